@@ -16,6 +16,11 @@
 // then its wheels), and, while the level runs, the game's own records: a player's statistics, a script's sound (against
 // the level's sound player) and a script's ambient stream with its channel fades.
 //
+// And as the records of the level objects: a running countdown timer, a lever toggled up, a multi-trigger with two
+// inputs, an object-move function half-way along its slide, a disabled use area and a laser-charge pickup. Each read
+// whole is applied and leaves every value finite and in range (the slid entity where a slide can put it; a timer's
+// time may be below 0, as a negative "Duration" leaves it); one refused or cut short changes nothing.
+//
 // Before the level, the same bytes are read as a spline mover's record (its path, tags and destination index), from a
 // stream that knows the mover's path and tag names: read whole it is applied and the mover runs on it, otherwise it
 // changes nothing.
@@ -48,6 +53,12 @@
 #include "game/sound/GameSoundPlayer.h"
 #include "game/sound/ScriptAmbientStream.h"
 #include "game/sound/ScriptSound.h"
+#include "level/CountdownTimer.h"
+#include "level/DebugPassthroughTrigger.h"
+#include "level/MultiTrigger.h"
+#include "level/ObjectMoveFunction.h"
+#include "level/PickupLaserCharge.h"
+#include "level/ToggleObject.h"
 #include "sound/InterleavedSoundStream.h"
 #include "sound/SoundResource.h"
 #include "tests/game/CheckpointLevel.h"
@@ -61,6 +72,7 @@
 #include "weapons/pickups/PickupResource.h"
 #include "weapons/pickups/WeaponPickup.h"
 #include "weapons/triggers/SphereArea.h"
+#include "weapons/triggers/UseArea.h"
 
 #include <cmath>
 #include <cstdint>
@@ -100,7 +112,8 @@ void Settle(Saving& object)
     object.LoadState(own);
     if (own.HasReadFailed() || own.GetReadPosition() != own.GetSize())
     {
-        std::fprintf(stderr, "An object's own record did not restore whole\n");
+        std::fprintf(stderr, "An object's own record did not restore whole: %s\n",
+                     object.GetClassDescriptor()->GetName().GetText());
         std::abort();
     }
 }
@@ -461,6 +474,51 @@ bool WriteSeed(const std::string& path, const CheckpointStream& stream)
     return written;
 }
 
+template <typename T>
+T* MakeObject(AddToDatabaseInitCallback& callback)
+{
+    auto* object = RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, callback));
+    if (object == nullptr)
+    {
+        std::abort();
+    }
+    return object;
+}
+
+// The level objects whose records the input is read as, each settled.
+struct LevelObjects
+{
+    explicit LevelObjects(AddToDatabaseInitCallback& callback)
+        : mTimer(MakeObject<CountdownTimer>(callback)), mLever(MakeObject<ToggleObject>(callback)),
+          mMulti(MakeObject<MultiTrigger>(callback)), mMove(MakeObject<ObjectMoveFunction>(callback)),
+          mSlid(new GameTestEntity()), mArea(MakeObject<UseArea>(callback)),
+          mCharges(MakeObject<PickupLaserCharge>(callback))
+    {
+        mTimer->Start();
+        mLever->Toggle();
+        mMulti->AddInputTrigger(MakeObject<DebugPassthroughTrigger>(callback));
+        mMulti->AddInputTrigger(MakeObject<DebugPassthroughTrigger>(callback));
+        mMove->SetEntity(mSlid.Get());
+        mMove->OnTriggered(nullptr, nullptr, Trigger::kLevelUp);
+        mMove->Update(1.0f);
+        mArea->SetEnabled(false);
+        Settle(*mTimer);
+        Settle(*mLever);
+        Settle(*mMulti);
+        Settle(*mMove);
+        Settle(*mArea);
+        Settle(*mCharges);
+    }
+
+    CountdownTimer* mTimer;
+    ToggleObject* mLever;
+    MultiTrigger* mMulti;
+    ObjectMoveFunction* mMove;
+    Counted<GameTestEntity> mSlid;
+    UseArea* mArea;
+    PickupLaserCharge* mCharges;
+};
+
 void Setup()
 {
     CreateSystem();
@@ -491,7 +549,8 @@ void Setup()
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the seeds and ends: the level's checkpoint there, and the records read on
     // their own beside it (FILE-vehicle, FILE-turret, FILE-sentry-bot, FILE-humanoid, FILE-wheeled-vehicle,
-    // FILE-statistics, FILE-script-sound, FILE-ambient-stream).
+    // FILE-statistics, FILE-script-sound, FILE-ambient-stream, and the level objects' FILE-timer, FILE-toggle,
+    // FILE-multi-trigger, FILE-object-move, FILE-use-area, FILE-laser-charges).
     if (const char* seed = std::getenv("CHECKPOINT_FUZZER_SEED"))
     {
         bool written = WriteSeed(seed, *warmUp.GetApplication()->GetCheckpointStream());
@@ -525,6 +584,23 @@ void Setup()
         CheckpointStream ambient;
         MakeFadingAmbient(channels.Get())->SaveState(ambient);
         written = WriteSeed(std::string(seed) + "-ambient-stream", ambient) && written;
+        {
+            RecordDatabase level;
+            LevelObjects objects(level.GetCallback());
+            const auto record = [&](auto& object, const char* suffix)
+            {
+                CheckpointStream stream;
+                object.SaveState(stream);
+                written = WriteSeed(std::string(seed) + suffix, stream) && written;
+            };
+            record(*objects.mTimer, "-timer");
+            record(*objects.mLever, "-toggle");
+            record(*objects.mMulti, "-multi-trigger");
+            record(*objects.mMove, "-object-move");
+            record(*objects.mArea, "-use-area");
+            record(*objects.mCharges, "-laser-charges");
+        }
+        CountdownTimer::ClearAll();
         std::_Exit(written ? 0 : 1);
     }
 }
@@ -738,6 +814,58 @@ int RunSplineMoverRecord(const uint8_t* data, size_t size)
     return 0;
 }
 
+// The input as the object's record: never read past its end, and refused it changes nothing.
+template <typename Saving>
+bool ReadsAsRecordOf(Saving& object, const uint8_t* data, size_t size)
+{
+    std::unique_ptr<CheckpointStream> stream = AsRecordOf(object, data, size, 4096);
+    const std::vector<std::string> before = Record(object);
+    object.LoadState(*stream);
+    return stream->GetReadPosition() <= stream->GetSize() && (!stream->HasReadFailed() || Record(object) == before);
+}
+
+int RunLevelObjectRecords(const uint8_t* data, size_t size)
+{
+    int failed = 0;
+    {
+        RecordDatabase database;
+        LevelObjects objects(database.GetCallback());
+        const char* names[] = {"timer",    "toggle object",      "multi-trigger", "object-move function",
+                               "use area", "laser-charge pickup"};
+        const bool read[] = {
+            ReadsAsRecordOf(*objects.mTimer, data, size), ReadsAsRecordOf(*objects.mLever, data, size),
+            ReadsAsRecordOf(*objects.mMulti, data, size), ReadsAsRecordOf(*objects.mMove, data, size),
+            ReadsAsRecordOf(*objects.mArea, data, size),  ReadsAsRecordOf(*objects.mCharges, data, size)};
+        for (size_t i = 0; i < sizeof(read) / sizeof(read[0]); ++i)
+        {
+            if (!read[i])
+            {
+                std::fprintf(stderr, "The %s's record was read past its end, or applied in part when refused\n",
+                             names[i]);
+                failed = 1;
+            }
+        }
+        const float remaining = objects.mTimer->SecondsRemaining();
+        const float progress = objects.mMove->GetProgress();
+        const Vector3 slid = objects.mSlid->GetPosition();
+        if (!std::isfinite(remaining) || !(progress >= 0.0f && progress <= 1.0f) || !std::isfinite(slid.x) ||
+            !std::isfinite(slid.y) || !std::isfinite(slid.z) ||
+            objects.mLever->GetToggleState() < ToggleObject::kRest ||
+            objects.mLever->GetToggleState() > ToggleObject::kDown)
+        {
+            std::fprintf(stderr, "A level object's record was applied out of range\n");
+            failed = 1;
+        }
+    }
+    // The timers' list holds what the records' database made.
+    CountdownTimer::ClearAll();
+    if (failed != 0)
+    {
+        std::abort();
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -752,6 +880,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             return RunInput(data, size) | RunCharacterRecords(data, size) | RunVehicleRecord(data, size) |
                    RunTurretRecord(data, size) | RunSentryBotRecord(data, size) | RunHumanoidRecord(data, size) |
-                   RunWheeledVehicleRecord(data, size) | RunStatisticsRecord(data, size);
+                   RunWheeledVehicleRecord(data, size) | RunStatisticsRecord(data, size) |
+                   RunLevelObjectRecords(data, size);
         });
 }

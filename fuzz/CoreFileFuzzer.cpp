@@ -27,12 +27,12 @@
 #include "effects/game/FunctionResource.h"
 #include "effects/particles/ParticleSystemResource.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "level/LevelLibrary.h"
 #include "mesh/decal/DecalResource.h"
 #include "render/material/Material.h"
 #include "sound/SoundResource.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileWriter.h"
-#include "weapons/WeaponsLibrary.h"
 #include "weapons/damage/MaterialInfo.h"
 
 #include <cmath>
@@ -217,8 +217,8 @@ void Setup()
     ClassRegistry::RegisterClass(&FuzzNode::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&WorldNode::StaticClassDescriptor);
     // The engine's own record lists (entity resources' model sets and hit-model parts, the material infos' ammunition
-    // tables) come from object files too.
-    RegisterWeapons();
+    // tables, the cut scenes' animation links, the paths' samples) come from object files too.
+    RegisterLevel();
     ObjectReferenceTracker::Create();
     std::atexit(
         []

@@ -6,6 +6,7 @@
 #include "entity/actor/Actor.h"
 #include "entity/control/DummyControllerImp.h"
 #include "entity/services/GameSystemService.h"
+#include "entity/view/FirstPerson.h"
 
 DROVMARK_DEFINE_CLASS(CutSceneInterface, CoreObject)
 {
@@ -27,6 +28,31 @@ CutScene* CutSceneInterface::FindCutScene(const String& name)
     return RttiCast<CutScene>(database->FindObject(&CutScene::StaticClassDescriptor, name, String(), true));
 }
 
+void CutSceneInterface::SetStackFrozen(ControllerStack& controllers, bool frozen, int playerIndex)
+{
+    int index = -1;
+    if (frozen && controllers.FindController(kFrozenControllerKind, index))
+    {
+        // One of the kind already: it goes to the top, never a second one.
+        (void)controllers.SetController(kFrozenControllerKind, playerIndex, String());
+    }
+    else if (frozen)
+    {
+        ActorControllerImp* previous = controllers.GetTop();
+        const ControlState held = previous != nullptr ? previous->GetControlState() : ControlState();
+        controllers.Push(&DummyControllerImp::StaticClassDescriptor);
+        // The frozen player keeps the weapon he holds.
+        if (ActorControllerImp* top = controllers.GetTop(); top != nullptr && top != previous)
+        {
+            top->TakeOver(held);
+        }
+    }
+    else
+    {
+        (void)controllers.RemoveController(kFrozenControllerKind);
+    }
+}
+
 void CutSceneInterface::SetPlayersFrozen(bool frozen)
 {
     GameSystemService* game = GameSystemService::Get();
@@ -42,20 +68,12 @@ void CutSceneInterface::SetPlayersFrozen(bool frozen)
         {
             continue;
         }
-        ControllerStack& controllers = actor->GetControllers();
-        int index = -1;
-        if (frozen && controllers.FindController(kFrozenControllerKind, index))
+        SetStackFrozen(actor->GetControllers(), frozen, i);
+        // A local player walks by his first-person view's own controllers (its hands carry the actor along), so the
+        // view is frozen with its actor.
+        if (FirstPerson* view = FirstPerson::FindForActor(actor))
         {
-            // One of the kind already: it goes to the top, never a second one.
-            (void)controllers.SetController(kFrozenControllerKind, i, String());
-        }
-        else if (frozen)
-        {
-            controllers.Push(&DummyControllerImp::StaticClassDescriptor);
-        }
-        else
-        {
-            (void)controllers.RemoveController(kFrozenControllerKind);
+            SetStackFrozen(view->GetControllers(), frozen, i);
         }
     }
 }

@@ -149,7 +149,9 @@ void MultiTrigger::SaveState(CheckpointStream& stream)
 
 void MultiTrigger::LoadState(CheckpointStream& stream)
 {
-    // The whole record is checked before any of it is applied: the trigger's part, the result and the count.
+    // The whole record is checked before any of it is applied: the trigger's part, the result and the count. An input
+    // added after the full reset has no state until it first notifies, so a record may hold fewer states than there
+    // are inputs (those start off), never more.
     const int position = stream.GetReadPosition();
     const int head = kStateRecordSize + 1 + 4;
     if (stream.GetSize() - position < head)
@@ -163,7 +165,7 @@ void MultiTrigger::LoadState(CheckpointStream& stream)
     std::memcpy(&count, bytes + kStateRecordSize + 1, 4);
     const int left = stream.GetSize() - position - head;
     bool valid =
-        bytes[kStateRecordSize] <= 1 && count == uint32_t(mInputTriggers.GetCount()) && count <= uint32_t(left);
+        bytes[kStateRecordSize] <= 1 && count <= uint32_t(mInputTriggers.GetCount()) && count <= uint32_t(left);
     for (uint32_t i = 0; valid && i < count; ++i)
     {
         valid = bytes[head + i] <= 1;

@@ -5,6 +5,7 @@
 #include "core/object/MsgBase.h"
 #include "core/objectfile/CoreStreamReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -111,11 +112,12 @@ bool PathResource::FindSamples(float t, int& previous, int& next, float& fractio
         return false;
     }
     const int count = mSamples.GetCount();
-    int i = 0;
-    while (i < count && !(mSamples[i].mTime > t))
-    {
-        ++i;
-    }
+    // The first sample after t. Usable samples are in time order, so a binary search finds it; a time that is not a
+    // number is after no sample and finds the end, as a walk along them would.
+    const PathElement* first = mSamples.GetData();
+    const int i = int(std::upper_bound(first, first + count, t,
+                                       [](float time, const PathElement& sample) { return time < sample.mTime; }) -
+                      first);
     previous = i - 1 < 0 ? 0 : (i - 1 > count - 1 ? count - 1 : i - 1);
     next = i > count - 1 ? count - 1 : i;
     fraction = 0.0f;

@@ -145,9 +145,9 @@ void PlayerOnTestLevel::SetUp()
     ASSERT_TRUE(mApplication->ReadUserSettings());
     GamePlayInfo* game = mApplication->GetGamePlayInfo();
     ASSERT_NE(game, nullptr);
-    ASSERT_TRUE(game->SetLevelFile(String("Test")));
+    ASSERT_TRUE(game->SetLevelFile(String(mLevel)));
     ASSERT_TRUE(game->SetModeScript(String("Test")));
-    ASSERT_TRUE(game->SetMissionScript(String("Test")));
+    ASSERT_TRUE(game->SetMissionScript(String(mMission)));
     game->SetGameType(0);
     mApplication->InitTimer();
     mApplication->StartLevel();

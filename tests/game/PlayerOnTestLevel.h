@@ -23,7 +23,8 @@ class ThirdPersonHumanoidActor;
 // scripted pad: the disc in the drive and its archive, the application started as the start-up starts it (with its
 // renderer), the level "Test" with its own scripts, the sample room's collision put into the level's world and the
 // player's soldier "Private" made at "RoomStart" with his first-person hands, holding the weapons a test gives him.
-// Each frame runs one step of the fixed clock; a frame can be written as a PNG file beside the test's output.
+// Each frame runs one step of the fixed clock; a frame can be written as a PNG file beside the test's output. A
+// fixture deriving from it may play another level of the disc that has the spawn point "RoomStart".
 class PlayerOnTestLevel : public testing::Test
 {
 protected:
@@ -51,6 +52,9 @@ protected:
     static PadReading Forward(std::vector<int> keys = {}) { return ScriptedPad::Make(0.0f, -1.0f, 0.0f, 0.0f, keys); }
     static PadReading Press(std::vector<int> keys) { return ScriptedPad::Make(0.0f, 0.0f, 0.0f, 0.0f, keys); }
 
+    // The level and its mission, which a fixture deriving from this one may name before SetUp; the mode is "Test".
+    const char* mLevel = "Test";
+    const char* mMission = "Test";
     TimeGuard mTime;
     HostSettingsGuard mSettings;
     MountTableGuard mMounts;

@@ -222,6 +222,26 @@ TEST_F(MultiTriggerTest, TheRecordKeepsTheStatesAndRefusesACountThatDoesNotFit)
     }
 }
 
+TEST_F(MultiTriggerTest, AnInputAddedAfterTheResetKeepsTheRecordRestorable)
+{
+    Trigger* a = MakeInput("A");
+    Trigger* b = MakeInput("B");
+    MultiTrigger* multi = MakeMulti(MultiTrigger::kOr, {a});
+    multi->AddInputTrigger(b);
+    ASSERT_EQ(multi->GetInputStates().GetCount(), 1);
+    CheckpointStream stream;
+    multi->SaveState(stream);
+    stream.StartReading();
+    multi->LoadState(stream);
+    EXPECT_FALSE(stream.HasReadFailed());
+    EXPECT_EQ(stream.GetReadPosition(), stream.GetSize());
+    // The late input starts off and counts once it notifies.
+    b->Fire(nullptr, Trigger::kLevelUp);
+    Run(1, 0.1f);
+    ASSERT_EQ(multi->GetInputStates().GetCount(), 2);
+    EXPECT_EQ(multi->GetInputStates()[1], 1);
+}
+
 TEST_F(MultiTriggerTest, APassThroughTriggerInToggleModeRisesThenFallsWithoutAnInstigator)
 {
     Trigger* a = MakeInput("A");

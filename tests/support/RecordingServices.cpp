@@ -335,3 +335,25 @@ RecordingServices::~RecordingServices()
     GameSystemService::Install(mPreviousGameSystem);
     GameSoundPlayerService::Install(mPreviousSoundPlayer);
 }
+
+bool RecordingOrderedObject::Reserve(CoreObject* agent)
+{
+    const bool refused = mHolder != nullptr && mHolder != agent;
+    mTranscript.Add("AIOrderedObject.Reserve " + ServiceTranscript::Name(agent) + (refused ? ", refused" : ""));
+    if (!refused)
+    {
+        mHolder = agent;
+    }
+    return !refused;
+}
+
+CoreObject* RecordingOrderedObject::Release(CoreObject* agent)
+{
+    mTranscript.Add("AIOrderedObject.Release " + ServiceTranscript::Name(agent));
+    CoreObject* previous = mHolder;
+    if (mHolder == agent)
+    {
+        mHolder = nullptr;
+    }
+    return previous;
+}

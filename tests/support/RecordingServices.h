@@ -5,6 +5,8 @@
 #include "base/containers/String.h"
 #include "entity/services/AIDangerArea.h"
 #include "entity/services/AIManagerService.h"
+#include "entity/services/AIOrderedObject.h"
+#include "entity/services/AIPeekArea.h"
 #include "entity/services/AIStimulus.h"
 #include "entity/services/BulletTrailsService.h"
 #include "entity/services/CameraManagerService.h"
@@ -136,6 +138,53 @@ public:
 
 private:
     ServiceTranscript& mTranscript;
+};
+
+// An ordered object as a play-animation area stands in for it: "AIOrderedObject.Reserve <agent>" (", refused" when
+// another holds it) and "AIOrderedObject.Release <agent>"; its name, bounds, heading, use state (0 idle, 1 starting,
+// 2 in use) and entity are fields a test sets.
+class RecordingOrderedObject : public AIOrderedObject
+{
+public:
+    explicit RecordingOrderedObject(ServiceTranscript& transcript) : mTranscript(transcript) {}
+
+    String GetOrderedName() override { return mName; }
+    void GetOrderedBounds(Box& bounds) override { bounds = mBounds; }
+    bool Reserve(CoreObject* agent) override;
+    CoreObject* Release(CoreObject* agent) override;
+    bool IsReserved() override { return mHolder != nullptr; }
+    bool IsReservedBy(CoreObject* agent) override { return mHolder != nullptr && mHolder == agent; }
+    float GetOrderedHeading() override { return mHeading; }
+    bool IsStarting() override { return mUseState == 1; }
+    bool IsInUse() override { return mUseState == 2; }
+    bool IsIdle() override { return mUseState == 0; }
+    Entity* GetOrderedEntity() override { return mEntity; }
+
+    String mName;
+    Box mBounds;
+    float mHeading = 0.0f;
+    int32_t mUseState = 0;
+    Entity* mEntity = nullptr;
+    CoreObject* mHolder = nullptr;
+
+private:
+    ServiceTranscript& mTranscript;
+};
+
+// A peek area as the AI's peek body asks it: every answer is a field a test sets.
+class RecordingPeekArea : public AIPeekArea
+{
+public:
+    Vector3 GetPeekStandPosition() override { return mStandPosition; }
+    float GetPeekHeading() override { return mHeading; }
+    bool AllowsPeekPosition(int32_t position) override
+    {
+        return position >= 0 && position < kPeekPositionCount && mAllowed[size_t(position)];
+    }
+
+    Vector3 mStandPosition;
+    float mHeading = 0.0f;
+    std::array<bool, kPeekPositionCount> mAllowed{};
 };
 
 class RecordingInGameNotifications : public InGameNotificationsService

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/containers/String.h"
+#include "base/math/Box.h"
+#include "base/math/Vector.h"
+#include "entity/services/AINearestWaypointService.h"
+
+#include <cstdint>
+
+class CoreObject;
+class Entity;
+
+// A place in the level where an agent can be ordered to play a scripted use with the action button (a play-animation
+// area), as the AI finds, reserves and watches it: its name and extent, a reservation one agent holds at a time, the
+// heading a user takes, the waypoint nearest to its middle, its use states (idle, starting, in use) and the entity it
+// is. Level objects carry it as a further base; the AI's use-ordered skill calls it. Main thread only.
+class AIOrderedObject
+{
+public:
+    virtual ~AIOrderedObject() = default;
+
+    virtual String GetOrderedName() = 0;
+    virtual void GetOrderedBounds(Box& bounds) = 0;
+    // False while another agent holds it (or while it is in use by another).
+    virtual bool Reserve(CoreObject* agent) = 0;
+    // Lets the agent's reservation go; answers who held it before.
+    virtual CoreObject* Release(CoreObject* agent) = 0;
+    virtual bool IsReserved() = 0;
+    virtual bool IsReservedBy(CoreObject* agent) = 0;
+    // Kept in the interface's table; nothing asks it: 0.
+    virtual int32_t ReservedQuery() { return 0; }
+    virtual float GetOrderedHeading() = 0;
+    // The waypoint nearest to the middle of the bounds; none while the level has no navigation data.
+    virtual uint16_t GetNearestWaypoint()
+    {
+        AINearestWaypointService* waypoints = AINearestWaypointService::Get();
+        if (waypoints == nullptr || !waypoints->HasWaypoints())
+        {
+            return AINearestWaypointService::kNoWaypoint;
+        }
+        Box bounds;
+        GetOrderedBounds(bounds);
+        return waypoints->FindNearestWaypoint((bounds.mMin + bounds.mMax) * 0.5f,
+                                              AINearestWaypointService::kNoWaypoint);
+    }
+    virtual bool CanBeUsedByAgent(CoreObject*) { return true; }
+    // The three use states: idle (0), starting (1), in use (2).
+    virtual bool IsStarting() = 0;
+    virtual bool IsInUse() = 0;
+    virtual bool IsIdle() = 0;
+    virtual Entity* GetOrderedEntity() = 0;
+};
