@@ -5,6 +5,7 @@
 #include "entity/core/Entity.h"
 #include "entity/core/EntityManager.h"
 #include "entity/services/GameSystemService.h"
+#include "weapons/damage/BulletTrails.h"
 
 DROVMARK_DEFINE_CLASS(AIManagerZor, AIManager)
 {
@@ -31,6 +32,15 @@ DROVMARK_DEFINE_CLASS(AIManagerZor, AIManager)
 AIManagerZor::AIManagerZor() = default;
 
 AIManagerZor::~AIManagerZor() = default;
+
+void AIManagerZor::UpdateWorld(float time)
+{
+    // The trails' step is the time since the last world update: the bullets have flown that far since.
+    BeginNearMissPass();
+    BulletTrails::PostFlightStimuli(time - GetGameTime());
+    EndNearMissPass();
+    AIManager::UpdateWorld(time);
+}
 
 AIObjectRef AIManagerZor::GetObjectRefByName(const String& name)
 {

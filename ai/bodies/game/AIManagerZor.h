@@ -17,6 +17,8 @@ public:
     AIManagerZor();
     ~AIManagerZor() override;
 
+    // The bullet trails report this step's flight (their near misses in one pass), then the engine's step.
+    void UpdateWorld(float time) override;
     // The AI reference of the entity of that name in the entity manager; null when there is none.
     AIObjectRef GetObjectRefByName(const String& name) override;
     // The entity's own AI reference; null for anything else.
