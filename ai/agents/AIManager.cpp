@@ -239,6 +239,17 @@ void AIManager::RemoveSquad(AIAgent* squad)
     (void)mSquads.Remove(squad);
 }
 
+void AIManager::CollectObjects(Array<AIAgent*>& out) const
+{
+    for (const AITimeSlicedList* list : {&mAgents, &mSquads})
+    {
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+        {
+            out.Add((*list)[i]);
+        }
+    }
+}
+
 void AIManager::RemoveAllAgents()
 {
     while (mAgents.GetCount() > 0)

@@ -98,6 +98,8 @@ public:
     // Every agent of both lists learns that the agent goes.
     void DropAgent(AIAgent* agent);
     void RemoveSquad(AIAgent* squad);
+    // The agents whose state checkpoints keep: the individuals, then the squads, in list order.
+    void CollectObjects(Array<AIAgent*>& out) const;
     // The last entry first, until the list is empty.
     void RemoveAllAgents();
     void RemoveAllSquads();
