@@ -239,6 +239,19 @@ void AIManager::RemoveSquad(AIAgent* squad)
     (void)mSquads.Remove(squad);
 }
 
+void AIManager::FindAgentsInRadius(const Vector3& position, Array<AIAgent*>& out, float radius) const
+{
+    const float radiusSquared = radius * radius;
+    for (int32_t i = 0; i < mAgents.GetCount(); ++i)
+    {
+        const AIObjectRef object = mAgents[i]->GetOwnObject();
+        if ((object.Answers().GetPosition(object.mObject) - position).LengthSquared() < radiusSquared)
+        {
+            out.Add(mAgents[i]);
+        }
+    }
+}
+
 void AIManager::CollectObjects(Array<AIAgent*>& out) const
 {
     for (const AITimeSlicedList* list : {&mAgents, &mSquads})

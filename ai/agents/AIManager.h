@@ -106,6 +106,8 @@ public:
     // The first agent whose name equals the text exactly, or null.
     AIAgent* FindIndividual(const String& name) const;
     AIAgent* FindSquad(const String& name) const;
+    // Appends every individual whose object lies strictly closer to the position than the radius.
+    void FindAgentsInRadius(const Vector3& position, Array<AIAgent*>& out, float radius) const;
     // Every agent of both lists forgets the entity, which leaves the world.
     void ForgetEntity(Entity* entity);
     void NotifyCommandComplete(AIAgent* agent, AIGoal* goal) { OnCommandComplete(agent, goal); }

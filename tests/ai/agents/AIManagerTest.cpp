@@ -479,6 +479,46 @@ TEST_F(LevelStartFixture, NearMissesFourAtATimeAnswerAsOneAtATime)
     }
 }
 
+// Individuals strictly inside the radius are found, in list order (the newest first), after what the list held.
+TEST_F(LevelStartFixture, AgentsInARadiusAreThoseStrictlyInside)
+{
+    StartLevel();
+    struct Placed : Member
+    {
+        Vector3 GetPosition(CoreObject* object) const override { return static_cast<const PlacedObject*>(object)->mAt; }
+    };
+    Placed placed;
+    const struct
+    {
+        const char* mName;
+        Vector3 mAt;
+    } cases[] = {
+        {"inside", Vector3(1.0f, 2.0f, 2.0f)}, // 3 away
+        {"on the radius", Vector3(0.0f, 0.0f, 4.0f)},
+        {"beyond", Vector3(4.0f, 0.1f, 0.0f)},
+        {"at the centre", Vector3()},
+    };
+    std::vector<Counted<PlacedObject>> objects;
+    for (const auto& c : cases)
+    {
+        objects.emplace_back(new PlacedObject());
+        objects.back()->mAt = c.mAt;
+        auto* agent = new ScriptedAgent(c.mName, nullptr);
+        agent->mOwnObject = AIObjectRef(&placed, objects.back().Get());
+        mManager->AddAgent(agent);
+    }
+    Array<AIAgent*> found;
+    found.Add(nullptr);
+    mManager->FindAgentsInRadius(Vector3(), found, 4.0f);
+    std::vector<std::string> names;
+    for (int32_t i = 1; i < found.GetCount(); ++i)
+    {
+        names.push_back(found[i]->GetOwnName().GetText());
+    }
+    EXPECT_EQ(found[0], nullptr);
+    EXPECT_EQ(names, (std::vector<std::string>{"at the centre", "inside"}));
+}
+
 // The level's signal manager is the one of its database.
 TEST_F(LevelStartFixture, TheSignalManagerIsTheLevels)
 {
