@@ -86,7 +86,8 @@ bool AIManagerZor::GetFeedbackPlayer(Vector3& position, Array<FeedbackBuddy>& bu
     {
         return false;
     }
-    position = player.mActor->GetAIObjectRef().Answers().GetPosition(player.mActor);
+    const AIObjectRef self = player.mActor->GetAIObjectRef();
+    position = self.Answers().GetPosition(self.mObject);
     for (Actor* actor : view->GetBuddies())
     {
         if (actor == nullptr)
