@@ -6,6 +6,7 @@
 #include "entity/actor/Actor.h"
 #include "entity/core/Entity.h"
 #include "entity/core/EntityManager.h"
+#include "entity/services/AIThreatService.h"
 #include "entity/services/GameSystemService.h"
 #include "entity/view/FirstPerson.h"
 #include "weapons/damage/BulletTrails.h"
@@ -44,6 +45,30 @@ void AIManagerZor::UpdateWorld(float time)
     BulletTrails::PostFlightStimuli(time - GetGameTime());
     EndNearMissPass();
     AIManager::UpdateWorld(time);
+}
+
+void AIManagerZor::ForgetObject(const AIObjectRef& object)
+{
+    AIManager::ForgetObject(object);
+    AIThreatService* threats = AIThreatService::Get();
+    GameSystemService* game = GameSystemService::Get();
+    if (!object.IsValid() || threats == nullptr || game == nullptr)
+    {
+        return;
+    }
+    // The knowledge keeps its threats by entity: an object of none is in no player's.
+    Entity* entity = object.Answers().GetEntity(object.mObject);
+    if (entity == nullptr)
+    {
+        return;
+    }
+    for (int i = 0; i < game->GetPlayerCount(); ++i)
+    {
+        if (CoreObject* view = game->GetPlayerEntry(i).mView)
+        {
+            threats->RemoveThreat(view, entity);
+        }
+    }
 }
 
 AIObjectRef AIManagerZor::GetObjectRefByName(const String& name)

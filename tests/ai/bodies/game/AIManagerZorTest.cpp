@@ -1,6 +1,8 @@
 #include "ai/bodies/game/AIManagerZor.h"
 
 #include "ai/agents/AISignalType.h"
+#include "entity/core/Entity.h"
+#include "entity/services/AIThreatService.h"
 
 #include "ai/AILibrary.h"
 #include "base/containers/Counted.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -72,6 +75,71 @@ TEST_F(ManagerZorFixture, MissingGameServicesAreSkipped)
     EXPECT_EQ(mManager->GetObjectRefOf(mManager.Get()), AIObjectRef());
     // No player in the game description: no buddy speaks.
     EXPECT_EQ(mManager->FindBuddyForFeedback(String("msg_hint_continue")), nullptr);
+}
+
+namespace
+{
+
+// The threat knowledge of the players' views, recording what each view is told to drop.
+class DroppingThreats : public AIThreatService
+{
+public:
+    void UpdateThreats(CoreObject*, Actor*, float) override {}
+    void UpdateAlertLevel(CoreObject*) override {}
+    int NextConfirmedThreat(CoreObject*, int, AIThreatReport&) override { return -1; }
+    void RemoveThreat(CoreObject* view, CoreObject* entity) override { mRemoved.emplace_back(view, entity); }
+    void ForgetView(CoreObject*) override {}
+    bool IsAlive(const AIObjectRef&) override { return false; }
+    CoreObject* GetSquad(CoreObject*) override { return nullptr; }
+    void ReportThreatSeen(CoreObject*, const AIObjectRef&) override {}
+    void RegisterAtWaypoint(const AIObjectRef&, uint16_t, float) override {}
+
+    std::vector<std::pair<CoreObject*, CoreObject*>> mRemoved;
+};
+
+// An entity of no kind of its own, to be named by a reference.
+class PlainEntity : public Entity
+{
+public:
+    float GetDrawDistance() override { return 0.0f; }
+    void AddToRenderQueue(RenderView*, Array<DrawRecord>&, DrawableEntity&) override {}
+    const Box* GetLocalBounds() override { return nullptr; }
+    float GetTuningValue() override { return 0.0f; }
+    void UpdatePhase(int, float) override {}
+    void LateUpdate(float) override {}
+    void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
+};
+
+class EntityAnswers : public AIObjectInterface
+{
+public:
+    bool IsValid(CoreObject* object) const override { return object != nullptr; }
+    Entity* GetEntity(CoreObject*) const override { return mEntity; }
+    Entity* mEntity = nullptr;
+};
+
+} // namespace
+
+// An object forgotten by the AI leaves the threat knowledge of every player that has a view; one that designates
+// nothing is not passed on.
+TEST_F(ManagerZorFixture, AForgottenObjectLeavesThePlayersThreatKnowledge)
+{
+    ASSERT_NE(mManager, nullptr);
+    DroppingThreats threats;
+    AIThreatService* previous = AIThreatService::Install(&threats);
+    Counted<CoreObject> firstView(new CoreObject());
+    Counted<CoreObject> secondView(new CoreObject());
+    mServices.mGameSystem.mPlayers = {{nullptr, firstView.Get()}, {nullptr, nullptr}, {nullptr, secondView.Get()}};
+    Counted<PlainEntity> entity(new PlainEntity());
+    EntityAnswers answers;
+    answers.mEntity = entity.Get();
+    mManager->ForgetObject(AIObjectRef(&answers, entity.Get()));
+    mManager->ForgetObject(AIObjectRef());
+    using Removal = std::pair<CoreObject*, CoreObject*>;
+    EXPECT_EQ(threats.mRemoved,
+              (std::vector<Removal>{{firstView.Get(), entity.Get()}, {secondView.Get(), entity.Get()}}));
+    mServices.mGameSystem.mPlayers.clear();
+    (void)AIThreatService::Install(previous);
 }
 
 namespace
