@@ -7,7 +7,7 @@
 // restore that succeeds, and no restored charge goes off. Each input gets a level of its own, so no input sees
 // another's leftovers. Seeds: the level's own checkpoint. The level also holds sensors: a mine set off, an armed trip
 // wire and an armed proximity mine. And the objectives: a flag secured in a home base, a flag lying away from home
-// and a domination switch held by UCF.
+// and a domination switch held by UCF. And an AI agent with orders queued, in a sequence of priority 0.7.
 //
 // The same bytes are then read as the record of each playable character with an ability (Yrsel's running ability,
 // Kovra's heat vision, Corwell's charges), each from its first byte: a record read whole is applied, one cut short
@@ -25,6 +25,9 @@
 // stream that knows the mover's path and tag names: read whole it is applied and the mover runs on it, otherwise it
 // changes nothing.
 
+#include "ai/agents/AIDirectableAgent.h"
+#include "ai/agents/AIGoalCommandActivated.h"
+#include "ai/agents/AIManager.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/CheckpointStream.h"
@@ -190,6 +193,42 @@ void AddObjectives(CheckpointLevel& level)
     (void)domination->ChangeSide(0x100);
 }
 
+// An agent with orders queued, whose record (its command queue and standing orders) the AI objects section holds.
+class FuzzedAgent : public AIDirectableAgent
+{
+public:
+    FuzzedAgent()
+    {
+        mName = String("Sergeant");
+        AddGoal(new AIGoalCustom());
+    }
+    void OnIndividualDisabled(const AIObjectRef&) override {}
+    bool IsGoingToSleep() override { return false; }
+    bool IsSleeping() override { return false; }
+    void WakeUp() override {}
+    void CommunicateThreatsTo(AIAgent*) override {}
+    void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
+    void ReceiveThreat(AIThreat*) override {}
+    bool IsInCombat() override { return false; }
+};
+
+void AddAgents(CheckpointLevel& level)
+{
+    AIManager* ai = level.GetApplication()->GetAIManager();
+    if (ai == nullptr)
+    {
+        std::abort();
+    }
+    Counted<FuzzedAgent> agent(new FuzzedAgent());
+    ai->AddAgent(agent.Get());
+    agent->StartPrioritizedCommandSequence(String("FOLLOW ORDERS"));
+    agent->OrderDelay(2.0f);
+    agent->OrderCustom(0.0f, 1.0f);
+    agent->OrderReportToScript(String("Done"));
+    agent->EndCommandSequence();
+    agent->ScriptSetStealth();
+}
+
 int Quiet(const char*, const char*, int, int, int)
 {
     return 0;
@@ -203,6 +242,7 @@ int RunInput(const uint8_t* data, size_t size)
     (void)level.AddPlayerView();
     AddPickups(level);
     AddObjectives(level);
+    AddAgents(level);
     ScriptInterface* application = level.GetApplication();
     application->TakeCheckpoint(application->GetDeadObject());
     Counted<GameTestEntity> latecomer(level.Play());
@@ -545,6 +585,7 @@ void Setup()
     (void)warmUp.AddPlayerView();
     AddPickups(warmUp);
     AddObjectives(warmUp);
+    AddAgents(warmUp);
     warmUp.GetApplication()->TakeCheckpoint(warmUp.GetApplication()->GetDeadObject());
     (void)warmUp.GetApplication()->RestoreCheckpoint();
     // CHECKPOINT_FUZZER_SEED=FILE writes the seeds and ends: the level's checkpoint there, and the records read on

@@ -8,6 +8,7 @@
 // that converts must convert again from the text written back (a matrix only when its numbers are finite: an
 // infinity's text is not a number of the matrix text), a matrix to the same bits.
 
+#include "ai/AILibrary.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/AttributeTypes.h"
@@ -217,7 +218,8 @@ void Setup()
     ClassRegistry::RegisterClass(&FuzzNode::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&WorldNode::StaticClassDescriptor);
     // The engine's own record lists (entity resources' model sets and hit-model parts, the material infos' ammunition
-    // tables, the cut scenes' animation links, the paths' samples) come from object files too.
+    // tables, the cut scenes' animation links, the paths' samples, the player behaviour categories) and the AI's
+    // resources come from object files too.
     RegisterLevel();
     ObjectReferenceTracker::Create();
     std::atexit(

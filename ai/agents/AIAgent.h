@@ -58,6 +58,8 @@ public:
     virtual AIObjectRef GetOwnObject() const;
     // A bullet passed close to the individual's object; the base counts nothing.
     virtual void CountNearMiss() {}
+    // The voice the agent's radio lines are said in; squads and the base have none (-1).
+    virtual int32_t GetVoiceId() const { return -1; }
     // The object changed faction: an individual re-files it among its threats, a squad among its members; the base
     // keeps nothing to re-file.
     virtual void OnObjectFactionChanged(const AIObjectRef& object) { (void)object; }

@@ -9,6 +9,7 @@
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
+#include "ai/bodies/AIPlayerBehaviorCategories.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/services/AIDangerArea.h"
@@ -28,6 +29,7 @@ ClassDescriptor* const kAIClasses[] = {
     &AIGoalCommandActivated::StaticClassDescriptor,
     &AIGoalCustom::StaticClassDescriptor,
     &AIAction::StaticClassDescriptor,
+    &AIPlayerBehaviorCategories::StaticClassDescriptor,
     // The radio lines: the manager (a manager class, so each level's database has one) and its types.
     &AISignalManager::StaticClassDescriptor,
     &AISignalType::StaticClassDescriptor,

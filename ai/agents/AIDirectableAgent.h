@@ -57,6 +57,9 @@ public:
     // kind: "Corrupt save game"); a loaded queue's current command is started again at the next think.
     void SaveCommands(CheckpointStream& stream) const;
     bool LoadCommands(CheckpointStream& stream);
+    // The agent's checkpoint state: its queue and standing orders.
+    void SaveState(CheckpointStream& stream) override { SaveCommands(stream); }
+    void LoadState(CheckpointStream& stream) override { (void)LoadCommands(stream); }
 
     const Array<AICommand>& GetCommands() const { return mQueue; }
     const AICommand* GetCurrentCommand() const { return mQueue.IsEmpty() ? nullptr : &mQueue[0]; }

@@ -10,6 +10,12 @@
 #include "core/object/ObjectDatabase.h"
 #include "entity/services/AIDangerArea.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 DROVMARK_DEFINE_ABSTRACT_CLASS(AIManager, CoreObject)
 {
     DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
@@ -131,6 +137,7 @@ void AIManager::ForgetObject(const AIObjectRef& object)
     {
         return;
     }
+    ++mAgentsVersion;
     mStimuli.RemoveStimuliOf(object);
     for (int32_t i = 0; i < mDangerAreas.GetCount();)
     {
@@ -188,6 +195,7 @@ void AIManager::OnCommandComplete(AIAgent* agent, AIGoal* goal)
 
 void AIManager::AddAgent(AIAgent* agent)
 {
+    ++mAgentsVersion;
     mAgents.Add(agent);
 }
 
@@ -204,6 +212,7 @@ void AIManager::RemoveAgent(AIAgent* agent)
     }
     // Held until the agents have been told: the list may hold the last reference.
     const Counted<AIAgent> held(agent);
+    ++mAgentsVersion;
     DropAgent(agent);
     (void)mAgents.Remove(agent);
 }
@@ -228,6 +237,30 @@ void AIManager::RemoveSquad(AIAgent* squad)
     const Counted<AIAgent> held(squad);
     DropAgent(squad);
     (void)mSquads.Remove(squad);
+}
+
+void AIManager::FindAgentsInRadius(const Vector3& position, Array<AIAgent*>& out, float radius) const
+{
+    const float radiusSquared = radius * radius;
+    for (int32_t i = 0; i < mAgents.GetCount(); ++i)
+    {
+        const AIObjectRef object = mAgents[i]->GetOwnObject();
+        if ((object.Answers().GetPosition(object.mObject) - position).LengthSquared() < radiusSquared)
+        {
+            out.Add(mAgents[i]);
+        }
+    }
+}
+
+void AIManager::CollectObjects(Array<AIAgent*>& out) const
+{
+    for (const AITimeSlicedList* list : {&mAgents, &mSquads})
+    {
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+        {
+            out.Add((*list)[i]);
+        }
+    }
 }
 
 void AIManager::RemoveAllAgents()
@@ -299,6 +332,7 @@ AIFaction* AIManager::FindFaction(const String& name)
 
 void AIManager::OnObjectFactionChanged(const AIObjectRef& object)
 {
+    ++mAgentsVersion;
     if (object.Answers().GetKind(object.mObject) == 0)
     {
         return;
@@ -332,37 +366,192 @@ AIStimulus* AIManager::PostStimulusKind2(const Vector3& position, const AIObject
     return mStimuli.PostSound(position, source, first, second, flags, lifetime, radius, inner, outer, mGameTime);
 }
 
+namespace
+{
+
+// The bits of the points of a run (at most 64; the arrays hold whole groups of 4) that lie within the radius of a
+// segment: the closest point at t = dot / length² clamped to [0, 1], t = 0 for a segment of no length; a distance
+// that is not a number counts as close, as the plain comparison has it.
+uint64_t FindCloseRunPlain(const float* xs, const float* ys, const float* zs, int32_t count, const Vector3& start,
+                           const Vector3& along, float lengthSquared, float radiusSquared)
+{
+    uint64_t close = 0;
+    for (int32_t j = 0; j < count; ++j)
+    {
+        float t = 0.0f;
+        if (lengthSquared > 0.0f)
+        {
+            t = ((xs[j] - start.x) * along.x + (ys[j] - start.y) * along.y + (zs[j] - start.z) * along.z) /
+                lengthSquared;
+            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        }
+        const float dx = xs[j] - (start.x + along.x * t);
+        const float dy = ys[j] - (start.y + along.y * t);
+        const float dz = zs[j] - (start.z + along.z * t);
+        close |= static_cast<uint64_t>(!(dx * dx + dy * dy + dz * dz > radiusSquared)) << j;
+    }
+    return close;
+}
+
+#if defined(__SSE2__)
+// The same, four points at a time, to the bit: the same operations in the same order without contraction, and the
+// clamps as the instructions' maximum and minimum, which answer the second operand for a NaN or two zeros, as the
+// comparisons above do.
+uint64_t FindCloseRunVector(const float* xs, const float* ys, const float* zs, int32_t count, const Vector3& start,
+                            const Vector3& along, float lengthSquared, float radiusSquared)
+{
+    const __m128 sx = _mm_set1_ps(start.x);
+    const __m128 sy = _mm_set1_ps(start.y);
+    const __m128 sz = _mm_set1_ps(start.z);
+    const __m128 ax = _mm_set1_ps(along.x);
+    const __m128 ay = _mm_set1_ps(along.y);
+    const __m128 az = _mm_set1_ps(along.z);
+    const __m128 length = _mm_set1_ps(lengthSquared);
+    const __m128 limit = _mm_set1_ps(radiusSquared);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const bool hasLength = lengthSquared > 0.0f;
+    uint64_t close = 0;
+    for (int32_t j = 0; j < count; j += 4)
+    {
+        const __m128 x = _mm_loadu_ps(xs + j);
+        const __m128 y = _mm_loadu_ps(ys + j);
+        const __m128 z = _mm_loadu_ps(zs + j);
+        __m128 t = zero;
+        if (hasLength)
+        {
+            const __m128 dot =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, sx), ax), _mm_mul_ps(_mm_sub_ps(y, sy), ay)),
+                           _mm_mul_ps(_mm_sub_ps(z, sz), az));
+            t = _mm_min_ps(one, _mm_max_ps(zero, _mm_div_ps(dot, length)));
+        }
+        const __m128 dx = _mm_sub_ps(x, _mm_add_ps(sx, _mm_mul_ps(ax, t)));
+        const __m128 dy = _mm_sub_ps(y, _mm_add_ps(sy, _mm_mul_ps(ay, t)));
+        const __m128 dz = _mm_sub_ps(z, _mm_add_ps(sz, _mm_mul_ps(az, t)));
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        close |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpngt_ps(d2, limit))) << j;
+    }
+    return count < 64 ? close & ((uint64_t(1) << count) - 1) : close;
+}
+#endif
+
+} // namespace
+
+void AIManager::BeginNearMissPass()
+{
+    mNearMissPass = true;
+    mNearMissTargetsVersion = mAgentsVersion - 1;
+}
+
+void AIManager::EndNearMissPass()
+{
+    mNearMissPass = false;
+    mNearMissTargets.Clear(true);
+}
+
+void AIManager::ReadNearMissTargets()
+{
+    const int32_t count = mAgents.GetCount();
+    mNearMissTargets.Clear(true);
+    mNearMissTargets.Reserve(count);
+    // Whole groups of 4 for the vector form; the bits of the padding are dropped.
+    const int32_t padded = (count + 3) / 4 * 4;
+    for (Array<float>* axis : {&mNearMissX, &mNearMissY, &mNearMissZ})
+    {
+        axis->SetCount(padded);
+        for (int32_t i = count; i < padded; ++i)
+        {
+            (*axis)[i] = 0.0f;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        AIAgent* agent = mAgents[i];
+        NearMissTarget target;
+        target.mAgent = agent;
+        target.mObject = agent->GetOwnObject();
+        const AIObjectInterface& answers = target.mObject.Answers();
+        const Vector3 position = answers.GetPosition(target.mObject.mObject);
+        mNearMissX[i] = position.x;
+        mNearMissY[i] = position.y;
+        mNearMissZ[i] = position.z;
+        target.mFaction = RttiCast<const AIFaction>(answers.GetFaction(target.mObject.mObject));
+        mNearMissTargets.Add(target);
+    }
+    mNearMissTargetsVersion = mAgentsVersion;
+    mNearMissHostileTo = nullptr;
+}
+
+void AIManager::ReadNearMissHostility(const AIFaction* shooterFaction)
+{
+    const int32_t count = mNearMissTargets.GetCount();
+    mNearMissHostile.SetCount((count + kNearMissRun - 1) / kNearMissRun);
+    for (uint64_t& word : mNearMissHostile)
+    {
+        word = 0;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (shooterFaction->IsEnemy(mNearMissTargets[i].mFaction))
+        {
+            mNearMissHostile[i / kNearMissRun] |= uint64_t(1) << (i % kNearMissRun);
+        }
+    }
+    mNearMissHostileTo = shooterFaction;
+}
+
 void AIManager::CountNearMisses(const AIObjectRef& shooter, const Vector3& start, const Vector3& end, float radius)
 {
-    // The same test as AIObjectRef::IsEnemyOf, with the shooter's side read once and the cheap distance test first:
-    // the bullet trails call this for every segment of every frame.
+    // The same test as AIObjectRef::IsEnemyOf, with the shooter's side read once and the distance test first: the
+    // bullet trails call this for every segment of every frame, so within a pass the individuals and their hostility
+    // to the shooter's side are read once, and the distances of a run of them are found without a branch (most are
+    // far, but not predictably so) before the few close ones are looked at.
     const AIFaction* shooterFaction = RttiCast<const AIFaction>(shooter.Answers().GetFaction(shooter.mObject));
     if (shooterFaction == nullptr)
     {
         return;
     }
+    if (!mNearMissPass || mNearMissTargetsVersion != mAgentsVersion)
+    {
+        ReadNearMissTargets();
+    }
+    if (shooterFaction != mNearMissHostileTo)
+    {
+        ReadNearMissHostility(shooterFaction);
+    }
+    const uint32_t version = mAgentsVersion;
     const Vector3 along = end - start;
     const float lengthSquared = along.LengthSquared();
     const float radiusSquared = radius * radius;
-    for (int32_t i = 0; i < mAgents.GetCount(); ++i)
+    const float* xs = mNearMissX.GetData();
+    const float* ys = mNearMissY.GetData();
+    const float* zs = mNearMissZ.GetData();
+    const int32_t count = mNearMissTargets.GetCount();
+    for (int32_t first = 0; first < count; first += kNearMissRun)
     {
-        AIAgent* agent = mAgents[i];
-        const AIObjectRef target = agent->GetOwnObject();
-        if (target == shooter)
+        const int32_t run = count - first < kNearMissRun ? count - first : kNearMissRun;
+#if defined(__SSE2__)
+        const uint64_t found = sVectorNearMisses ? FindCloseRunVector(xs + first, ys + first, zs + first, run, start,
+                                                                      along, lengthSquared, radiusSquared)
+                                                 : FindCloseRunPlain(xs + first, ys + first, zs + first, run, start,
+                                                                     along, lengthSquared, radiusSquared);
+#else
+        const uint64_t found =
+            FindCloseRunPlain(xs + first, ys + first, zs + first, run, start, along, lengthSquared, radiusSquared);
+#endif
+        for (uint64_t close = found & mNearMissHostile[first / kNearMissRun]; close != 0; close &= close - 1)
         {
-            continue;
-        }
-        const AIObjectInterface& answers = target.Answers();
-        const Vector3 position = answers.GetPosition(target.mObject);
-        float t = lengthSquared > 0.0f ? Vector3::Dot(position - start, along) / lengthSquared : 0.0f;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        if ((position - (start + along * t)).LengthSquared() > radiusSquared)
-        {
-            continue;
-        }
-        if (shooterFaction->IsEnemy(RttiCast<const AIFaction>(answers.GetFaction(target.mObject))))
-        {
-            agent->CountNearMiss();
+            const NearMissTarget& target = mNearMissTargets[first + std::countr_zero(close)];
+            if (target.mObject == shooter)
+            {
+                continue;
+            }
+            target.mAgent->CountNearMiss();
+            if (version != mAgentsVersion)
+            {
+                // The agent changed the individuals or a side: what was read no longer holds.
+                return;
+            }
         }
     }
 }

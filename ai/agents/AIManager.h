@@ -48,6 +48,9 @@ public:
     // Danger areas the list has room for from level start.
     static constexpr int32_t kDangerAreaRoom = 50;
 
+    // The individuals a near-miss test takes at once: the bits of one word.
+    static constexpr int32_t kNearMissRun = 64;
+
     AIManager();
     ~AIManager() override;
 
@@ -95,12 +98,16 @@ public:
     // Every agent of both lists learns that the agent goes.
     void DropAgent(AIAgent* agent);
     void RemoveSquad(AIAgent* squad);
+    // The agents whose state checkpoints keep: the individuals, then the squads, in list order.
+    void CollectObjects(Array<AIAgent*>& out) const;
     // The last entry first, until the list is empty.
     void RemoveAllAgents();
     void RemoveAllSquads();
     // The first agent whose name equals the text exactly, or null.
     AIAgent* FindIndividual(const String& name) const;
     AIAgent* FindSquad(const String& name) const;
+    // Appends every individual whose object lies strictly closer to the position than the radius.
+    void FindAgentsInRadius(const Vector3& position, Array<AIAgent*>& out, float radius) const;
     // Every agent of both lists forgets the entity, which leaves the world.
     void ForgetEntity(Entity* entity);
     void NotifyCommandComplete(AIAgent* agent, AIGoal* goal) { OnCommandComplete(agent, goal); }
@@ -141,6 +148,13 @@ public:
     void CreateDangerArea(const Vector3& position, float radius, float expiry) override;
     // Every individual hostile to the shooter within the radius of the closest point of the segment counts a near miss.
     void CountNearMisses(const AIObjectRef& shooter, const Vector3& start, const Vector3& end, float radius) override;
+    // A frame's bullets at once: between the two, CountNearMisses reads the individuals' positions and sides once (and
+    // again only when an individual joins, leaves or changes side), so nothing may move them meanwhile.
+    void BeginNearMissPass();
+    void EndNearMissPass();
+    // The near-miss distances four at a time (on, where the processor has the vector unit) or one at a time; both
+    // give the same answers.
+    static void SetVectorNearMisses(bool on) { sVectorNearMisses = on; }
     // A named one at the origin with radius 0, for its maker to place. The maker holds it until it hands it back, so
     // forgetting its source does not take it away.
     AIDangerArea* AddDangerArea(const String& name) override;
@@ -152,11 +166,21 @@ public:
     void ScriptRemoveDangerArea(AIDangerArea* area);
 
 private:
+    struct NearMissTarget
+    {
+        const AIFaction* mFaction = nullptr;
+        AIAgent* mAgent = nullptr;
+        AIObjectRef mObject;
+    };
+
+    void ReadNearMissTargets();
+    void ReadNearMissHostility(const AIFaction* shooterFaction);
     // Removes the area at the index: the last one takes its place.
     void RemoveDangerAreaAt(int32_t index);
     bool IsHandedOut(const AIDangerArea* area) const;
     static AIAgent* FindIn(const AITimeSlicedList& list, const String& name);
     inline static AIManager* sCurrent = nullptr;
+    inline static bool sVectorNearMisses = true;
 
     // Not counted: the level's database owns it and outlives the manager.
     AISignalManager* mSignalManager = nullptr;
@@ -170,6 +194,18 @@ private:
     // The areas of mDangerAreas that AddDangerArea handed to a maker that keeps its pointer.
     Array<AIDangerArea*> mHandedOut;
     AIRandom mRandom;
+    // Counts the changes of the individuals and their sides, which void what a near-miss pass has read.
+    uint32_t mAgentsVersion = 0;
+    uint32_t mNearMissTargetsVersion = 0;
+    bool mNearMissPass = false;
+    Array<NearMissTarget> mNearMissTargets;
+    // Which of them the side below counts as enemies, a bit each; null when not yet known.
+    Array<uint64_t> mNearMissHostile;
+    const AIFaction* mNearMissHostileTo = nullptr;
+    // Their positions, one axis after the other.
+    Array<float> mNearMissX;
+    Array<float> mNearMissY;
+    Array<float> mNearMissZ;
     float mGameTime = 0.0f;
     bool mNight = false;
 };

@@ -207,7 +207,7 @@ void BM_StimulusUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_StimulusUpdate);
 
-// One frame's near-miss pass: 32 individuals of one faction, 500 bullet segments of a shooter hostile to them.
+// One frame's near misses: 32 individuals of one faction, 500 bullet segments of a shooter hostile to them.
 void BM_CountNearMisses(benchmark::State& state)
 {
     RegisterAI();
@@ -233,18 +233,28 @@ void BM_CountNearMisses(benchmark::State& state)
     Counted<Placed> shooterObject(new Placed());
     shooterObject->mFaction = blue.Get();
     const AIObjectRef shooter(&placed, shooterObject.Get());
+    // As the game's manager runs it: one pass per frame, or (the peer) each segment on its own.
+    const bool pass = state.range(0) != 0;
     for (auto _ : state)
     {
+        if (pass)
+        {
+            manager->BeginNearMissPass();
+        }
         for (int i = 0; i < kSegments; ++i)
         {
             const float y = static_cast<float>(i % 50);
             manager->CountNearMisses(shooter, Vector3(-10.0f, y, 1.0f), Vector3(60.0f, y + 3.0f, 1.0f), 5.0f);
+        }
+        if (pass)
+        {
+            manager->EndNearMissPass();
         }
     }
     benchmark::DoNotOptimize(targets.front()->mNearMisses);
     AIManagerService::Install(previous);
     manager->RemoveAllAgents();
 }
-BENCHMARK(BM_CountNearMisses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountNearMisses)->ArgName("pass")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

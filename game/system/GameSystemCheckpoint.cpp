@@ -1,4 +1,5 @@
 // The game system's checkpoint pruning and the restore of a checkpoint into the running level.
+#include "ai/agents/AIAgent.h"
 #include "base/containers/HashBytes.h"
 #include "base/containers/HashMap.h"
 #include "core/object/CheckpointStream.h"
@@ -258,7 +259,8 @@ bool GameSystem::RestoreCheckpoint(CheckpointStream& stream)
                 }
             }
         }
-        if (!LoadPlayerViews(stream, mGamePlayInfo.Get(), loaded) || !ReadEmptySection(stream, "AI objects"))
+        if (!LoadPlayerViews(stream, mGamePlayInfo.Get(), loaded) ||
+            !LoadRegisteredObjects(stream, AIAgent::StaticClassDescriptor, "AI objects", loaded))
         {
             return false;
         }

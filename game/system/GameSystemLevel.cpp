@@ -1,3 +1,4 @@
+#include "ai/agents/AIAgent.h"
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "base/containers/HashBytes.h"
 #include "base/system/ConsoleSystem.h"
@@ -831,8 +832,6 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
         mEntityManager->RemoveFinished(true, false);
     }
 
-    // The AI objects have no classes in the level yet: their section is what its owner writes with nothing
-    // registered, a count of 0.
     const uint32_t none = 0;
     CheckpointStream& stream = *mCheckpointStream;
     const uint32_t spawnCount = uint32_t(mPendingSpawns.GetCount());
@@ -897,8 +896,19 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
             stream.WriteBytes(none, ActorStatistics::kRecordSize);
         }
     }
+    // The AI's agents, each with its own state.
+    Array<AIAgent*> agents;
+    if (mAIManager)
+    {
+        mAIManager->CollectObjects(agents);
+    }
+    const uint32_t agentCount = uint32_t(agents.GetCount());
     stream.MarkSection("AI objects");
-    stream.WriteBytes(&none, 4);
+    stream.WriteBytes(&agentCount, int(sizeof(agentCount)));
+    for (AIAgent* agent : agents)
+    {
+        stream.RegisterObject(agent);
+    }
     if (mGameModeScript != nullptr)
     {
         stream.MarkSection("game-mode script's globals");

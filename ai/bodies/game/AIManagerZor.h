@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ai/agents/AIManager.h"
+#include "base/containers/Array.h"
+#include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 
 #include <cstdint>
@@ -17,11 +19,32 @@ public:
     AIManagerZor();
     ~AIManagerZor() override;
 
+    // The bullet trails report this step's flight (their near misses in one pass), then the engine's step.
+    void UpdateWorld(float time) override;
+    // The engine's part, then every player's view drops the object's entity from its threat knowledge.
+    void ForgetObject(const AIObjectRef& object) override;
     // The AI reference of the entity of that name in the entity manager; null when there is none.
     AIObjectRef GetObjectRefByName(const String& name) override;
     // The entity's own AI reference; null for anything else.
     AIObjectRef GetObjectRefOf(CoreObject* object) override;
     void SendScriptEvent(AIAgent* agent, const String& event) override;
+
+    // One of the player's buddies as the feedback sees it.
+    struct FeedbackBuddy
+    {
+        Vector3 mPosition;
+        bool mAlive = false;
+        // The first controller's agent; null when the actor has none.
+        AIAgent* mAgent = nullptr;
+    };
+    // The player of the first entry of the game description and its buddies in the view's order; false when there is
+    // no such player.
+    virtual bool GetFeedbackPlayer(Vector3& position, Array<FeedbackBuddy>& buddies);
+    // Who says the line: among the living buddies nearer than the buddy range whose agent has the line in its voice,
+    // the first, each further one taking its place when the top bit of the AI generator is clear (one draw each).
+    // Null when none qualifies.
+    AIAgent* FindBuddyForFeedback(const String& line);
+    CoreObject* ScriptFindBuddyForFeedback(const String& line);
 
     // "Player Feedback".
     float mBuddyRange = 20.0f;

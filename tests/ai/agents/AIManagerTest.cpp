@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -340,6 +343,180 @@ TEST_F(LevelStartFixture, NearMissesCountHostileIndividualsCloseToTheSegment)
     EXPECT_EQ(agents[0]->mNearMisses, 2);
     EXPECT_EQ(agents[1]->mNearMisses, 1);
     AIManagerService::Install(previous);
+}
+
+// Within a frame's pass the individuals are read once, at the first segment, and again only when one joins, leaves or
+// changes side; outside a pass every segment sees where they are now.
+TEST_F(LevelStartFixture, ANearMissPassReadsTheIndividualsOnceUntilTheyChange)
+{
+    AIFaction* blue = Make<AIFaction>("Blue");
+    AIFaction* red = Make<AIFaction>("Red");
+    blue->mEnemies.Add(red);
+    StartLevel();
+    AIManagerService* previous = AIManagerService::Install(mManager.Get());
+    struct Counting : Member
+    {
+        Vector3 GetPosition(CoreObject* object) const override
+        {
+            ++mReads;
+            return static_cast<const PlacedObject*>(object)->mAt;
+        }
+        mutable int32_t mReads = 0;
+    };
+    Counting blueSide;
+    blueSide.mFaction = blue;
+    Counting redSide;
+    redSide.mFaction = red;
+    Counted<PlacedObject> shooterObject(new PlacedObject());
+    const AIObjectRef shooter(&blueSide, shooterObject.Get());
+    Counted<PlacedObject> near(new PlacedObject());
+    near->mAt = Vector3(5.0f, 1.0f, 0.0f);
+    Counted<PlacedObject> far(new PlacedObject());
+    far->mAt = Vector3(5.0f, 50.0f, 0.0f);
+    auto* first = new ScriptedAgent("first", nullptr);
+    first->mOwnObject = AIObjectRef(&redSide, near.Get());
+    auto* second = new ScriptedAgent("second", nullptr);
+    second->mOwnObject = AIObjectRef(&redSide, far.Get());
+    mManager->AddAgent(first);
+    mManager->AddAgent(second);
+    const auto shoot = [&] { mManager->CountNearMisses(shooter, Vector3(), Vector3(10.0f, 0.0f, 0.0f), 5.0f); };
+
+    mManager->BeginNearMissPass();
+    shoot();
+    shoot();
+    EXPECT_EQ(redSide.mReads, 2);
+    EXPECT_EQ(first->mNearMisses, 2);
+    // Moved within the pass: not seen, as nothing moves during one.
+    far->mAt = Vector3(5.0f, -2.0f, 0.0f);
+    shoot();
+    EXPECT_EQ(second->mNearMisses, 0);
+    // A side change is seen at the next segment: the first one goes over to the shooter's side.
+    first->mOwnObject = AIObjectRef(&blueSide, near.Get());
+    mManager->OnObjectFactionChanged(first->mOwnObject);
+    shoot();
+    EXPECT_EQ(first->mNearMisses, 3);
+    EXPECT_EQ(second->mNearMisses, 1);
+    // So is one who joins.
+    Counted<PlacedObject> late(new PlacedObject());
+    late->mAt = Vector3(2.0f, 0.0f, 0.0f);
+    auto* third = new ScriptedAgent("third", nullptr);
+    third->mOwnObject = AIObjectRef(&redSide, late.Get());
+    mManager->AddAgent(third);
+    shoot();
+    EXPECT_EQ(third->mNearMisses, 1);
+    mManager->EndNearMissPass();
+
+    // After the pass each segment reads them afresh.
+    late->mAt = Vector3(2.0f, 40.0f, 0.0f);
+    shoot();
+    EXPECT_EQ(third->mNearMisses, 1);
+    EXPECT_EQ(second->mNearMisses, 3);
+    AIManagerService::Install(previous);
+}
+
+// The distances four at a time answer as one at a time, to the bit: random individuals (a few on the radius exactly,
+// some not a number or infinitely far) and random segments, some of no length.
+TEST_F(LevelStartFixture, NearMissesFourAtATimeAnswerAsOneAtATime)
+{
+    AIFaction* blue = Make<AIFaction>("Blue");
+    AIFaction* red = Make<AIFaction>("Red");
+    blue->mEnemies.Add(red);
+    StartLevel();
+    struct Placed : Member
+    {
+        Vector3 GetPosition(CoreObject* object) const override { return static_cast<const PlacedObject*>(object)->mAt; }
+    };
+    Placed blueSide;
+    blueSide.mFaction = blue;
+    Placed redSide;
+    redSide.mFaction = red;
+    Counted<PlacedObject> shooterObject(new PlacedObject());
+    const AIObjectRef shooter(&blueSide, shooterObject.Get());
+    std::mt19937 random(75);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
+    const auto point = [&] { return Vector3(coordinate(random), coordinate(random), coordinate(random)); };
+    // 71 individuals: a run of 64 and a part run.
+    std::vector<Counted<PlacedObject>> objects;
+    std::vector<ScriptedAgent*> agents;
+    for (int i = 0; i < 71; ++i)
+    {
+        objects.emplace_back(new PlacedObject());
+        objects.back()->mAt = point();
+        auto* agent = new ScriptedAgent("soldier", nullptr);
+        agent->mOwnObject = AIObjectRef(&redSide, objects.back().Get());
+        mManager->AddAgent(agent);
+        agents.push_back(agent);
+    }
+    objects[3]->mAt = Vector3(0.0f, 5.0f, 0.0f);
+    objects[5]->mAt = Vector3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+    objects[66]->mAt = Vector3(std::numeric_limits<float>::infinity(), 1.0f, 0.0f);
+    const auto counts = [&]
+    {
+        std::vector<int32_t> result;
+        for (ScriptedAgent* agent : agents)
+        {
+            result.push_back(agent->mNearMisses);
+            agent->mNearMisses = 0;
+        }
+        return result;
+    };
+    for (int round = 0; round < 200; ++round)
+    {
+        SCOPED_TRACE(round);
+        const Vector3 from = round == 0 ? Vector3(-10.0f, 0.0f, 0.0f) : point();
+        const Vector3 to = round == 0 ? Vector3(10.0f, 0.0f, 0.0f) : (round % 10 == 1 ? from : point());
+        const float radius = round % 7 == 0 ? 5.0f : coordinate(random) * 0.5f;
+        AIManager::SetVectorNearMisses(false);
+        mManager->CountNearMisses(shooter, from, to, radius);
+        const std::vector<int32_t> plain = counts();
+        AIManager::SetVectorNearMisses(true);
+        mManager->CountNearMisses(shooter, from, to, radius);
+        EXPECT_EQ(counts(), plain);
+        if (round == 0)
+        {
+            EXPECT_EQ(plain[3], 1);
+        }
+    }
+}
+
+// Individuals strictly inside the radius are found, in list order (the newest first), after what the list held.
+TEST_F(LevelStartFixture, AgentsInARadiusAreThoseStrictlyInside)
+{
+    StartLevel();
+    struct Placed : Member
+    {
+        Vector3 GetPosition(CoreObject* object) const override { return static_cast<const PlacedObject*>(object)->mAt; }
+    };
+    Placed placed;
+    const struct
+    {
+        const char* mName;
+        Vector3 mAt;
+    } cases[] = {
+        {"inside", Vector3(1.0f, 2.0f, 2.0f)}, // 3 away
+        {"on the radius", Vector3(0.0f, 0.0f, 4.0f)},
+        {"beyond", Vector3(4.0f, 0.1f, 0.0f)},
+        {"at the centre", Vector3()},
+    };
+    std::vector<Counted<PlacedObject>> objects;
+    for (const auto& c : cases)
+    {
+        objects.emplace_back(new PlacedObject());
+        objects.back()->mAt = c.mAt;
+        auto* agent = new ScriptedAgent(c.mName, nullptr);
+        agent->mOwnObject = AIObjectRef(&placed, objects.back().Get());
+        mManager->AddAgent(agent);
+    }
+    Array<AIAgent*> found;
+    found.Add(nullptr);
+    mManager->FindAgentsInRadius(Vector3(), found, 4.0f);
+    std::vector<std::string> names;
+    for (int32_t i = 1; i < found.GetCount(); ++i)
+    {
+        names.push_back(found[i]->GetOwnName().GetText());
+    }
+    EXPECT_EQ(found[0], nullptr);
+    EXPECT_EQ(names, (std::vector<std::string>{"at the centre", "inside"}));
 }
 
 // The level's signal manager is the one of its database.
