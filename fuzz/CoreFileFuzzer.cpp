@@ -8,7 +8,6 @@
 // that converts must convert again from the text written back (a matrix only when its numbers are finite: an
 // infinity's text is not a number of the matrix text), a matrix to the same bits.
 
-#include "ai/AILibrary.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/AttributeTypes.h"
