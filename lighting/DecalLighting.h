@@ -6,7 +6,7 @@
 #include "base/image/Colour.h"
 
 struct Box;
-class RenderView;
+struct RenderView;
 struct Vector3;
 
 // The colour of a mark whose world box and normal are given: the view's lighting manager gathers the lights that

@@ -12,7 +12,7 @@
 #include <memory>
 
 class MsgInit;
-class StreamingRequest;
+struct StreamingRequest;
 class VertexArray;
 
 // A glow placed in a level: a camera-facing textured square drawn with a material and a colour, faded in and out as

@@ -22,7 +22,7 @@ class ParticleSystemInstance;
 class ParticleSystemResource;
 class RumbleResource;
 class SoundResource;
-class StreamingRequest;
+struct StreamingRequest;
 struct Vector3;
 
 // Game effects: a designer's bundle of timed parts (particle systems, sounds, one dynamic light and one rumble) that

@@ -52,8 +52,6 @@ constexpr float kAutoLevelLookThreshold = 0.05f;
 constexpr float kAutoLevelLeastWalk = 0.4f;
 // The stamina below which a fresh sprint is refused.
 constexpr float kSprintStamina = 30.0f;
-// The weapon type whose weapon (the hand grenade) is kept in slot 0 and skipped by the cycle.
-constexpr int32_t kGrenadeWeaponType = 13;
 // Rumbles: radius 2 around the player.
 constexpr float kRumbleRadius = 2.0f;
 constexpr float kFireRumbleStrength = 1.0f;

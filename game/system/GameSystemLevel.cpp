@@ -79,8 +79,6 @@ constexpr int64_t kHostHeapMargin = int64_t(64) << 20;
 constexpr uint64_t kKeepAliveIntervalMs = 1000;
 // When the keep-alive callback's second began.
 uint64_t gKeepAliveStart = 0;
-// The end-game menu set, before which the mission hears "OnOutro".
-constexpr int32_t kEndGameMenuSet = 5;
 
 // The level's two scripts: calls into them are made by name, and only when the script defines the function.
 bool Defines(DrovMarkScript* script, const char* function)

@@ -16,8 +16,6 @@
 namespace
 {
 
-constexpr const char* kReportCategory = "Mesh";
-
 // The smallest stored batch: its six bytes of fields, the value and the material reference.
 constexpr uint32_t kMinBatchRecordBytes = 16;
 constexpr uint32_t kBatchFieldBytes = 6;

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-class Box;
+struct Box;
 class Material;
-struct HwLayer;
+class HwLayer;
 struct ComposedProgram;
 struct DisplayListBuilder;
 struct DrawRecord;

@@ -14,8 +14,6 @@
 namespace
 {
 
-constexpr const char* kReportCategory = "Mesh";
-
 constexpr uint32_t kBatchRecordBytes = 24;
 // The batch record after its material reference: word, packet count, spare byte, key byte, box.
 constexpr uint32_t kBatchFieldBytes = 20;

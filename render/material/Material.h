@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-class Box;
+struct Box;
 class HwTexture;
 class MaterialPrimitiveInfo;
 class MsgInit;

@@ -62,7 +62,7 @@ constexpr bool IsLinePassKind(int passKind)
 // The texture coordinate source of a projector that also tests back faces.
 constexpr int32_t kProjectionBackTestSource = 17;
 
-class Box;
+struct Box;
 class Material;
 class MaterialPrimitiveInfo;
 struct LightingRecord;

@@ -7,7 +7,7 @@
 class Material;
 class IndexArray;
 class Stream;
-class StreamingRequest;
+struct StreamingRequest;
 class VertexArray;
 
 // Binds one material to one primitive: a vertex array, an optional index array, a range and a primitive type. The

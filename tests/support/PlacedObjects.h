@@ -34,7 +34,7 @@ public:
     {
         for (size_t i = mNext; i < mBlocks.size(); ++i)
         {
-            ::operator delete(mBlocks[i], sizeof(T));
+            ::operator delete(mBlocks[i]);
         }
     }
 

@@ -11,7 +11,7 @@
 
 class Material;
 class VertexArray;
-struct HwLayer;
+class HwLayer;
 
 // A room of the sample scene, the static mesh of its zone: the floor, ceiling and four walls of its box ("Room.Box"),
 // each cut into tiles about a metre across, with the tiles inside its doorway ("Room.Doorway", a box; empty for none)

@@ -11,7 +11,7 @@ class CoreObject;
 class Texture;
 class VertexArray;
 class VisibilitySystem;
-struct HwLayer;
+class HwLayer;
 struct RenderView;
 
 // The spot's shadow in the sample scene: a stone pillar standing in the second room beside the spot's foot (the spot

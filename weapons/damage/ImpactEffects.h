@@ -19,7 +19,7 @@ class ObjectDatabase;
 class ParticleSystemInstance;
 class ParticleSystemResource;
 class SoundResource;
-class StreamingRequest;
+struct StreamingRequest;
 class WorldNode;
 class ZorMaterialInfoResource;
 

@@ -15,7 +15,7 @@ class Entity;
 class MsgInit;
 class ParticleSystemResource;
 class SoundResource;
-class StreamingRequest;
+struct StreamingRequest;
 struct ImpactInfo;
 
 // What an impact of each ammunition type makes on one material: four parallel lists, one entry per ammunition type

@@ -19,7 +19,7 @@ class Material;
 class MsgInit;
 class ProjectileInstance;
 class SimpleLaserBeam;
-class StreamingRequest;
+struct StreamingRequest;
 class Texture;
 
 // The designer's description of a laser designator: how long it paints after its missile is launched, how far its

@@ -18,7 +18,7 @@ class ParticleSystemInstance;
 class ProjectileResource;
 class Resource;
 struct AIStimulus;
-struct MsgInit;
+class MsgInit;
 
 // Where a projectile with a sticky sensor lays it: the sensor resource, the surface it sticks to, the node it hit
 // (world node or entity; null when none) and its world placement (Z along the surface normal).

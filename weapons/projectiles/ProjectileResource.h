@@ -10,7 +10,7 @@
 class ParticleSystemResource;
 class SoundResource;
 class StaticMeshResource;
-class StreamingRequest;
+struct StreamingRequest;
 
 // The designer's description of a thrown or fired projectile: how it flies (gravity, orientation), how it bounces
 // (the slope-weighted bounce factor, the damage it deals to what it bounces off), when it goes off (fuse, safety time,
