@@ -58,7 +58,7 @@ function MainInit()
   menu:SetTextFormat(typeface, -1, 0)
   for i = 0, 59 do
     local x = (i % 3) * 170
-    local y = math.floor(i / 3) * 22
+    local y = (i - i % 3) / 3 * 22
     menu:AddText(x, y, 165, 20, "<header>" .. i .. "</header> <buttonimage name=cross> <controls>Item</controls> " .. i)
   end
 end
@@ -66,7 +66,7 @@ function IsFinished() return false end
 )";
 
 constexpr const char* kMarkup = "<header>Press</header> <buttonimage name=cross> to <selected>choose</selected> the "
-                                "next item, <buttonimage name=circle> to go <controls>back</controls><line>and "
+                                "next item, <buttonimage name=circle> to go <controls>back</controls> and "
                                 "<buttonimage name=start> to leave the menu";
 
 std::string WithoutTags(const char* text)
@@ -127,7 +127,6 @@ void MenuFrame(benchmark::State& state)
         menu->End();
         return;
     }
-    ShowFrame(*menu);
     for (auto _ : state)
     {
         menu->UpdateFrame();

@@ -27,13 +27,14 @@ public:
     }
     void SetDeadZones(float, float, float, float) override {}
 
-    // A reading with the buttons (pad key codes 0..11) held at full pressure.
+    // A reading with the buttons (pad key codes 0..15) held at full pressure.
     static PadReading Holding(std::initializer_list<int> keys)
     {
         PadReading reading = {};
         for (int key : keys)
         {
-            reading.mPressure[key] = 255;
+            // Select, start, L3 and R3 (12 to 15) are on or off.
+            (key < 12 ? reading.mPressure[key] : reading.mDigital[key - 12]) = 255;
         }
         return reading;
     }
