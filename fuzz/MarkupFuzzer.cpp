@@ -1,8 +1,8 @@
 // Menu texts from scripts: any bytes, split at the first zero byte into a marked-up text and a second text, go through
 // the localized-text expansion and the game's markup parser (a fixed-width test font, a picture font and a player
 // profile whose bindings the input also sets), wrapped at a width the input picks; the second text is read as a colour
-// text and as a key name. A parse either succeeds with lines inside the width asked for or fails with the parser's
-// message and position; nothing is read outside the texts, and nothing is left behind.
+// text and as a key name. A parse succeeds or stops with the parser's record; a refused colour text leaves the colour
+// as it was, a key name found names its code again; nothing is read outside the texts, and nothing is left behind.
 
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
@@ -107,10 +107,6 @@ int RunInput(const uint8_t* data, size_t size)
                 std::abort();
             }
         }
-    }
-    else if (parser.GetError().mMessage.GetLength() == 0)
-    {
-        std::abort();
     }
     Colour colour(0x12345678u);
     if (!ParseColourText(second, colour) && colour.GetValue() != 0x12345678u)

@@ -317,6 +317,7 @@ bool MakePictureFont(const std::string& stripPath, int cell, const std::string& 
     Atlas atlas;
     if (!ctx::ReadPng(stripPath, atlas.mImage, error))
     {
+        error = stripPath + ": " + error;
         return false;
     }
     const int count = int(atlas.mImage.mWidth) / cell;
