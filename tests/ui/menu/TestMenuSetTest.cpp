@@ -185,4 +185,44 @@ TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
     }
 }
 
+// The page's frame at full brightness, half and none: none is black all over (within the blend's rounding), half
+// darkens every pixel to about half of its full-brightness value.
+TEST_F(TestMenuSetTest, BrightnessDarkensTheWholePicture)
+{
+    FixedFrameTime listener(20);
+    Counted<ZORMenu> menu(new ZORMenu);
+    ASSERT_TRUE(menu->Begin(&listener, String("TestMenu")));
+    const auto frameAt = [&](float brightness)
+    {
+        menu->mBrightness = brightness;
+        (void)menu->RunFrame();
+        HwRenderer::Get()->WaitForFrameShown();
+        GsPicture picture;
+        EXPECT_TRUE(GraphicsPath::Get().GetOutput().Compose(picture));
+        return picture;
+    };
+    const GsPicture full = frameAt(1.0f);
+    const GsPicture half = frameAt(0.5f);
+    const GsPicture none = frameAt(0.0f);
+    ASSERT_EQ(full.mRgba.size(), none.mRgba.size());
+    ASSERT_EQ(full.mRgba.size(), half.mRgba.size());
+    size_t lit = 0;
+    for (size_t i = 0; i < full.mRgba.size(); i += 4)
+    {
+        for (size_t c = 0; c < 3; ++c)
+        {
+            // The blend of a fully opaque quad may round what was below to 1.
+            EXPECT_LE(none.mRgba[i + c], full.mRgba[i + c] > 0 ? 1 : 0) << i / 4;
+            EXPECT_NEAR(int(half.mRgba[i + c]), int(full.mRgba[i + c]) / 2, 2) << i / 4;
+            lit += full.mRgba[i + c] > 0 ? 1 : 0;
+        }
+        if (HasFailure())
+        {
+            break;
+        }
+    }
+    EXPECT_GT(lit, 1000u);
+    menu->End();
+}
+
 } // namespace
