@@ -67,7 +67,7 @@ function IsFinished() return false end
 
 constexpr const char* kMarkup = "<header>Press</header> <buttonimage name=cross> to <selected>choose</selected> the "
                                 "next item, <buttonimage name=circle> to go <controls>back</controls> and "
-                                "<buttonimage name=start> to leave the menu";
+                                "<buttonimage name=square> to leave the menu";
 
 std::string WithoutTags(const char* text)
 {
@@ -153,11 +153,18 @@ void Layout(benchmark::State& state, const std::string& text)
     Typeface* typeface = menu->FindTypeface(String("TestMenu"));
     GameStyledTextParser& parser = GetGameStyledTextParser();
     const String source(text.c_str());
+    if (!parser.Parse(source, typeface, String("normal"), 300.0f))
+    {
+        state.SkipWithError("the text does not lay out");
+        menu->End();
+        return;
+    }
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(parser.Parse(source, typeface, String("normal"), 300.0f));
     }
     state.counters["lines"] = double(parser.GetResult().mLines.GetCount());
+    state.counters["runs"] = double(parser.GetResult().mLines[0].mRuns.GetCount());
     menu->End();
 }
 BENCHMARK_CAPTURE(Layout, Markup, std::string(kMarkup))->Name("Layout/Markup");
