@@ -12,32 +12,37 @@ struct PadReading;
 namespace PadKeys
 {
 
-constexpr int32_t kUnbound = -1;
-constexpr int32_t kInvalid = -2;
-constexpr int32_t kRight = 0;
-constexpr int32_t kLeft = 1;
-constexpr int32_t kUp = 2;
-constexpr int32_t kDown = 3;
-constexpr int32_t kTriangle = 4;
-constexpr int32_t kCircle = 5;
-constexpr int32_t kCross = 6;
-constexpr int32_t kSquare = 7;
-constexpr int32_t kL1 = 8;
-constexpr int32_t kR1 = 9;
-constexpr int32_t kL2 = 10;
-constexpr int32_t kR2 = 11;
-constexpr int32_t kSelect = 12;
-constexpr int32_t kStart = 13;
-constexpr int32_t kL3 = 14;
-constexpr int32_t kR3 = 15;
-constexpr int32_t kLeftX = 100;
-constexpr int32_t kLeftY = 101;
-constexpr int32_t kRightY = 102;
-constexpr int32_t kRightX = 103;
-constexpr int32_t kRightMinusLeft = 104;
-constexpr int32_t kUpMinusDown = 105;
-constexpr int32_t kConfirm = 200;
-constexpr int32_t kCancel = 201;
+// The key codes: the buttons in the pad's pressure order, then select, start and the stick presses; the axes; the
+// d-pad's two axes; the region's confirm and cancel; no key and the invalid key.
+enum JoyKeyCode : int32_t
+{
+    kUnbound = -1,
+    kInvalid = -2,
+    kRight = 0,
+    kLeft = 1,
+    kUp = 2,
+    kDown = 3,
+    kTriangle = 4,
+    kCircle = 5,
+    kCross = 6,
+    kSquare = 7,
+    kL1 = 8,
+    kR1 = 9,
+    kL2 = 10,
+    kR2 = 11,
+    kSelect = 12,
+    kStart = 13,
+    kL3 = 14,
+    kR3 = 15,
+    kLeftX = 100,
+    kLeftY = 101,
+    kRightY = 102,
+    kRightX = 103,
+    kRightMinusLeft = 104,
+    kUpMinusDown = 105,
+    kConfirm = 200,
+    kCancel = 201,
+};
 
 // The 18 actions of a player's binding table, in the table's order.
 enum Action : int32_t

@@ -131,6 +131,7 @@ public:
     // another is installed; with none (null) every movie fails.
     using MoviePlayFunction = bool (*)(const String& movie, const String& subtitles);
     static MoviePlayFunction SetMoviePlayFunction(MoviePlayFunction function);
+    static MoviePlayFunction GetMoviePlayFunction();
     // CreateSquad finds the squad resource by its class ("AISquadResource", the AI library's) and makes the squad
     // outside the level's database, named after the name or the next squad name; the formation is set by who sets
     // it (the AI library installs it; none installed, a squad keeps its own).

@@ -36,6 +36,11 @@ ScriptInterface::MoviePlayFunction ScriptInterface::SetMoviePlayFunction(MoviePl
     return previous;
 }
 
+ScriptInterface::MoviePlayFunction ScriptInterface::GetMoviePlayFunction()
+{
+    return gMoviePlayFunction;
+}
+
 SoundResource* ScriptInterface::FindSoundResource(const String& name, const String& file) const
 {
     ObjectDatabase* database = GetWorldDatabase();

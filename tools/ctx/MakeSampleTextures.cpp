@@ -7,8 +7,12 @@
 // images with their alpha: fire.png (64 x 32, eight 16 x 16 frames of a flickering flame, four to a row), smoke.png
 // (32 x 32, a soft grey puff), spark.png (16 x 16, a bright point), dust.png (32 x 32, a pale brown puff) and the
 // impact marks' hole.png (16 x 16, a dark round mark with a soft edge), and the trip wires' laserbeam.png (16 x 16, a
-// red band across, brightest in its middle, faintly banded along). The
-// drawings are arithmetic, so every build makes the same bytes.
+// red band across, brightest in its middle, faintly banded along), and the test menu's pictures: menu_gradient.png
+// (64 x 32, dark blue to light blue from left to right), menu_arrows.png (32 x 16, a left and a right arrow, white on
+// clear), menu_burn.png (32 x 64, four 32 x 16 rows of an orange glow, one stronger than the last) and
+// menu_buttons.png (272 x 16, the pad's button pictures in the markup's picture order, one 16 x 16 cell each: cross,
+// triangle, square, circle, the four d-pad directions, L1, L2, L3, R1, R2, R3, up-down, confirm and cancel, each a
+// coloured disc with its own mark). The drawings are arithmetic, so every build makes the same bytes.
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
 #include "tools/ctx/CtxWriter.h"
@@ -69,6 +73,39 @@ uint32_t Flame(uint32_t x, uint32_t y)
     // Hot white-yellow at the core, orange then red towards the edges and the tip.
     const uint32_t heat = uint32_t(255 - 255 * off / halfWidth) * uint32_t(height - up) / uint32_t(height);
     return Rgba(255, 80 + heat * 170 / 255, 10 + heat * heat / 400, 80 + heat * 175 / 255);
+}
+
+// A left (x < 16) or right arrow in a 16 x 16 cell: a triangle pointing out of the picture's middle.
+uint32_t Arrow(uint32_t x, uint32_t y)
+{
+    const int32_t px = x < 16 ? int32_t(15 - x) : int32_t(x - 16);
+    const int32_t py = int32_t(y) * 2 + 1 - 16;
+    const int32_t reach = 12 - px;
+    return (py < 0 ? -py : py) < reach && px >= 2 ? Rgba(255, 255, 255) : Rgba(255, 255, 255, 0);
+}
+
+// Button picture k: a disc in the button's colour, with a lighter mark whose shape tells the pictures apart (k bars
+// of one pixel across its middle, at most four, and a dot for the pictures beyond).
+uint32_t ButtonPicture(uint32_t x, uint32_t y)
+{
+    static const uint32_t kColours[17] = {
+        Rgba(90, 140, 230),  Rgba(60, 200, 150),  Rgba(220, 120, 200), Rgba(230, 80, 80),   Rgba(200, 200, 200),
+        Rgba(200, 200, 200), Rgba(200, 200, 200), Rgba(200, 200, 200), Rgba(150, 150, 160), Rgba(150, 150, 160),
+        Rgba(150, 150, 160), Rgba(120, 120, 130), Rgba(120, 120, 130), Rgba(120, 120, 130), Rgba(200, 200, 120),
+        Rgba(90, 200, 90),   Rgba(200, 90, 90),
+    };
+    const uint32_t picture = x / 16;
+    const int32_t dx = 2 * int32_t(x % 16) + 1 - 16;
+    const int32_t dy = 2 * int32_t(y) + 1 - 16;
+    if (picture >= 17 || dx * dx + dy * dy >= 15 * 15)
+    {
+        return Rgba(0, 0, 0, 0);
+    }
+    const uint32_t row = y;
+    const uint32_t bars = picture % 5;
+    const bool mark = (row >= 6 && row < 6 + 2 * bars && (row - 6) % 2 == 0 && x % 16 >= 4 && x % 16 < 12) ||
+                      (picture >= 5 && x % 16 >= 7 && x % 16 < 9 && row >= 11 && row < 13);
+    return mark ? Rgba(255, 255, 255) : kColours[picture];
 }
 
 } // namespace
@@ -143,6 +180,17 @@ int main(int argc, char** argv)
                                              const uint32_t band = (y / 4) % 2 == 0 ? 0 : 24;
                                              return Rgba(glow - band / 2, glow / 6, glow / 8, glow - band);
                                          })},
+        {"menu_gradient.png",
+         ctx::DrawImage(64, 32, [](uint32_t x, uint32_t) { return Rgba(20 + x * 2, 40 + x * 2, 120 + x * 2); })},
+        {"menu_arrows.png", ctx::DrawImage(32, 16, Arrow)},
+        {"menu_burn.png", ctx::DrawImage(32, 64,
+                                         [](uint32_t x, uint32_t y)
+                                         {
+                                             const uint32_t strength = 60 + (y / 16) * 60;
+                                             const uint32_t edge = x < 16 ? x : 31 - x;
+                                             return Rgba(255, 140, 40, strength * (edge + 1) / 16);
+                                         })},
+        {"menu_buttons.png", ctx::DrawImage(272, 16, ButtonPicture)},
     };
     for (const Named& named : images)
     {

@@ -8,6 +8,11 @@
 //   fontgen --builtin face.ttf pixel-size output.cpp
 //     writes the built-in font's source: a 128 x 128 16-level texture with codes 32-127 in rows 14 pixels high,
 //     and its {u, v, w} table.
+//   fontgen --pictures strip.png cell-size output-base
+//     makes an image-map font of a strip of square pictures, each cell-size texels wide and as high as the strip:
+//     picture k is the glyph of code 32 + k, advancing by its width, in its own colours (32-bit texels, the strip
+//     padded with clear texels to sides that are powers of two); writes output-base.ctx, output-base.ini and
+//     output-base.glyphs.txt as above.
 // Codes are Latin-1: code c is the face's character numbered c. Pictures are whole advance cells, so a glyph's picture
 // width is its advance rounded up (at most 255 texels).
 #include "host/commandline/MessageSafeText.h"
@@ -55,7 +60,8 @@ struct Atlas
 };
 
 constexpr const char* kUsage = "fontgen [--oversampled] face.ttf pixel-size output-base\n"
-                               "       fontgen --builtin face.ttf pixel-size output.cpp";
+                               "       fontgen --builtin face.ttf pixel-size output.cpp\n"
+                               "       fontgen --pictures strip.png cell-size output-base";
 
 // Renders codes first..last into rows of the given height in an image of the given width, growing the height in
 // powers of two up to maxHeight. False when they do not fit.
@@ -152,7 +158,7 @@ struct Kerning
 std::vector<Kerning> CollectKerning(FT_Face face, const Atlas& atlas, float scale)
 {
     std::vector<Kerning> pairs;
-    if (!FT_HAS_KERNING(face))
+    if (face == nullptr || !FT_HAS_KERNING(face))
     {
         return pairs;
     }
@@ -252,7 +258,7 @@ bool WriteDescription(FT_Face face, const Atlas& atlas, bool oversampled, const 
                          glyph.mWidth, atlas.mRowHeight, double(glyph.mAdvance * scale));
     }
     std::fprintf(file, "\n[Kerning]\n");
-    if (FT_HAS_KERNING(face))
+    if (face != nullptr && FT_HAS_KERNING(face))
     {
         for (const Glyph& a : atlas.mGlyphs)
         {
@@ -304,17 +310,92 @@ bool WriteBuiltInSource(const Atlas& atlas, const std::string& path, std::string
         error = "cannot write " + path;
     return ok;
 }
+// The strip's pictures as glyphs from code 32, one cell wide each; a strip narrower than one cell or holding more
+// pictures than codes is refused.
+bool MakePictureFont(const std::string& stripPath, int cell, const std::string& output, std::string& error)
+{
+    Atlas atlas;
+    if (!ctx::ReadPng(stripPath, atlas.mImage, error))
+    {
+        error = stripPath + ": " + error;
+        return false;
+    }
+    const int count = int(atlas.mImage.mWidth) / cell;
+    if (count < 1 || count > kLastCode - kFirstCode + 1 || atlas.mImage.mHeight > 255)
+    {
+        error = "the strip holds no picture of " + std::to_string(cell) + " texels, or more than the codes";
+        return false;
+    }
+    atlas.mRowHeight = int(atlas.mImage.mHeight);
+    // A texture's sides are powers of two: the strip is padded on the right and at the bottom with clear texels.
+    const auto PowerOfTwo = [](uint32_t side)
+    {
+        uint32_t power = 1;
+        while (power < side)
+        {
+            power *= 2;
+        }
+        return power;
+    };
+    ctx::Image padded;
+    padded.mWidth = PowerOfTwo(atlas.mImage.mWidth);
+    padded.mHeight = PowerOfTwo(atlas.mImage.mHeight);
+    padded.mPixels.assign(size_t(padded.mWidth) * padded.mHeight, 0u);
+    for (uint32_t y = 0; y < atlas.mImage.mHeight; ++y)
+    {
+        for (uint32_t x = 0; x < atlas.mImage.mWidth; ++x)
+        {
+            padded.mPixels[size_t(y) * padded.mWidth + x] = atlas.mImage.mPixels[size_t(y) * atlas.mImage.mWidth + x];
+        }
+    }
+    atlas.mImage = std::move(padded);
+    for (int k = 0; k < count; ++k)
+    {
+        Glyph glyph;
+        glyph.mCode = kFirstCode + k;
+        glyph.mU = k * cell;
+        glyph.mWidth = cell;
+        glyph.mAdvance = float(cell);
+        glyph.mPresent = true;
+        atlas.mGlyphs.push_back(glyph);
+    }
+    std::vector<uint8_t> bytes;
+    ctx::Options options;
+    options.mFormat = ctx::kRgba8888;
+    options.mLevels = 1;
+    return ctx::EncodeCtx(atlas.mImage, options, bytes, error) && ctx::WriteFile(output + ".ctx", bytes, error) &&
+           WriteDescription(nullptr, atlas, false, output + ".ini", error) &&
+           WriteGlyphBlock(nullptr, atlas, false, output + ".glyphs.txt", error);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool builtIn = false;
     bool oversampled = false;
+    bool pictures = false;
     OptionReader reader("fontgen", kUsage);
-    reader.Flag("--builtin", builtIn).Flag("--oversampled", oversampled);
+    reader.Flag("--builtin", builtIn).Flag("--oversampled", oversampled).Flag("--pictures", pictures);
     if (!reader.Read(argc, argv, 3, 3))
     {
         return reader.ExitStatus();
+    }
+    if (pictures)
+    {
+        long long cell = 0;
+        std::string why;
+        if (!ParseInteger(reader.Positional()[1], 1, 255, cell, why))
+        {
+            return reader.Refuse("cell size \"" + MessageSafeText(reader.Positional()[1]) + "\": " + why);
+        }
+        std::string error;
+        if (!MakePictureFont(reader.Positional()[0], int(cell), reader.Positional()[2], error))
+        {
+            std::fprintf(stderr, "fontgen: %s\n", MessageSafeText(error).c_str());
+            return 1;
+        }
+        return 0;
     }
     const char* facePath = reader.Positional()[0].c_str();
     long long pixels = 0;

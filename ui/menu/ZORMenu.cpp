@@ -14,6 +14,7 @@
 #include "game/description/PlayerEntry.h"
 #include "game/input/PadManager.h"
 #include "game/script/DrovMarkScript.h"
+#include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/text/QJLocalizer.h"
@@ -151,6 +152,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(FindTypeface, "s", "o");
     DROVMARK_NAMED_SCRIPT_METHOD("CreateTypeface", FindTypeface, "s", "o");
     DROVMARK_SCRIPT_METHOD(CreateSelection, "", "o");
+    DROVMARK_SCRIPT_METHOD(PlayMovie, "s", "");
     DROVMARK_SCRIPT_METHOD(SetCurrentPlayerIndex, "i", "");
     DROVMARK_SCRIPT_METHOD(SetTextFormat, "o{Typeface}ii", "");
     DROVMARK_SCRIPT_METHOD(SetTypeface, "o{Typeface}", "");
@@ -583,6 +585,18 @@ Typeface* ZORMenu::FindTypeface(const String& name)
                : nullptr;
 }
 
+void ZORMenu::PlayMovie(const String& name)
+{
+    // The menu's music streams, which would play over the movie's sound, are stopped first once the menus have them.
+    const ScriptInterface::MoviePlayFunction play = ScriptInterface::GetMoviePlayFunction();
+    if (play == nullptr)
+    {
+        ReportUnder(kReportCategory, "No movie player to play \"%s\"", PrintableText(name).GetText());
+        return;
+    }
+    (void)play(name, String());
+}
+
 void ZORMenu::SetCurrentPlayerIndex(int index)
 {
     gMenuPlayerIndex = index;
@@ -872,9 +886,11 @@ void RunMenuSet(const String& name, MenuListener* listener, bool fadeIn, bool fa
     {
         return;
     }
+    // Black from the start when fading in: the frames of the opening page's switch, run inside Begin, would otherwise
+    // show the page at full brightness before the fade starts from black.
+    menu->mBrightness = fadeIn ? 0.0f : 1.0f;
     if (menu->Begin(listener, name))
     {
-        menu->mBrightness = fadeIn ? 0.0f : 1.0f;
         if (fadeIn)
         {
             menu->FadeIn();

@@ -113,6 +113,8 @@ public:
     MenuText* AddText(int x, int y, int w, int h, const String& text);
     // The typeface of that name in the menu's database, or null.
     Typeface* FindTypeface(const String& name);
+    // The full-screen movie of that name, played to its end through the game's movie player, without subtitles.
+    void PlayMovie(const String& name);
     // The local player whose profile and statistics the menus show (kept after the set).
     void SetCurrentPlayerIndex(int index);
     // The style's typeface (null clears it) and alignments.

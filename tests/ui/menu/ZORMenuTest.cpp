@@ -3,11 +3,13 @@
 #include "base/system/ConsoleSystem.h"
 #include "base/system/PadDevice.h"
 #include "core/script/CoreScript.h"
+#include "game/script/ScriptInterface.h"
 #include "game/system/LumpLoader.h"
 #include "render/text/Typeface.h"
 #include "sound/UsbKeyboard.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
+#include "tests/ui/menu/MenuTestSupport.h"
 #include "ui/UILibrary.h"
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuText.h"
@@ -21,86 +23,6 @@
 
 namespace
 {
-
-// Pad 0 playing a table of readings, one a frame; nothing held after the table.
-class ScriptedPad : public ControllerDevice
-{
-public:
-    bool Open(int /*port*/) override { return true; }
-    void Close() override {}
-    bool IsConnected() override { return true; }
-    bool Update(PadReading* out) override
-    {
-        *out = mFrame < mReadings.size() ? mReadings[mFrame] : PadReading{};
-        ++mFrame;
-        return true;
-    }
-    void SetDeadZones(float, float, float, float) override {}
-
-    // A reading with the buttons (pad key codes 0..11) held at full pressure.
-    static PadReading Holding(std::initializer_list<int> keys)
-    {
-        PadReading reading = {};
-        for (int key : keys)
-        {
-            reading.mPressure[key] = 255;
-        }
-        return reading;
-    }
-
-    std::vector<PadReading> mReadings;
-    size_t mFrame = 0;
-};
-
-// A keyboard whose events are given frame by frame.
-class ScriptedKeyboard : public KeyboardDevice
-{
-public:
-    void Reset() override {}
-    void Update() override
-    {
-        mCurrent = mFrame < mFrames.size() ? mFrames[mFrame] : std::vector<KeyEvent>{};
-        ++mFrame;
-        mNext = 0;
-    }
-    bool AnyKeyDown() const override { return false; }
-    bool IsKeyDown(int) const override { return false; }
-    bool IsAltDown() const override { return false; }
-    bool IsCtrlDown() const override { return false; }
-    bool IsShiftDown() const override { return false; }
-    const KeyEvent* FirstEvent() override
-    {
-        mNext = 0;
-        return NextEvent();
-    }
-    const KeyEvent* NextEvent() override { return mNext < mCurrent.size() ? &mCurrent[mNext++] : nullptr; }
-
-    std::vector<std::vector<KeyEvent>> mFrames;
-    std::vector<KeyEvent> mCurrent;
-    size_t mFrame = 0;
-    size_t mNext = 0;
-};
-
-// Runs every frame for the same time, from before the script's "OnInit".
-class FixedFrameTime : public MenuListener
-{
-public:
-    explicit FixedFrameTime(int32_t milliseconds) : mMilliseconds(milliseconds) {}
-    void OnMenuBegin(int& /*updateMask*/, Array<Counted<CoreObject>>& /*objects*/) override
-    {
-        ZORMenu::Current->mClock.mFrozen = true;
-        ZORMenu::Current->mClock.mDelta = mMilliseconds;
-    }
-    void OnAfterFrame(int& /*updateMask*/) override
-    {
-        mBrightness.push_back(ZORMenu::Current->mBrightness);
-        mStates.push_back(ZORMenu::Current->mState);
-    }
-
-    int32_t mMilliseconds;
-    std::vector<float> mBrightness;
-    std::vector<int> mStates;
-};
 
 // A widget that records where it was drawn.
 class DrawnWidget : public MenuDrawObject
@@ -452,6 +374,28 @@ TEST_F(ZORMenuTest, TheStylesTypefaceAndAlignmentsAreTheScripts)
     menu->End();
 }
 
+std::vector<std::string> gPlayedMovies;
+bool RecordMovie(const String& movie, const String& subtitles)
+{
+    gPlayedMovies.push_back(std::string(movie.GetText()) + "|" + subtitles.GetText());
+    return true;
+}
+
+// A script's movie plays through the game's movie player, under its own name and without subtitles.
+TEST_F(ZORMenuTest, AScriptsMoviePlaysThroughTheGamesPlayer)
+{
+    WriteSet("function OnInit() ceFindObject('ZORMenu'):PlayMovie('Intro') end\nfunction IsFinished() return true end");
+    gPlayedMovies.clear();
+    const ScriptInterface::MoviePlayFunction previous = ScriptInterface::SetMoviePlayFunction(&RecordMovie);
+    RunMenuSet(String("T"), nullptr, false, false);
+    EXPECT_EQ(gPlayedMovies, std::vector<std::string>{"Intro|"});
+    // Without a player the movie is reported and the set goes on.
+    (void)ScriptInterface::SetMoviePlayFunction(nullptr);
+    RunMenuSet(String("T"), nullptr, false, false);
+    EXPECT_TRUE(SystemReportCapture::Contains("No movie player to play \"Intro\""));
+    (void)ScriptInterface::SetMoviePlayFunction(previous);
+}
+
 // The script methods of the manager with their signatures; those of the parts not built yet (dialog boxes, sounds,
 // streams, movies, backgrounds, the other widgets) are named and not registered. The class keeps its methods sorted
 // by name for the lookup, so the order they were registered in leaves no trace to compare.
@@ -485,7 +429,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"FindTypeface", "s", "o", true},
         {"CreateTypeface", "s", "o", true},
         {"CreateSelection", "", "o", true},
-        {"PlayMovie", "s", "", false},
+        {"PlayMovie", "s", "", true},
         {"SetCurrentPlayerIndex", "i", "", true},
         {"SetMoveSound", "s", "", false},
         {"PlaySound", "s", "", false},

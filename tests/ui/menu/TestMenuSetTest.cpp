@@ -1,0 +1,228 @@
+#include "base/system/ApplicationVersion.h"
+#include "base/system/ScratchpadStack.h"
+#include "core/script/CoreScript.h"
+#include "core/world/RendererFrameCounter.h"
+#include "game/profile/PlayerProfile.h"
+#include "host/gs/GraphicsPath.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
+#include "tests/game/LumpTestSupport.h"
+#include "tests/support/GoldenPicture.h"
+#include "tests/ui/menu/MenuTestSupport.h"
+#include "ui/UILibrary.h"
+#include "ui/menu/ZORMenu.h"
+#include "ui/text/GameStyledTextParser.h"
+#include "ui/widgets/MenuDrawObject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+// The sample disc's "TestMenu" set (set 6) run as the game runs it, through RunMenu with both fades, headless through
+// the whole graphics path, from a scripted pad: its two pages, its selection and its pictures.
+namespace
+{
+
+PlayerProfile* gTester = nullptr;
+PlayerProfile* Tester()
+{
+    return gTester;
+}
+
+// Keeps the frame time and takes the pictures of the frames asked for: the frame before the one whose pad reading has
+// the given index, once it is shown. Also keeps each frame's page and brightness.
+class FrameCapture : public FixedFrameTime
+{
+public:
+    FrameCapture(ScriptedPad& pad, std::map<size_t, std::string> wanted)
+        : FixedFrameTime(20), mPad(pad), mWanted(std::move(wanted))
+    {
+    }
+    void OnBeforeFrame(int& /*updateMask*/) override
+    {
+        const auto wanted = mWanted.find(mPad.mFrame);
+        if (wanted != mWanted.end() && mPictures.count(wanted->second) == 0 &&
+            ZORMenu::Current->mState == ZORMenu::kStateRunning)
+        {
+            HwRenderer::Get()->WaitForFrameShown();
+            GsPicture picture;
+            EXPECT_TRUE(GraphicsPath::Get().GetOutput().Compose(picture));
+            mPictures[wanted->second] = picture;
+        }
+    }
+    void OnAfterFrame(int& updateMask) override
+    {
+        FixedFrameTime::OnAfterFrame(updateMask);
+        mPages.push_back(ZORMenu::Current->mCurrentPage.mName.GetText());
+    }
+    void OnMenuEnd(int& /*updateMask*/) override
+    {
+        const char* trace = nullptr;
+        EXPECT_TRUE(ZORMenu::Current->mScript->GetContext().CallFunctionWithResult("GetTrace", 's', &trace));
+        mTrace = trace != nullptr ? trace : "";
+    }
+
+    ScriptedPad& mPad;
+    std::map<size_t, std::string> mWanted;
+    std::map<std::string, GsPicture> mPictures;
+    std::vector<std::string> mPages;
+    std::string mTrace;
+};
+
+class TestMenuSetTest : public LumpWorld
+{
+protected:
+    TestMenuSetTest()
+    {
+        mSavedFrameCounter = gRendererFrameCounter;
+        ScratchpadStack::Reset();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        DisplaySettings settings;
+        settings.mWidth = 512;
+        settings.mHeight = 448;
+        settings.mColourBits = 32;
+        settings.mDepthBits = 24;
+        settings.mVideoMode = 1;
+        settings.mDisplayListSize = 512 * 1024;
+        settings.mMicroprogramBudget = 262144;
+        EXPECT_EQ(HwRenderer::Get()->Init(settings), 1);
+        RegisterUI();
+        ZORMenu::SetInputDevices(&mPad, &mKeyboard);
+        mProfile = Counted<PlayerProfile>(new PlayerProfile());
+        mProfile->Initialize(String("Tester"), 1);
+        gTester = mProfile.Get();
+        GameStyledTextParser::PlayerSource source;
+        source.mProfile = &Tester;
+        mSource = GameStyledTextParser::SetPlayerSource(source);
+        // The sample disc's region: cross confirms, triangle cancels.
+        gApplicationVersion.mRegion = 1;
+        // The set's lumps and the files they name, as the data build left them under the cache's root.
+        const std::filesystem::path cache(DROVMARK_SAMPLE_CACHE);
+        for (const char* file : {"Lumps/MenuScript.TestMenu.core", "Lumps/Menu.TestMenu.core", "Fonts/sans16.ctx",
+                                 "Fonts/buttons.ctx", "Menus/gradient.ctx", "Menus/arrows.ctx", "Menus/burn.ctx"})
+        {
+            std::ifstream in(cache / file, std::ios::binary);
+            EXPECT_TRUE(in.good()) << file;
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            mDevice->SetFile(file, bytes.str());
+        }
+    }
+    ~TestMenuSetTest() override
+    {
+        (void)GameStyledTextParser::SetPlayerSource(mSource);
+        gApplicationVersion.mRegion = mRegion;
+        gTester = nullptr;
+        mProfile = Counted<PlayerProfile>();
+        ZORMenu::SetInputDevices(nullptr, nullptr);
+        HwRenderer::Get()->Shutdown();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+        gRendererFrameCounter = mSavedFrameCounter;
+    }
+
+    TimeGuard mTime;
+    HostSettingsGuard mSettings;
+    SystemObjectGuard mSystem;
+    ScriptedPad mPad;
+    ScriptedKeyboard mKeyboard;
+    Counted<PlayerProfile> mProfile;
+    GameStyledTextParser::PlayerSource mSource;
+    uint32_t mSavedFrameCounter = 0;
+    int32_t mRegion = gApplicationVersion.mRegion;
+};
+
+TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
+{
+    const PadReading none = {};
+    // One reading a frame that reads the pad (the fades read none): the opening switch's transition; three frames of
+    // "Main"; down (past the disabled "Options" to "Other page"); cross opens "Other", whose transition reads on;
+    // three frames of "Other"; circle goes back; start ends the set.
+    std::vector<PadReading>& pad = mPad.mReadings;
+    pad.assign(8, none);
+    pad.insert(pad.end(), 3, none);
+    pad.push_back(ScriptedPad::Holding({3}));
+    pad.push_back(none);
+    pad.push_back(ScriptedPad::Holding({6}));
+    pad.insert(pad.end(), 11, none);
+    pad.push_back(ScriptedPad::Holding({5}));
+    pad.insert(pad.end(), 10, none);
+    pad.push_back(ScriptedPad::Holding({13}));
+    FrameCapture capture(mPad, {{11, "main"}, {13, "main_moved"}, {24, "other"}});
+    RunMenu(6, &capture, true, true);
+    EXPECT_EQ(ZORMenu::Current, nullptr);
+    EXPECT_EQ(capture.mTrace, "MainInit;MainEntry;OtherInit;OtherEntry;MainEntry;");
+    EXPECT_EQ(mPad.mFrame, pad.size());
+    // The set faded in from black and out to it; the opening page's switch, in the script's "OnInit" before the fade,
+    // is drawn black too (the first eight frames), not shown once at full brightness before the fade starts.
+    ASSERT_GT(capture.mBrightness.size(), 9u);
+    for (size_t frame = 0; frame < 9; ++frame)
+    {
+        EXPECT_EQ(capture.mBrightness[frame], 0.0f) << frame;
+    }
+    EXPECT_EQ(capture.mStates[8], ZORMenu::kStateFadingIn);
+    EXPECT_EQ(capture.mStates.back(), ZORMenu::kStateFadingOut);
+    EXPECT_NEAR(capture.mBrightness.back(), 0.04f, 1e-5f);
+    EXPECT_EQ(capture.mPages.back(), "Main");
+    for (const char* name : {"main", "main_moved", "other"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(capture.mPictures.count(name), 1u);
+        ExpectGolden((std::string("ui/testmenu_") + name).c_str(), capture.mPictures[name]);
+    }
+    // Nothing of the set was refused: its pictures, fonts and markup all loaded and laid out.
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
+    }
+}
+
+// The page's frame at full brightness, half and none: none is black all over (within the blend's rounding), half
+// darkens every pixel to about half of its full-brightness value.
+TEST_F(TestMenuSetTest, BrightnessDarkensTheWholePicture)
+{
+    FixedFrameTime listener(20);
+    Counted<ZORMenu> menu(new ZORMenu);
+    ASSERT_TRUE(menu->Begin(&listener, String("TestMenu")));
+    const auto frameAt = [&](float brightness)
+    {
+        menu->mBrightness = brightness;
+        (void)menu->RunFrame();
+        HwRenderer::Get()->WaitForFrameShown();
+        GsPicture picture;
+        EXPECT_TRUE(GraphicsPath::Get().GetOutput().Compose(picture));
+        return picture;
+    };
+    const GsPicture full = frameAt(1.0f);
+    const GsPicture half = frameAt(0.5f);
+    const GsPicture none = frameAt(0.0f);
+    ASSERT_EQ(full.mRgba.size(), none.mRgba.size());
+    ASSERT_EQ(full.mRgba.size(), half.mRgba.size());
+    size_t lit = 0;
+    for (size_t i = 0; i < full.mRgba.size(); i += 4)
+    {
+        for (size_t c = 0; c < 3; ++c)
+        {
+            // The blend of a fully opaque quad may round what was below to 1.
+            EXPECT_LE(none.mRgba[i + c], full.mRgba[i + c] > 0 ? 1 : 0) << i / 4;
+            EXPECT_NEAR(int(half.mRgba[i + c]), int(full.mRgba[i + c]) / 2, 2) << i / 4;
+            lit += full.mRgba[i + c] > 0 ? 1 : 0;
+        }
+        if (HasFailure())
+        {
+            break;
+        }
+    }
+    EXPECT_GT(lit, 1000u);
+    menu->End();
+}
+
+} // namespace
