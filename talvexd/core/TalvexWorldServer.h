@@ -45,6 +45,15 @@ struct TalvexWorldServerOptions
     size_t mMaxOutboxBytes = 8u << 20;
 };
 
+// The lobby's requests and tickets, which the world role hands on from greeted connections (TalvexLobbyServer).
+class TalvexLobbyRole
+{
+public:
+    virtual ~TalvexLobbyRole() = default;
+    virtual void OnLobbyFrame(int connection, const TalvexFrame& frame) = 0;
+    virtual void OnLobbyClosed(int connection) = 0;
+};
+
 class TalvexWorldServer
 {
 public:
@@ -60,6 +69,13 @@ public:
     std::vector<uint8_t>* Outbox(int connection);
     // The connection broke the framing or stopped reading: the caller closes it.
     bool ShouldDrop(int connection) const;
+
+    // The lobby role that serves the lobby's frames (null: they are refused as unknown kinds).
+    void SetLobbyRole(TalvexLobbyRole* role) { mLobby = role; }
+    // What the lobby role sends, refuses and reports through the connection's outbox and the server's report path.
+    void SendTo(int connection, uint16_t kind, const std::vector<uint8_t>& payload);
+    void RefuseFrame(int connection, uint16_t kind, uint16_t reason, const char* detail);
+    void ReportText(const std::string& text) const { Report(text); }
 
     uint64_t RefusedFrames() const { return mRefusedFrames; }
     int ConnectionCount() const { return static_cast<int>(mConnections.size()); }
@@ -94,4 +110,5 @@ private:
     int mNextConnection = 1;
     uint64_t mRefusedFrames = 0;
     uint64_t mStartNs = 0;
+    TalvexLobbyRole* mLobby = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "host/talvex/wire/TalvexBytes.h"
 #include "host/talvex/wire/TalvexFrame.h"
+#include "host/talvex/wire/TalvexLobbyWire.h"
 
 #include <cmath>
 
@@ -206,7 +207,19 @@ const char* TalvexKindName(uint16_t kind)
             return "Pong";
         case TalvexKindRefused:
             return "Refused";
+        case TalvexKindLobbyTicket:
+            return "LobbyTicket";
+        case TalvexKindLobbyTicketAnswer:
+            return "LobbyTicketAnswer";
         default:
+            if (IsLobbyRequestKind(kind))
+            {
+                return "LobbyRequest";
+            }
+            if (IsLobbyAnswerKind(kind))
+            {
+                return "LobbyAnswer";
+            }
             return "unknown";
     }
 }

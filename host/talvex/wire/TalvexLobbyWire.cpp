@@ -1,0 +1,105 @@
+#include "host/talvex/wire/TalvexLobbyWire.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr TalvexTextField kId = {0, kTalvexMessageIdBytes};
+constexpr TalvexTextField kKey = {21, kTalvexSessionKeyBytes};
+
+// Offsets of the lobby server block inside a login answer: its host and its ticket.
+constexpr uint16_t kLoginBlock = 40;
+
+const TalvexLobbyLayout kRequests[] = {
+    {TalvexRequestAccountDelete, "AccountDelete", 70, {kId, kKey, {38, 32}}, 3},
+    {TalvexRequestAccountLogin, "AccountLogin", 102, {kId, kKey, {38, 32}, {70, 32}}, 4},
+    {TalvexRequestAccountRegister, "AccountRegister", 108, {kId, kKey, {44, 32}, {76, 32}}, 4},
+    {TalvexRequestCreateSession, "CreateSession", 28, {kId}, 1},
+    {TalvexRequestEndSession, "EndSession", 38, {kId, kKey}, 2},
+    {TalvexRequestSetLocalization, "SetLocalization", 48, {kId, kKey}, 2},
+    {TalvexRequestLobbyOptions, "LobbyOptions", 48, {kId}, 1},
+};
+
+const TalvexLobbyLayout kAnswers[] = {
+    {TalvexRequestAccountDelete, "AccountDelete", 28, {kId}, 1},
+    {TalvexRequestAccountLogin,
+     "AccountLogin",
+     kLoginBlock + 156,
+     {kId, {kLoginBlock + 8, 16}, {kLoginBlock + 120, kTalvexSessionKeyBytes}},
+     3},
+    {TalvexRequestAccountRegister, "AccountRegister", 28, {kId}, 1},
+    {TalvexRequestCreateSession, "CreateSession", 48, {kId, {28, kTalvexSessionKeyBytes}}, 2},
+    {TalvexRequestEndSession, "EndSession", 28, {kId}, 1},
+    {TalvexRequestSetLocalization, "SetLocalization", 28, {kId}, 1},
+    {TalvexRequestLobbyOptions, "LobbyOptions", 28, {kId}, 1},
+};
+
+template <size_t N>
+const TalvexLobbyLayout* Find(const TalvexLobbyLayout (&table)[N], int32_t type)
+{
+    for (const TalvexLobbyLayout& layout : table)
+    {
+        if (layout.mType == type)
+        {
+            return &layout;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const TalvexLobbyLayout* FindLobbyRequestLayout(int32_t type)
+{
+    return Find(kRequests, type);
+}
+
+const TalvexLobbyLayout* FindLobbyAnswerLayout(int32_t type)
+{
+    return Find(kAnswers, type);
+}
+
+const char* CheckLobbyRecord(const TalvexLobbyLayout& layout, const uint8_t* bytes, size_t size)
+{
+    if (size != layout.mSize)
+    {
+        return "wrong size for its type";
+    }
+    for (int i = 0; i < layout.mTextCount; ++i)
+    {
+        const TalvexTextField& field = layout.mTexts[i];
+        if (std::memchr(bytes + field.mOffset, 0, field.mSize) == nullptr)
+        {
+            return "a text field without its NUL";
+        }
+    }
+    return nullptr;
+}
+
+int32_t ReadRecordWord(const uint8_t* record, size_t offset)
+{
+    const uint32_t value = static_cast<uint32_t>(record[offset]) | static_cast<uint32_t>(record[offset + 1]) << 8 |
+                           static_cast<uint32_t>(record[offset + 2]) << 16 |
+                           static_cast<uint32_t>(record[offset + 3]) << 24;
+    return static_cast<int32_t>(value);
+}
+
+void WriteRecordWord(uint8_t* record, size_t offset, int32_t value)
+{
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+    {
+        record[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+}
+
+void WriteRecordText(uint8_t* record, size_t offset, size_t size, const char* text)
+{
+    std::memset(record + offset, 0, size);
+    if (text != nullptr && size > 0)
+    {
+        const size_t length = strnlen(text, size - 1);
+        std::memcpy(record + offset, text, length);
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The lobby's frames. A lobby request travels as its record, unchanged, in a frame of kind kTalvexLobbyRequestKinds
+// plus its request type; its answer in a frame of kind kTalvexLobbyAnswerKinds plus the same type. Both sides check
+// every record against its layout before anything of it is read: the exact size for its type, and a NUL inside every
+// text field. A connection to a lobby server that a login or a channel join named redeems the ticket of that answer
+// with a ticket frame first; the answer gives the status and the session key bound to the new connection.
+
+constexpr uint16_t kTalvexLobbyRequestKinds = 0x1000;
+constexpr uint16_t kTalvexLobbyAnswerKinds = 0x2000;
+constexpr uint16_t kTalvexLobbyKindSpan = 0x1000;
+constexpr uint16_t TalvexKindLobbyTicket = 13;
+constexpr uint16_t TalvexKindLobbyTicketAnswer = 78;
+
+constexpr size_t kTalvexMessageIdBytes = 21;
+constexpr size_t kTalvexSessionKeyBytes = 17;
+constexpr size_t kTalvexTicketAnswerBytes = 24; // int32 status, the session key, padding
+constexpr size_t kTalvexStatusOffset = 24;
+
+// Request types: the numbers the message ids are made for.
+enum TalvexLobbyRequest : int32_t
+{
+    TalvexRequestAccountDelete = 0,
+    TalvexRequestAccountLogin = 3,
+    TalvexRequestAccountRegister = 5,
+    TalvexRequestCreateSession = 56,
+    TalvexRequestEndSession = 57,
+    TalvexRequestSetLocalization = 106,
+    TalvexRequestLobbyOptions = 141,
+};
+
+struct TalvexTextField
+{
+    uint16_t mOffset;
+    uint16_t mSize;
+};
+
+struct TalvexLobbyLayout
+{
+    int32_t mType;
+    const char* mName;
+    uint32_t mSize;
+    TalvexTextField mTexts[6];
+    int mTextCount;
+};
+
+// The layout of a request or an answer of the type; null for a type the lobby does not serve.
+const TalvexLobbyLayout* FindLobbyRequestLayout(int32_t type);
+const TalvexLobbyLayout* FindLobbyAnswerLayout(int32_t type);
+// Null when the record fits the layout, else why not (a constant text, never the record's bytes).
+const char* CheckLobbyRecord(const TalvexLobbyLayout& layout, const uint8_t* bytes, size_t size);
+
+inline bool IsLobbyRequestKind(uint16_t kind)
+{
+    return kind >= kTalvexLobbyRequestKinds && kind < kTalvexLobbyRequestKinds + kTalvexLobbyKindSpan;
+}
+inline bool IsLobbyAnswerKind(uint16_t kind)
+{
+    return kind >= kTalvexLobbyAnswerKinds && kind < kTalvexLobbyAnswerKinds + kTalvexLobbyKindSpan;
+}
+
+// Little-endian words inside a record.
+int32_t ReadRecordWord(const uint8_t* record, size_t offset);
+void WriteRecordWord(uint8_t* record, size_t offset, int32_t value);
+// Copies a text into a field of the record: at most size - 1 characters, the rest of the field NULs.
+void WriteRecordText(uint8_t* record, size_t offset, size_t size, const char* text);

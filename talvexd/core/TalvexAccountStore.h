@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The lobby's accounts in one SQLite file (write-ahead log, a schema version table): an id, the account name and
+// the Argon2id hash of its password, never the password. Every statement is prepared once with bound parameters;
+// nothing a client sent ever becomes part of a statement's text or of a file name. Single-threaded.
+class TalvexAccountStore
+{
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    TalvexAccountStore() = default;
+    ~TalvexAccountStore();
+    TalvexAccountStore(const TalvexAccountStore&) = delete;
+    TalvexAccountStore& operator=(const TalvexAccountStore&) = delete;
+
+    // Opens (or makes) the file; ":memory:" keeps the accounts in memory. False with the reason.
+    bool Open(const std::string& path, std::string& error);
+
+    enum class Result
+    {
+        Ok,
+        Taken,   // an account of that name exists
+        Missing, // no such account
+        Failed,  // the database refused: reported through the error text
+    };
+    Result Create(const std::string& name, const std::string& hash, int32_t& id);
+    Result Find(const std::string& name, int32_t& id, std::string& hash);
+    Result FindById(int32_t id, std::string& hash);
+    Result SetHash(int32_t id, const std::string& hash);
+    Result Remove(int32_t id);
+    const std::string& LastError() const { return mError; }
+
+private:
+    sqlite3_stmt* Prepare(const char* sql);
+    Result Fail();
+
+    sqlite3* mDb = nullptr;
+    sqlite3_stmt* mInsert = nullptr;
+    sqlite3_stmt* mSelectByName = nullptr;
+    sqlite3_stmt* mSelectById = nullptr;
+    sqlite3_stmt* mUpdateHash = nullptr;
+    sqlite3_stmt* mDelete = nullptr;
+    std::string mError;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "talvexd/core/TalvexAccountStore.h"
+#include "talvexd/core/TalvexWorldServer.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// The lobby role of the server, beside the game-world role on the same connections: sessions, accounts and the
+// tickets that carry a login to the lobby server. Requests arrive as their records (host/talvex/wire checks each
+// against its layout); a malformed one is refused with a report and answered with status -999.
+//
+// What the server holds against its clients: a session key of 16 random characters per connection, which every keyed
+// record must carry (else -1000); the accounts' passwords only as Argon2id hashes (libsodium's crypto_pwhash_str,
+// interactive limits unless the options ask for the minimum, rehashed on login when the limits changed); five failed
+// logins per account or per connection shut both out for 30 seconds (-1000); a login answer names this server with a
+// single-use ticket of 30 seconds, bound to the account, which a new connection redeems for a session of its own.
+// Reports name request kinds, statuses, connections and account ids, never names, passwords, keys or record bytes.
+//
+// Single-threaded, as the world role it sits beside.
+
+struct TalvexLobbyOptions
+{
+    // The account database: a file in the data folder, or ":memory:".
+    std::string mDatabase = ":memory:";
+    // The lowest Argon2id cost, for tests and load runs only.
+    bool mMinimumHashCost = false;
+    // Where login answers send the client next: this server, as it listens.
+    std::string mAddress = "127.0.0.1";
+    uint16_t mPort = 0;
+};
+
+class TalvexLobbyServer final : public TalvexLobbyRole
+{
+public:
+    static constexpr int kMaxFailures = 5;
+    static constexpr uint32_t kBlockMs = 30000;
+    static constexpr uint32_t kTicketMs = 30000;
+    static constexpr int32_t kStatusMalformed = -999;
+
+    TalvexLobbyServer(TalvexWorldServer& world, TalvexLobbyOptions options);
+    ~TalvexLobbyServer() override;
+    TalvexLobbyServer(const TalvexLobbyServer&) = delete;
+    TalvexLobbyServer& operator=(const TalvexLobbyServer&) = delete;
+
+    // Opens the account database; false with the reason.
+    bool Open(std::string& error);
+    void SetAddress(const std::string& address, uint16_t port);
+
+    void OnLobbyFrame(int connection, const TalvexFrame& frame) override;
+    void OnLobbyClosed(int connection) override;
+
+    // The Argon2id hash of a password at the server's cost; empty when libsodium refuses.
+    std::string HashPassword(const char* password) const;
+
+private:
+    struct Session
+    {
+        std::string mKey;
+        int32_t mAccount = 0;
+        int mFailures = 0;
+        uint32_t mBlockedUntil = 0;
+    };
+    struct Throttle
+    {
+        int mFailures = 0;
+        uint32_t mBlockedUntil = 0;
+    };
+    struct Ticket
+    {
+        int32_t mAccount = 0;
+        uint32_t mExpires = 0;
+    };
+
+    void Answer(int connection, int32_t type, const uint8_t* request, int32_t status, uint8_t* answer = nullptr);
+    void OnTicket(int connection, const TalvexFrame& frame);
+    int32_t Serve(int connection, Session& session, int32_t type, const uint8_t* record, uint8_t* answer);
+    int32_t Register(const uint8_t* record);
+    int32_t Login(int connection, Session& session, const uint8_t* record, uint8_t* answer);
+    int32_t Delete(Session& session, const uint8_t* record);
+    bool Blocked(const Session& session, int32_t account) const;
+    void NoteFailure(Session& session, int32_t account);
+    bool Verify(int32_t account, const std::string& hash, const char* password);
+    void LogOut(int connection, Session& session);
+    std::string RandomKey() const;
+    uint32_t Now() const { return mWorld.ClockMs(); }
+
+    TalvexWorldServer& mWorld;
+    TalvexLobbyOptions mOptions;
+    TalvexAccountStore mAccounts;
+    unsigned long long mOpsLimit = 0;
+    size_t mMemLimit = 0;
+    std::map<int, Session> mSessions;
+    std::map<int32_t, Throttle> mThrottles;
+    std::map<int32_t, int> mLoggedIn; // account -> connection
+    std::map<std::string, Ticket> mTickets;
+};

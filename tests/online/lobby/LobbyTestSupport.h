@@ -1,0 +1,83 @@
+#pragma once
+
+#include "online/lobby/AccountStates.h"
+#include "online/lobby/ConnectionStates.h"
+#include "online/lobby/LobbyStartUpStates.h"
+#include "online/lobby/NetworkStateMachine.h"
+
+#include <string>
+#include <vector>
+
+// The lobby tests' scripted game clock (seconds) for the fixture's life, and a listener of every request kind that
+// writes each call it hears into one log ("OnLoggedIn 7", "OnLoginFailed 2").
+class ScriptedLobbyClock
+{
+public:
+    ScriptedLobbyClock()
+    {
+        NetworkStateMachine::SetClock([this] { return mNow; });
+    }
+    ~ScriptedLobbyClock()
+    {
+        NetworkStateMachine::SetClock(nullptr);
+        CurrentLobbyConnection = -1;
+    }
+    ScriptedLobbyClock(const ScriptedLobbyClock&) = delete;
+    ScriptedLobbyClock& operator=(const ScriptedLobbyClock&) = delete;
+
+    float mNow = 100.0f;
+};
+
+class LoggingLobbyListener : public NetworkStateMachineListener,
+                             public LobbyStartUpListener,
+                             public LobbyShutDownListener,
+                             public ConnectListener,
+                             public DisconnectListener,
+                             public CreateSessionListener,
+                             public EndSessionListener,
+                             public SetLocalizationListener,
+                             public LobbyOptionsListener,
+                             public AccountRegisterListener,
+                             public AccountDeleteListener,
+                             public AccountLoginListener
+{
+public:
+    std::vector<std::string> mLog;
+    Counted<TalvexServerSettings> mLobbyServer;
+
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> log;
+        log.swap(mLog);
+        return log;
+    }
+
+    void OnLobbyError(int32_t code) override { mLog.push_back("OnLobbyError " + std::to_string(code)); }
+    void OnSessionError(int32_t code) override { mLog.push_back("OnSessionError " + std::to_string(code)); }
+    void OnSessionLost() override { mLog.push_back("OnSessionLost"); }
+    void OnLobbyStarted() override { mLog.push_back("OnLobbyStarted"); }
+    void OnLobbyStartFailed() override { mLog.push_back("OnLobbyStartFailed"); }
+    void OnLobbyClosed() override { mLog.push_back("OnLobbyClosed"); }
+    void OnLobbyCloseFailed() override { mLog.push_back("OnLobbyCloseFailed"); }
+    void OnConnected() override { mLog.push_back("OnConnected"); }
+    void OnConnectFailed() override { mLog.push_back("OnConnectFailed"); }
+    void OnDisconnected() override { mLog.push_back("OnDisconnected"); }
+    void OnSessionCreated() override { mLog.push_back("OnSessionCreated"); }
+    void OnCreateSessionFailed() override { mLog.push_back("OnCreateSessionFailed"); }
+    void OnSessionEnded() override { mLog.push_back("OnSessionEnded"); }
+    void OnEndSessionFailed() override { mLog.push_back("OnEndSessionFailed"); }
+    void OnLocalizationSet() override { mLog.push_back("OnLocalizationSet"); }
+    void OnSetLocalizationFailed() override { mLog.push_back("OnSetLocalizationFailed"); }
+    void OnLobbyOptionsSet() override { mLog.push_back("OnLobbyOptionsSet"); }
+    void OnLobbyOptionsFailed() override { mLog.push_back("OnLobbyOptionsFailed"); }
+    void OnAccountRegistered() override { mLog.push_back("OnAccountRegistered"); }
+    void OnAccountRegisterFailed() override { mLog.push_back("OnAccountRegisterFailed"); }
+    void OnAccountDeleted() override { mLog.push_back("OnAccountDeleted"); }
+    void OnAccountDeleteFailed() override { mLog.push_back("OnAccountDeleteFailed"); }
+    void OnLoggedIn(const Counted<TalvexServerSettings>& settings, int32_t accountId) override
+    {
+        mLobbyServer = settings;
+        mLog.push_back("OnLoggedIn " + std::to_string(accountId));
+    }
+    void OnLoginFailed(int32_t reason) override { mLog.push_back("OnLoginFailed " + std::to_string(reason)); }
+};
