@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     if (!config.empty())
     {
         std::string error;
-        if (!ReadTalvexConfig(config, options.mWorld, error))
+        if (!ReadTalvexConfig(config, options.mWorld, error, &options.mLobby.mContent))
         {
             std::fprintf(stderr, "talvexd: %s\n", error.c_str());
             return 1;

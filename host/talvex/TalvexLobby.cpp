@@ -154,3 +154,55 @@ int32_t TalvexAccountDelete(const void* record, TalvexAnswerCallback callback)
 {
     return Send(TalvexRequestAccountDelete, record, callback);
 }
+
+int32_t TalvexGetPolicy(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetPolicy, record, callback);
+}
+
+int32_t TalvexGetNews(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetNews, record, callback);
+}
+
+int32_t TalvexGetAnnouncements(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetAnnouncements, record, callback);
+}
+
+int32_t TalvexMarkNewsRead(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestMarkNewsRead, record, callback);
+}
+
+int32_t TalvexGetChannelList(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetChannelList, record, callback);
+}
+
+int32_t TalvexJoinChannel(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestJoinChannel, record, callback);
+}
+
+int32_t TalvexSendChannelChat(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestChannelChat, record, callback);
+}
+
+int32_t TalvexGetUniverseList(const void* record, TalvexAnswerCallback newsCallback,
+                              TalvexAnswerCallback universeCallback)
+{
+    TalvexGetLobbyLibrary().SetAnswerCallback(kTalvexUniverseNewsAnswer, newsCallback);
+    return Send(TalvexRequestGetUniverseList, record, universeCallback);
+}
+
+int32_t TalvexIsUniverseListComplete()
+{
+    return TalvexGetLobbyLibrary().Update(false);
+}
+
+int32_t TalvexSendChatMessage(const void* record)
+{
+    return Send(TalvexRequestSendChatMessage, record, nullptr);
+}

@@ -84,3 +84,17 @@ int32_t TalvexSetLobbyOptions(const void* record, TalvexAnswerCallback callback)
 int32_t TalvexAccountRegister(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexAccountLogin(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexAccountDelete(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetPolicy(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetNews(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetAnnouncements(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexMarkNewsRead(const void* record, TalvexAnswerCallback callback);
+// The universe list's news pieces go to the first callback, its universes to the second.
+int32_t TalvexGetUniverseList(const void* record, TalvexAnswerCallback newsCallback,
+                              TalvexAnswerCallback universeCallback);
+// The update while the universes arrive; non-zero is an error.
+int32_t TalvexIsUniverseListComplete();
+int32_t TalvexGetChannelList(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexJoinChannel(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexSendChannelChat(const void* record, TalvexAnswerCallback callback);
+// Without an answer: a chat message reaches its receivers through their chat receive callbacks.
+int32_t TalvexSendChatMessage(const void* record);

@@ -361,6 +361,19 @@ void TalvexLobbyClient::Handle(const TalvexFrame& frame)
         HandleAnswer(frame);
         return;
     }
+    if (frame.mKind == TalvexKindLobbyChat && mState == State::Connected)
+    {
+        if (CheckLobbyRecord(LobbyChatLayout(), frame.mPayload.data(), frame.mPayload.size()) != nullptr)
+        {
+            ++mDroppedFrames;
+            return;
+        }
+        if (mInit.mChatCallback)
+        {
+            mInit.mChatCallback(mConnectionId, 0, 0, frame.mPayload.data());
+        }
+        return;
+    }
     // A refusal of the server, or a frame that has no place now: nothing of it is used.
     ++mDroppedFrames;
 }

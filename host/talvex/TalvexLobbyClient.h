@@ -33,6 +33,10 @@ public:
     int32_t GetLastTransportError() override { return mTransportError; }
     int32_t GetTitleId() override { return mTitleId; }
     int32_t Request(int32_t type, const void* record, size_t size, TalvexAnswerCallback callback) override;
+    void SetAnswerCallback(int32_t answerType, TalvexAnswerCallback callback) override
+    {
+        mCallbacks[answerType] = callback;
+    }
 
     // The title's application id that the client reports (a deployment setting).
     void SetTitleId(int32_t titleId) { mTitleId = titleId; }

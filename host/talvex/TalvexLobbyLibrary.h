@@ -20,6 +20,8 @@ public:
     virtual int32_t GetLastTransportError() = 0;
     virtual int32_t GetTitleId() = 0;
     virtual int32_t Request(int32_t type, const void* record, size_t size, TalvexAnswerCallback callback) = 0;
+    // The callback of answers of a type that no request of its own sends (a universe list's news pieces).
+    virtual void SetAnswerCallback(int32_t answerType, TalvexAnswerCallback callback) = 0;
 };
 
 // Installs the library the entries use (null: the default client) and returns the one installed before.

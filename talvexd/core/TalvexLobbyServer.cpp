@@ -4,7 +4,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -48,10 +50,14 @@ bool IsAccountName(const char* name)
     return true;
 }
 
-bool HasKeyField(int32_t type)
+// The requests that need no session: making one, and the universe list, which comes before any login.
+bool NeedsNoSession(int32_t type)
 {
-    return type != TalvexRequestCreateSession && type != TalvexRequestLobbyOptions;
+    return type == TalvexRequestCreateSession || type == TalvexRequestGetUniverseList;
 }
+
+constexpr int32_t kStatusNoItem = 1;
+constexpr int32_t kStatusNoChannel = -979;
 
 } // namespace
 
@@ -174,26 +180,35 @@ void TalvexLobbyServer::OnLobbyFrame(int connection, const TalvexFrame& frame)
         return;
     }
     Session& session = mSessions[connection];
-    std::vector<uint8_t> answer(FindLobbyAnswerLayout(type)->mSize, 0);
+    const TalvexLobbyLayout* answerLayout = FindLobbyAnswerLayout(type);
+    std::vector<uint8_t> answer(answerLayout ? answerLayout->mSize : 0, 0);
     int32_t status = kStatusDenied;
-    if (HasKeyField(type) &&
+    if (LobbyRequestHasKey(type) &&
         (session.mKey.empty() || std::strncmp(reinterpret_cast<const char*>(record + kTalvexMessageIdBytes),
                                               session.mKey.c_str(), kTalvexSessionKeyBytes) != 0))
     {
         status = kStatusDenied;
     }
-    else if (type == TalvexRequestLobbyOptions && session.mKey.empty())
+    else if (!NeedsNoSession(type) && session.mKey.empty())
     {
-        status = kStatusDenied;
+        status = kStatusDenied; // a record without a key is bound to the connection's session
     }
     else
     {
         status = Serve(connection, session, type, record, answer.data());
     }
+    if (type == TalvexRequestSendChatMessage && status == kAnswered)
+    {
+        return; // chat is not reported line by line
+    }
     mWorld.ReportText("served " + std::string(layout->mName) + " (type " + std::to_string(type) + ") for connection " +
-                      std::to_string(connection) + ": status " + std::to_string(status) +
+                      std::to_string(connection) + ": status " +
+                      (status == kAnswered ? std::string("answered") : std::to_string(status)) +
                       (session.mAccount ? ", account " + std::to_string(session.mAccount) : std::string()));
-    Answer(connection, type, record, status, answer.data());
+    if (status != kAnswered)
+    {
+        Answer(connection, type, record, status, answer.data());
+    }
     sodium_memzero(answer.data(), answer.size());
 }
 
@@ -219,6 +234,34 @@ int32_t TalvexLobbyServer::Serve(int connection, Session& session, int32_t type,
             return Login(connection, session, record, answer);
         case TalvexRequestAccountDelete:
             return Delete(session, record);
+        case TalvexRequestGetPolicy:
+        {
+            const int32_t part = ReadRecordWord(record, 40);
+            if (part != 0 && part != 1)
+            {
+                return kStatusMalformed;
+            }
+            return SendPieces(connection, type, record, mOptions.mContent.mPolicy[part]);
+        }
+        case TalvexRequestGetNews:
+        case TalvexRequestGetAnnouncements:
+            return SendNews(connection, type, record);
+        case TalvexRequestMarkNewsRead:
+            return 0;
+        case TalvexRequestGetUniverseList:
+            return SendUniverses(connection, record);
+        case TalvexRequestGetChannelList:
+            return SendChannels(connection, record);
+        case TalvexRequestJoinChannel:
+            return JoinChannel(session, record, answer);
+        case TalvexRequestSendChatMessage:
+            return Chat(connection, session, record);
+        case TalvexRequestChannelChat:
+            // The line goes back to its sender, who hands it to the game's players.
+            std::memcpy(answer + kTalvexMessageIdBytes, record + 44, 64);
+            mWorld.SendTo(connection, static_cast<uint16_t>(kTalvexLobbyAnswerKinds + type),
+                          std::vector<uint8_t>(answer, answer + FindLobbyAnswerLayout(type)->mSize));
+            return kAnswered;
         default:
             return kStatusMalformed;
     }
@@ -332,14 +375,9 @@ int32_t TalvexLobbyServer::Login(int connection, Session& session, const uint8_t
     mThrottles.erase(account);
     session.mAccount = account;
     mLoggedIn[account] = connection;
-    const std::string ticket = RandomKey();
-    mTickets[ticket] = Ticket{account, Now() + kTicketMs};
+    session.mName = name;
     WriteRecordWord(answer, kLoginAccount, account);
-    uint8_t* block = answer + kLoginBlock;
-    WriteRecordWord(block, 0, 3);
-    WriteRecordText(block, 8, 16, mOptions.mAddress.c_str());
-    WriteRecordWord(block, 24, mOptions.mPort);
-    WriteRecordText(block, 120, kTalvexSessionKeyBytes, ticket.c_str());
+    WriteServerBlock(answer + kLoginBlock, IssueTicket(session, 0));
     return 0;
 }
 
@@ -398,6 +436,8 @@ void TalvexLobbyServer::OnTicket(int connection, const TalvexFrame& frame)
                 LogOut(connection, session);
                 session.mKey = RandomKey();
                 session.mAccount = ticket.mAccount;
+                session.mName = ticket.mName;
+                session.mChannel = ticket.mChannel;
                 mLoggedIn[ticket.mAccount] = connection;
                 WriteRecordText(answer.data(), 4, kTalvexSessionKeyBytes, session.mKey.c_str());
                 status = 0;
@@ -407,4 +447,216 @@ void TalvexLobbyServer::OnTicket(int connection, const TalvexFrame& frame)
     }
     WriteRecordWord(answer.data(), 0, status);
     mWorld.SendTo(connection, TalvexKindLobbyTicketAnswer, answer);
+}
+
+std::string TalvexLobbyServer::IssueTicket(const Session& session, int32_t channel)
+{
+    const uint32_t now = Now();
+    for (auto it = mTickets.begin(); it != mTickets.end();)
+    {
+        it = static_cast<int32_t>(it->second.mExpires - now) <= 0 ? mTickets.erase(it) : std::next(it);
+    }
+    const std::string ticket = RandomKey();
+    mTickets[ticket] = Ticket{session.mAccount, session.mName, channel, now + kTicketMs};
+    return ticket;
+}
+
+void TalvexLobbyServer::WriteServerBlock(uint8_t* block, const std::string& ticket) const
+{
+    WriteRecordWord(block, 0, 3);
+    WriteRecordText(block, 8, 16, mOptions.mAddress.c_str());
+    WriteRecordWord(block, 24, mOptions.mPort);
+    WriteRecordText(block, 120, kTalvexSessionKeyBytes, ticket.c_str());
+}
+
+int32_t TalvexLobbyServer::SendPieces(int connection, int32_t answerType, const uint8_t* request,
+                                      const std::vector<std::string>& pieces)
+{
+    uint8_t answer[288] = {};
+    if (pieces.empty())
+    {
+        answer[284] = 1;
+        Answer(connection, answerType, request, kStatusNoItem, answer);
+        return kAnswered;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        WriteRecordText(answer, 28, 256, pieces[i].c_str());
+        answer[284] = i + 1 == pieces.size() ? 1 : 0;
+        Answer(connection, answerType, request, 0, answer);
+    }
+    return kAnswered;
+}
+
+int32_t TalvexLobbyServer::SendNews(int connection, int32_t type, const uint8_t* request)
+{
+    const bool announcements = type == TalvexRequestGetAnnouncements;
+    std::vector<const TalvexLobbyContent::News*> items;
+    for (const TalvexLobbyContent::News& news : mOptions.mContent.mNews)
+    {
+        if (news.mAnnouncement == announcements)
+        {
+            items.push_back(&news);
+        }
+    }
+    std::vector<uint8_t> answer(1036, 0);
+    if (items.empty())
+    {
+        answer[1032] = 1;
+        Answer(connection, type, request, kStatusNoItem, answer.data());
+        return kAnswered;
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        WriteRecordWord(answer.data(), 28, items[i]->mId);
+        WriteRecordText(answer.data(), 32, 1000, items[i]->mText.c_str());
+        answer[1032] = i + 1 == items.size() ? 1 : 0;
+        Answer(connection, type, request, 0, answer.data());
+    }
+    return kAnswered;
+}
+
+int32_t TalvexLobbyServer::SendUniverses(int connection, const uint8_t* request)
+{
+    // With no news, one empty last piece: a "no item" status would end the client's list before its universes.
+    const std::vector<std::string>& news = mOptions.mContent.mUniverseNews;
+    SendPieces(connection, kTalvexUniverseNewsAnswer, request, news.empty() ? std::vector<std::string>{""} : news);
+    const std::vector<TalvexLobbyContent::Universe>& universes = mOptions.mContent.mUniverses;
+    std::vector<uint8_t> answer(832, 0);
+    if (universes.empty())
+    {
+        answer[828] = 1;
+        Answer(connection, TalvexRequestGetUniverseList, request, kStatusNoItem, answer.data());
+        return kAnswered;
+    }
+    for (size_t i = 0; i < universes.size(); ++i)
+    {
+        const TalvexLobbyContent::Universe& universe = universes[i];
+        std::fill(answer.begin(), answer.end(), 0);
+        WriteRecordText(answer.data(), 36, 128, universe.mName.c_str());
+        WriteRecordText(answer.data(), 164, 128, universe.mTextB.c_str());
+        WriteRecordWord(answer.data(), 292, universe.mValueA);
+        WriteRecordText(answer.data(), 296, 256, universe.mTextA.c_str());
+        WriteRecordWord(answer.data(), 552, universe.mValueD);
+        WriteRecordWord(answer.data(), 556, universe.mValueB);
+        WriteRecordWord(answer.data(), 560, universe.mValueC);
+        answer[828] = i + 1 == universes.size() ? 1 : 0;
+        Answer(connection, TalvexRequestGetUniverseList, request, 0, answer.data());
+    }
+    return kAnswered;
+}
+
+int32_t TalvexLobbyServer::SendChannels(int connection, const uint8_t* request)
+{
+    const size_t page = static_cast<size_t>(request[22] | request[23] << 8);
+    const size_t size = static_cast<size_t>(request[24] | request[25] << 8);
+    const std::vector<TalvexLobbyContent::Channel>& channels = mOptions.mContent.mChannels;
+    const size_t first = page * size;
+    const size_t end = std::min(channels.size(), first + size);
+    uint8_t answer[128] = {};
+    if (first >= end)
+    {
+        answer[124] = 1;
+        Answer(connection, TalvexRequestGetChannelList, request, kStatusNoItem, answer);
+        return kAnswered;
+    }
+    for (size_t i = first; i < end; ++i)
+    {
+        std::memset(answer, 0, sizeof answer);
+        WriteRecordWord(answer, 28, channels[i].mId);
+        uint16_t members = 0;
+        for (const auto& [connectionId, session] : mSessions)
+        {
+            members = static_cast<uint16_t>(members + (session.mChannel == channels[i].mId ? 1 : 0));
+        }
+        answer[32] = static_cast<uint8_t>(members);
+        answer[33] = static_cast<uint8_t>(members >> 8);
+        WriteRecordText(answer, 60, 64, channels[i].mName.c_str());
+        answer[124] = i + 1 == end ? 1 : 0;
+        Answer(connection, TalvexRequestGetChannelList, request, 0, answer);
+    }
+    return kAnswered;
+}
+
+int32_t TalvexLobbyServer::JoinChannel(const Session& session, const uint8_t* record, uint8_t* answer)
+{
+    if (session.mAccount == 0)
+    {
+        return kStatusDenied;
+    }
+    const int32_t channel = ReadRecordWord(record, 40);
+    for (const TalvexLobbyContent::Channel& known : mOptions.mContent.mChannels)
+    {
+        if (known.mId == channel)
+        {
+            WriteServerBlock(answer + 28, IssueTicket(session, channel));
+            return 0;
+        }
+    }
+    return kStatusNoChannel;
+}
+
+bool TalvexLobbyServer::TakeChatToken(int connection, Session& session)
+{
+    const uint32_t now = Now();
+    const uint32_t elapsed = now - session.mChatRefilled;
+    session.mChatRefilled = now;
+    session.mChatTokens = std::min<int64_t>(kChatBurst * 1000, session.mChatTokens + int64_t{elapsed} * kChatPerSecond);
+    if (session.mChatTokens >= 1000)
+    {
+        session.mChatTokens -= 1000;
+        session.mChatReported = false;
+        return true;
+    }
+    if (!session.mChatReported)
+    {
+        session.mChatReported = true;
+        mWorld.ReportText("connection " + std::to_string(connection) + " chats faster than " +
+                          std::to_string(kChatPerSecond) + " messages a second: dropping its chat for now");
+    }
+    return false;
+}
+
+int32_t TalvexLobbyServer::Chat(int connection, Session& session, const uint8_t* record)
+{
+    const char kind = static_cast<char>(record[48]);
+    if (session.mAccount == 0 || kind < 'a' || kind > 'd')
+    {
+        mWorld.RefuseFrame(connection, static_cast<uint16_t>(kTalvexLobbyRequestKinds + TalvexRequestSendChatMessage),
+                           TalvexRefusedBadTarget, session.mAccount == 0 ? "chat before a login" : "no such chat kind");
+        return kAnswered;
+    }
+    if (!TakeChatToken(connection, session))
+    {
+        return kAnswered;
+    }
+    std::vector<uint8_t> chat(kTalvexChatRecordBytes, 0);
+    std::memcpy(chat.data(), record, kTalvexMessageIdBytes);
+    WriteRecordWord(chat.data(), kTalvexChatSenderOffset, session.mAccount);
+    WriteRecordText(chat.data(), kTalvexChatNameOffset, kTalvexChatNameBytes, session.mName.c_str());
+    chat[kTalvexChatKindOffset] = static_cast<uint8_t>(kind);
+    chat[kTalvexChatKindOffset + 1] = 0x20;
+    WriteRecordText(chat.data(), kTalvexChatTextOffset, kTalvexChatTextBytes,
+                    reinterpret_cast<const char*>(record + 50));
+    if (ReadRecordWord(record, 40) == 0)
+    {
+        // To the sender's channel, every member but the sender.
+        if (session.mChannel != 0)
+        {
+            for (const auto& [other, member] : mSessions)
+            {
+                if (other != connection && member.mChannel == session.mChannel)
+                {
+                    mWorld.SendTo(other, TalvexKindLobbyChat, chat);
+                }
+            }
+        }
+        return kAnswered;
+    }
+    auto target = mLoggedIn.find(ReadRecordWord(record, 44));
+    if (target != mLoggedIn.end())
+    {
+        mWorld.SendTo(target->second, TalvexKindLobbyChat, chat);
+    }
+    return kAnswered;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "talvexd/core/TalvexAccountStore.h"
+#include "talvexd/core/TalvexLobbyContent.h"
 #include "talvexd/core/TalvexWorldServer.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct TalvexLobbyOptions
     // Where login answers send the client next: this server, as it listens.
     std::string mAddress = "127.0.0.1";
     uint16_t mPort = 0;
+    TalvexLobbyContent mContent;
 };
 
 class TalvexLobbyServer final : public TalvexLobbyRole
@@ -38,6 +40,9 @@ public:
     static constexpr uint32_t kBlockMs = 30000;
     static constexpr uint32_t kTicketMs = 30000;
     static constexpr int32_t kStatusMalformed = -999;
+    // Chat a connection may send: a burst of this many, refilled at this many a second.
+    static constexpr int kChatBurst = 8;
+    static constexpr int kChatPerSecond = 4;
 
     TalvexLobbyServer(TalvexWorldServer& world, TalvexLobbyOptions options);
     ~TalvexLobbyServer() override;
@@ -59,8 +64,14 @@ private:
     {
         std::string mKey;
         int32_t mAccount = 0;
+        std::string mName;
+        int32_t mChannel = 0;
         int mFailures = 0;
         uint32_t mBlockedUntil = 0;
+        // The chat token bucket, in thousandths of a message, and whether this burst was reported.
+        int64_t mChatTokens = kChatBurst * 1000;
+        uint32_t mChatRefilled = 0;
+        bool mChatReported = false;
     };
     struct Throttle
     {
@@ -70,8 +81,12 @@ private:
     struct Ticket
     {
         int32_t mAccount = 0;
+        std::string mName;
+        int32_t mChannel = 0;
         uint32_t mExpires = 0;
     };
+    // Serve's answer for a request that sent its answers itself, or has none.
+    static constexpr int32_t kAnswered = 0x7fffffff;
 
     void Answer(int connection, int32_t type, const uint8_t* request, int32_t status, uint8_t* answer = nullptr);
     void OnTicket(int connection, const TalvexFrame& frame);
@@ -79,6 +94,16 @@ private:
     int32_t Register(const uint8_t* record);
     int32_t Login(int connection, Session& session, const uint8_t* record, uint8_t* answer);
     int32_t Delete(Session& session, const uint8_t* record);
+    int32_t SendPieces(int connection, int32_t answerType, const uint8_t* request,
+                       const std::vector<std::string>& pieces);
+    int32_t SendNews(int connection, int32_t type, const uint8_t* request);
+    int32_t SendUniverses(int connection, const uint8_t* request);
+    int32_t SendChannels(int connection, const uint8_t* request);
+    int32_t JoinChannel(const Session& session, const uint8_t* record, uint8_t* answer);
+    int32_t Chat(int connection, Session& session, const uint8_t* record);
+    bool TakeChatToken(int connection, Session& session);
+    std::string IssueTicket(const Session& session, int32_t channel);
+    void WriteServerBlock(uint8_t* block, const std::string& ticket) const;
     bool Blocked(const Session& session, int32_t account) const;
     void NoteFailure(Session& session, int32_t account);
     bool Verify(int32_t account, const std::string& hash, const char* password);

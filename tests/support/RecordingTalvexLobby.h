@@ -54,6 +54,10 @@ public:
     int32_t GetLastTransportError() override { return mTransportError; }
     int32_t GetTitleId() override { return 0x5154; }
     int32_t Request(int32_t type, const void* record, size_t size, TalvexAnswerCallback callback) override;
+    void SetAnswerCallback(int32_t answerType, TalvexAnswerCallback callback) override
+    {
+        mCallbacks[answerType] = callback;
+    }
 
 private:
     int32_t Answer(const std::string& entry, const std::string& line);

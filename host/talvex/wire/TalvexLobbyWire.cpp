@@ -19,7 +19,19 @@ const TalvexLobbyLayout kRequests[] = {
     {TalvexRequestEndSession, "EndSession", 38, {kId, kKey}, 2},
     {TalvexRequestSetLocalization, "SetLocalization", 48, {kId, kKey}, 2},
     {TalvexRequestLobbyOptions, "LobbyOptions", 48, {kId}, 1},
+    {TalvexRequestGetPolicy, "GetPolicy", 44, {kId, kKey}, 2},
+    {TalvexRequestGetNews, "GetNews", 44, {kId, kKey}, 2},
+    {TalvexRequestGetAnnouncements, "GetAnnouncements", 44, {kId, kKey}, 2},
+    {TalvexRequestMarkNewsRead, "MarkNewsRead", 48, {kId, kKey}, 2},
+    {TalvexRequestGetUniverseList, "GetUniverseList", 36, {kId}, 1},
+    {TalvexRequestGetChannelList, "GetChannelList", 26, {kId}, 1},
+    {TalvexRequestJoinChannel, "JoinChannel", 76, {kId, kKey, {44, 32}}, 3},
+    {TalvexRequestSendChatMessage, "SendChatMessage", 112, {kId, kKey, {50, 62}}, 3},
+    {TalvexRequestChannelChat, "ChannelChat", 108, {kId, kKey, {44, 64}}, 3},
 };
+
+const TalvexLobbyLayout kChat = {
+    0, "Chat", kTalvexChatRecordBytes, {kId, {kTalvexChatNameOffset, kTalvexChatNameBytes}, {66, 62}}, 3};
 
 const TalvexLobbyLayout kAnswers[] = {
     {TalvexRequestAccountDelete, "AccountDelete", 28, {kId}, 1},
@@ -33,6 +45,15 @@ const TalvexLobbyLayout kAnswers[] = {
     {TalvexRequestEndSession, "EndSession", 28, {kId}, 1},
     {TalvexRequestSetLocalization, "SetLocalization", 28, {kId}, 1},
     {TalvexRequestLobbyOptions, "LobbyOptions", 28, {kId}, 1},
+    {TalvexRequestGetPolicy, "GetPolicy", 288, {kId, {28, 256}}, 2},
+    {TalvexRequestGetNews, "GetNews", 1036, {kId, {32, 1000}}, 2},
+    {TalvexRequestGetAnnouncements, "GetAnnouncements", 1036, {kId, {32, 1000}}, 2},
+    {TalvexRequestMarkNewsRead, "MarkNewsRead", 28, {kId}, 1},
+    {TalvexRequestGetUniverseList, "GetUniverseList", 832, {kId, {36, 128}, {164, 128}, {296, 256}}, 4},
+    {kTalvexUniverseNewsAnswer, "UniverseNews", 288, {kId, {28, 256}}, 2},
+    {TalvexRequestGetChannelList, "GetChannelList", 128, {kId, {60, 64}}, 2},
+    {TalvexRequestJoinChannel, "JoinChannel", 184, {kId, {28 + 8, 16}, {28 + 120, kTalvexSessionKeyBytes}}, 3},
+    {TalvexRequestChannelChat, "ChannelChat", 88, {{21, 64}}, 1},
 };
 
 template <size_t N>
@@ -58,6 +79,18 @@ const TalvexLobbyLayout* FindLobbyRequestLayout(int32_t type)
 const TalvexLobbyLayout* FindLobbyAnswerLayout(int32_t type)
 {
     return Find(kAnswers, type);
+}
+
+const TalvexLobbyLayout& LobbyChatLayout()
+{
+    return kChat;
+}
+
+bool LobbyRequestHasKey(int32_t type)
+{
+    const TalvexLobbyLayout* layout = FindLobbyRequestLayout(type);
+    return layout && layout->mTextCount > 1 && layout->mTexts[1].mOffset == kTalvexMessageIdBytes &&
+           layout->mTexts[1].mSize == kTalvexSessionKeyBytes;
 }
 
 const char* CheckLobbyRecord(const TalvexLobbyLayout& layout, const uint8_t* bytes, size_t size)

@@ -14,6 +14,9 @@ constexpr uint16_t kTalvexLobbyAnswerKinds = 0x2000;
 constexpr uint16_t kTalvexLobbyKindSpan = 0x1000;
 constexpr uint16_t TalvexKindLobbyTicket = 13;
 constexpr uint16_t TalvexKindLobbyTicketAnswer = 78;
+// A chat message the server hands on (the 128-byte chat record).
+constexpr uint16_t TalvexKindLobbyChat = 79;
+constexpr size_t kTalvexChatRecordBytes = 128;
 
 constexpr size_t kTalvexMessageIdBytes = 21;
 constexpr size_t kTalvexSessionKeyBytes = 17;
@@ -30,7 +33,25 @@ enum TalvexLobbyRequest : int32_t
     TalvexRequestEndSession = 57,
     TalvexRequestSetLocalization = 106,
     TalvexRequestLobbyOptions = 141,
+    TalvexRequestGetPolicy = 38,
+    TalvexRequestGetNews = 25,
+    TalvexRequestGetAnnouncements = 24,
+    TalvexRequestMarkNewsRead = 107,
+    TalvexRequestGetUniverseList = 122,
+    TalvexRequestGetChannelList = 130,
+    TalvexRequestJoinChannel = 45,
+    TalvexRequestSendChatMessage = 52,
+    TalvexRequestChannelChat = 95,
 };
+// The answers of a universe list come as two kinds: its news pieces under this type, its universes under the list's.
+constexpr int32_t kTalvexUniverseNewsAnswer = 0x800 + TalvexRequestGetUniverseList;
+// The chat record: sender id, sender name, kind letter, separator, text.
+constexpr size_t kTalvexChatSenderOffset = 24;
+constexpr size_t kTalvexChatNameOffset = 28;
+constexpr size_t kTalvexChatNameBytes = 36;
+constexpr size_t kTalvexChatKindOffset = 64;
+constexpr size_t kTalvexChatTextOffset = 66;
+constexpr size_t kTalvexChatTextBytes = 62;
 
 struct TalvexTextField
 {
@@ -47,11 +68,15 @@ struct TalvexLobbyLayout
     int mTextCount;
 };
 
-// The layout of a request or an answer of the type; null for a type the lobby does not serve.
+// The layout of a request or an answer of the type; null for a type the lobby does not serve. A request with no
+// answer layout gets no answer.
 const TalvexLobbyLayout* FindLobbyRequestLayout(int32_t type);
 const TalvexLobbyLayout* FindLobbyAnswerLayout(int32_t type);
 // Null when the record fits the layout, else why not (a constant text, never the record's bytes).
 const char* CheckLobbyRecord(const TalvexLobbyLayout& layout, const uint8_t* bytes, size_t size);
+const TalvexLobbyLayout& LobbyChatLayout();
+// Whether the record of the type carries the session key at 21.
+bool LobbyRequestHasKey(int32_t type);
 
 inline bool IsLobbyRequestKind(uint16_t kind)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "online/lobby/AccountStates.h"
+#include "online/lobby/ChatStates.h"
 #include "online/lobby/ConnectionStates.h"
 #include "online/lobby/LobbyStartUpStates.h"
 #include "online/lobby/NetworkStateMachine.h"
+#include "online/lobby/NewsStates.h"
 
 #include <string>
 #include <vector>
@@ -39,11 +41,19 @@ class LoggingLobbyListener : public NetworkStateMachineListener,
                              public LobbyOptionsListener,
                              public AccountRegisterListener,
                              public AccountDeleteListener,
-                             public AccountLoginListener
+                             public AccountLoginListener,
+                             public GetPolicyListener,
+                             public GetNewsListener,
+                             public GetUniverseListListener,
+                             public GetChannelListListener,
+                             public JoinChannelListener,
+                             public SendChatMessageListener,
+                             public GetChatMessagesListener
 {
 public:
     std::vector<std::string> mLog;
     Counted<TalvexServerSettings> mLobbyServer;
+    Counted<TalvexServerSettings> mChannelServer;
 
     std::vector<std::string> Take()
     {
@@ -80,4 +90,49 @@ public:
         mLog.push_back("OnLoggedIn " + std::to_string(accountId));
     }
     void OnLoginFailed(int32_t reason) override { mLog.push_back("OnLoginFailed " + std::to_string(reason)); }
+    void OnPolicy(const String& text) override { mLog.push_back("OnPolicy " + std::string(text.GetText())); }
+    void OnPolicyFailed() override { mLog.push_back("OnPolicyFailed"); }
+    void OnNewsItem(int32_t id, const String& text, int32_t kind) override
+    {
+        mLog.push_back("OnNewsItem " + std::to_string(id) + " " + text.GetText() + " " + std::to_string(kind));
+    }
+    void OnNewsDone() override { mLog.push_back("OnNewsDone"); }
+    void OnNewsFailed() override { mLog.push_back("OnNewsFailed"); }
+    void OnUniverse(const String& name, const String& textA, const String& textB, int32_t valueA, int32_t valueB,
+                    int32_t valueC, int32_t valueD, bool marker) override
+    {
+        mLog.push_back("OnUniverse " + std::string(name.GetText()) + "|" + textA.GetText() + "|" + textB.GetText() +
+                       "|" + std::to_string(valueA) + "|" + std::to_string(valueB) + "|" + std::to_string(valueC) +
+                       "|" + std::to_string(valueD) + "|" + (marker ? "marked" : "plain"));
+    }
+    void OnUniverseNews(const String& text) override
+    {
+        mLog.push_back("OnUniverseNews " + std::string(text.GetText()));
+    }
+    void OnUniverseListDone() override { mLog.push_back("OnUniverseListDone"); }
+    void OnUniverseListFailed() override { mLog.push_back("OnUniverseListFailed"); }
+    void OnChannel(int32_t id, const String& name, uint16_t valueA, uint16_t valueB) override
+    {
+        mLog.push_back("OnChannel " + std::to_string(id) + " " + name.GetText() + " " + std::to_string(valueA) + " " +
+                       std::to_string(valueB));
+    }
+    void OnChannelListDone() override { mLog.push_back("OnChannelListDone"); }
+    void OnChannelListFailed() override { mLog.push_back("OnChannelListFailed"); }
+    void OnChannelJoined(const Counted<TalvexServerSettings>& settings) override
+    {
+        mChannelServer = settings;
+        mLog.push_back("OnChannelJoined");
+    }
+    void OnJoinChannelFailed() override { mLog.push_back("OnJoinChannelFailed"); }
+    void OnChatMessageSent() override { mLog.push_back("OnChatMessageSent"); }
+    void OnChatMessageFailed() override { mLog.push_back("OnChatMessageFailed"); }
+    void OnChatMessageCount(int32_t kind, int32_t count) override
+    {
+        mLog.push_back("OnChatMessageCount " + std::string(1, static_cast<char>(kind)) + " " + std::to_string(count));
+    }
+    void OnChatMessage(int32_t kind, int32_t senderId, const String& senderName, const String& text) override
+    {
+        mLog.push_back("OnChatMessage " + std::string(1, static_cast<char>(kind)) + " " + std::to_string(senderId) +
+                       " " + senderName.GetText() + ": " + text.GetText());
+    }
 };
