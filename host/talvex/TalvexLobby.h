@@ -17,8 +17,8 @@ constexpr int32_t kTalvexLobbyNotConnected = -16;
 constexpr int32_t kTalvexLobbySendFailed = -5;
 constexpr int32_t kTalvexLobbyConnectionLost = -10;
 
-// The chat receive callback: three words and the 128-byte chat record.
-using TalvexChatCallback = void (*)(int32_t connection, int32_t word0, int32_t word1, const void* record);
+// The chat receive callback: three words and the 128-byte chat record; what it answers is its own affair.
+using TalvexChatCallback = int32_t (*)(int32_t connection, int32_t word0, int32_t word1, const void* record);
 // An answer: the connection, the answer's size and 0, the answer record.
 using TalvexAnswerCallback = void (*)(int32_t connection, int32_t size, int32_t zero, const void* record);
 // A connection's outcome: its id, negative when it failed.

@@ -207,7 +207,8 @@ void GetChannelListState::OnAnswer(int32_t connection, int32_t size, int32_t, co
         return;
     }
     std::memcpy(bytes, static_cast<const uint8_t*>(answer) + 32, sizeof bytes);
-    state->mListener->OnChannel(id, ReadAnswerText(answer, size, 60, 64), static_cast<uint16_t>(bytes[0] | bytes[1] << 8),
+    state->mListener->OnChannel(id, ReadAnswerText(answer, size, 60, 64),
+                                static_cast<uint16_t>(bytes[0] | bytes[1] << 8),
                                 static_cast<uint16_t>(bytes[2] | bytes[3] << 8));
     if (last != 0)
     {

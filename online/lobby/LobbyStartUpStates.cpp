@@ -1,6 +1,7 @@
 #include "online/lobby/LobbyStartUpStates.h"
 
 #include "host/talvex/TalvexLobby.h"
+#include "online/lobby/ChatStates.h"
 #include "online/session/NetworkSystem.h"
 
 void LobbyStartUpState::Start()
@@ -12,8 +13,8 @@ void LobbyStartUpState::Start()
         mStatus = RequestFailed;
         return;
     }
-    // The chat receive callback joins the record with the chat states.
     TalvexLobbyInitParams params{};
+    params.mChatCallback = &OnLobbyChatMessage;
     int32_t result = 0;
     if (!MapKitResult(TalvexInitialize(&params, &result)))
     {

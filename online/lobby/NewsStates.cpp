@@ -257,8 +257,7 @@ void GetUniverseListState::Start()
     PutRecordWord(record, 24, kRequestType);
     PutRecordWord(record, 28, mEncodingId);
     PutRecordWord(record, 32, mLanguageId);
-    if (MapKitResult(
-            TalvexGetUniverseList(record, &GetUniverseListState::OnNews, &GetUniverseListState::OnUniverse)))
+    if (MapKitResult(TalvexGetUniverseList(record, &GetUniverseListState::OnNews, &GetUniverseListState::OnUniverse)))
     {
         mStatus = RequestPending;
     }

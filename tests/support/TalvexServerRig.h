@@ -17,10 +17,11 @@ class TalvexServerRig
 {
 public:
     explicit TalvexServerRig(std::set<uint32_t> openWorlds = {7}, std::vector<std::string>* reports = nullptr,
-                             std::string database = ":memory:")
+                             std::string database = ":memory:", TalvexLobbyContent content = {})
     {
         TalvexServerOptions options;
         options.mLobby.mDatabase = std::move(database);
+        options.mLobby.mContent = std::move(content);
         options.mLobby.mMinimumHashCost = true;
         options.mWorld.mOpenWorlds = std::move(openWorlds);
         options.mWorld.mReport = [reports](const std::string& text)

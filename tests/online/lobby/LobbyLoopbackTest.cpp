@@ -1,6 +1,8 @@
 #include "online/lobby/AccountStates.h"
+#include "online/lobby/ChatStates.h"
 #include "online/lobby/ConnectionStates.h"
 #include "online/lobby/LobbyStartUpStates.h"
+#include "online/lobby/NewsStates.h"
 
 #include "core/object/ClassRegistry.h"
 #include "host/talvex/TalvexLobbyClient.h"
@@ -12,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +46,15 @@ protected:
         char folder[] = "/tmp/drovmark-lobby-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         mFolder = folder;
-        mRig = std::make_unique<TalvexServerRig>(std::set<uint32_t>{7}, &mReports, (mFolder / "lobby.db").string());
+        TalvexLobbyContent content;
+        content.mPolicy[0] = {"Be kind. ", "Play fair. "};
+        content.mPolicy[1] = {"No cheating."};
+        content.mNews = {{3, "Patch 1.1", false}, {9, "Server maintenance", true}};
+        content.mUniverseNews = {"Two universes"};
+        content.mUniverses = {{"Loop~$NGS", "first", "one", 1, 2, 3, 4}, {"Wide", "second", "two", 5, 6, 7, 8}};
+        content.mChannels = {{11, "Main"}, {12, "Clan"}};
+        mRig = std::make_unique<TalvexServerRig>(std::set<uint32_t>{7}, &mReports, (mFolder / "lobby.db").string(),
+                                                 content);
         ASSERT_TRUE(mRig->Started());
         mPrevious = TalvexSetLobbyLibrary(&mClient);
     }
@@ -82,12 +93,53 @@ protected:
         return settings;
     }
 
+    // The lobby client runs (a second client in the process starts without the session component, which runs once).
     void ConnectWithSession()
     {
-        ASSERT_EQ(Run(std::make_unique<LobbyStartUpState>(&mListener)), "OnLobbyStarted");
+        if (&TalvexGetLobbyLibrary() == &mClient)
+        {
+            ASSERT_EQ(Run(std::make_unique<LobbyStartUpState>(&mListener)), "OnLobbyStarted");
+        }
+        else
+        {
+            const TalvexLobbyInitParams params{&OnLobbyChatMessage, {}};
+            int32_t result = -1;
+            ASSERT_EQ(TalvexInitialize(&params, &result), 0);
+        }
         ASSERT_EQ(Run(std::make_unique<ConnectState>(AuthenticationServer(), &mListener)), "OnConnected");
         ASSERT_EQ(Run(std::make_unique<CreateSessionState>(&mListener)), "OnSessionCreated");
         ASSERT_EQ(Run(std::make_unique<SetLocalizationState>(1, 1, &mListener)), "OnLocalizationSet");
+    }
+
+    // Registers and logs the account in, then moves to the lobby server the login names.
+    void LogInToTheLobby(const char* name)
+    {
+        ConnectWithSession();
+        ASSERT_EQ(Run(std::make_unique<AccountRegisterState>(String(name), String(kPassword), &mListener)),
+                  "OnAccountRegistered");
+        ASSERT_EQ(Login(name, kPassword).rfind("OnLoggedIn", 0), 0u);
+        ASSERT_EQ(Run(std::make_unique<DisconnectState>(&mListener)), "OnDisconnected");
+        ASSERT_EQ(Run(std::make_unique<ConnectState>(mListener.mLobbyServer, &mListener)), "OnConnected");
+        mListener.mLobbyServer = nullptr;
+    }
+
+    void JoinChannel(int32_t channel)
+    {
+        ASSERT_EQ(Run(std::make_unique<JoinChannelState>(channel, String(""), &mListener)), "OnChannelJoined");
+        ASSERT_EQ(Run(std::make_unique<DisconnectState>(&mListener)), "OnDisconnected");
+        ASSERT_EQ(Run(std::make_unique<ConnectState>(mListener.mChannelServer, &mListener)), "OnConnected");
+        mListener.mChannelServer = nullptr;
+    }
+
+    // Runs frames until the listener's log has the count of entries (at most 5 s).
+    void RunUntil(size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mListener.mLog.size() < count && std::chrono::steady_clock::now() < deadline)
+        {
+            mMachine.Update(true, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     std::string Login(const char* name, const char* password)
@@ -173,6 +225,61 @@ TEST_F(LobbyLoopbackTest, KeyedRequestsWithoutTheSessionAreDenied)
     EXPECT_EQ(Run(std::make_unique<AccountRegisterState>(String("Ada"), String(kPassword), &mListener)),
               "OnAccountRegisterFailed");
     EXPECT_EQ(Login("Ada", kPassword), "OnLoginFailed 0");
+}
+
+TEST_F(LobbyLoopbackTest, PolicyNewsChannelsAndChat)
+{
+    LogInToTheLobby("Ada");
+    mListener.Take();
+    mMachine.AddState(std::make_unique<GetPolicyState>(&mListener));
+    mMachine.AddState(std::make_unique<GetNewsState>(false, &mListener));
+    mMachine.AddState(std::make_unique<GetChannelListState>(0, 255, &mListener));
+    RunUntil(7);
+    std::vector<std::string> heard = mListener.Take();
+    // The three requests' answers interleave as the server sends them; each one's own come in order.
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"OnChannel 11 Main 0 0", "OnChannel 12 Clan 0 0", "OnChannelListDone",
+                                        "OnNewsDone", "OnNewsItem 3 Patch 1.1 1", "OnNewsItem 9 Server maintenance 0",
+                                        "OnPolicy Be kind. Play fair. No cheating."}));
+    JoinChannel(11);
+
+    // A second player in the same process, on a client of his own, joins the channel and chats.
+    TalvexLobbyClient bob;
+    TalvexSetLobbyLibrary(&bob);
+    LogInToTheLobby("Bob");
+    JoinChannel(11);
+    mMachine.AddState(std::make_unique<SendChatMessageState>(String("hello all"), -1, 'a', &mListener));
+    mMachine.AddState(std::make_unique<LobbyShutDownState>(&mListener));
+    RunUntil(mListener.mLog.size() + 2);
+    TalvexSetLobbyLibrary(&mClient);
+
+    ClearLobbyChatQueues();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (LobbyChatQueues::GetInstance().Count('a') == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        mMachine.Update(true, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    mListener.Take();
+    mMachine.AddState(std::make_unique<GetChatMessagesState>(10, 'a', &mListener));
+    mMachine.Update(true, false);
+    heard = mListener.Take();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], "OnChatMessageCount a 1");
+    EXPECT_NE(heard[1].find(" Bob: hello all"), std::string::npos) << heard[1];
+}
+
+TEST_F(LobbyLoopbackTest, TheUniverseListComesBeforeAnyLogin)
+{
+    ASSERT_EQ(Run(std::make_unique<LobbyStartUpState>(&mListener)), "OnLobbyStarted");
+    ASSERT_EQ(Run(std::make_unique<ConnectState>(AuthenticationServer(), &mListener)), "OnConnected");
+    mMachine.AddState(std::make_unique<GetUniverseListState>(1, 1, &mListener));
+    RunUntil(5);
+    EXPECT_EQ(mListener.Take(),
+              (std::vector<std::string>{"OnLobbyStarted", "OnConnected", "OnUniverseNews Two universes",
+                                        "OnUniverse Loop|first|one|1|2|3|4|marked",
+                                        "OnUniverse Wide|second|two|5|6|7|8|plain", "OnUniverseListDone"}));
 }
 
 } // namespace
