@@ -736,6 +736,8 @@ int32_t TalvexSessionClient::JoinWorld(const TalvexSessionJoinParams* params)
     join.mName[kTalvexWorldNameCharacters] = '\0';
     join.mObjectLimit = static_cast<uint32_t>(params->mObjectLimit);
     join.mClientLimit = static_cast<uint32_t>(std::clamp(c->mParams.mClientLimit, 0, 256));
+    // A world the lobby made admits its members by the ticket of their join answer, kept in the block's lobby bytes.
+    std::memcpy(join.mTicket, c->mParams.mServer.mZero2, kTalvexWorldTicketBytes - 1);
     for (const ClassDefinition& cls : mClasses)
     {
         WireClass wire;

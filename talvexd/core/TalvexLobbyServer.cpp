@@ -119,6 +119,11 @@ void TalvexLobbyServer::OnLobbyClosed(int connection)
         LogOut(connection, found->second);
         mSessions.erase(found);
     }
+    // A game lasts as long as its creator's connection to the lobby.
+    for (auto it = mGames.begin(); it != mGames.end();)
+    {
+        it = it->second.mCreator == connection ? mGames.erase(it) : std::next(it);
+    }
 }
 
 void TalvexLobbyServer::LogOut(int connection, Session& session)
@@ -183,9 +188,9 @@ void TalvexLobbyServer::OnLobbyFrame(int connection, const TalvexFrame& frame)
     const TalvexLobbyLayout* answerLayout = FindLobbyAnswerLayout(type);
     std::vector<uint8_t> answer(answerLayout ? answerLayout->mSize : 0, 0);
     int32_t status = kStatusDenied;
-    if (LobbyRequestHasKey(type) &&
-        (session.mKey.empty() || std::strncmp(reinterpret_cast<const char*>(record + kTalvexMessageIdBytes),
-                                              session.mKey.c_str(), kTalvexSessionKeyBytes) != 0))
+    const int keyAt = LobbyRequestKeyOffset(type);
+    if (keyAt >= 0 && (session.mKey.empty() || std::strncmp(reinterpret_cast<const char*>(record + keyAt),
+                                                            session.mKey.c_str(), kTalvexSessionKeyBytes) != 0))
     {
         status = kStatusDenied;
     }
@@ -197,9 +202,9 @@ void TalvexLobbyServer::OnLobbyFrame(int connection, const TalvexFrame& frame)
     {
         status = Serve(connection, session, type, record, answer.data());
     }
-    if (type == TalvexRequestSendChatMessage && status == kAnswered)
+    if ((type == TalvexRequestSendChatMessage || type == TalvexRequestUpdateGameWorld) && status == kAnswered)
     {
-        return; // chat is not reported line by line
+        return; // chat and world updates are not reported one by one
     }
     mWorld.ReportText("served " + std::string(layout->mName) + " (type " + std::to_string(type) + ") for connection " +
                       std::to_string(connection) + ": status " +
@@ -256,6 +261,19 @@ int32_t TalvexLobbyServer::Serve(int connection, Session& session, int32_t type,
             return JoinChannel(session, record, answer);
         case TalvexRequestSendChatMessage:
             return Chat(connection, session, record);
+        case TalvexRequestSetGameListFilter:
+            session.mGameFilter = ReadRecordWord(record, 48);
+            return 0;
+        case TalvexRequestGetGameList:
+            return SendGames(connection, record);
+        case TalvexRequestCreateGame:
+            return CreateGame(connection, session, record, answer);
+        case TalvexRequestJoinGame:
+            return JoinGame(session, record, answer);
+        case TalvexRequestGetGameInfo:
+            return GameInfo(record, answer);
+        case TalvexRequestUpdateGameWorld:
+            return UpdateGameWorld(connection, session, record);
         case TalvexRequestChannelChat:
             // The line goes back to its sender, who hands it to the game's players.
             std::memcpy(answer + kTalvexMessageIdBytes, record + 44, 64);

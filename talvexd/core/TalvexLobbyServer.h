@@ -17,6 +17,9 @@
 // interactive limits unless the options ask for the minimum, rehashed on login when the limits changed); five failed
 // logins per account or per connection shut both out for 30 seconds (-1000); a login answer names this server with a
 // single-use ticket of 30 seconds, bound to the account, which a new connection redeems for a session of its own.
+// Games live in memory: a game's password is kept only as its Argon2id hash and never echoed; a join answer carries a
+// world ticket, good once for 30 seconds, without which the world role admits nobody to a world the lobby made; only
+// the game's creator updates its world, and a join-locked or ended game answers -985.
 // Reports name request kinds, statuses, connections and account ids, never names, passwords, keys or record bytes.
 //
 // Single-threaded, as the world role it sits beside.
@@ -72,6 +75,29 @@ private:
         int64_t mChatTokens = kChatBurst * 1000;
         uint32_t mChatRefilled = 0;
         bool mChatReported = false;
+        int32_t mGameFilter = 0;
+    };
+    struct Game
+    {
+        uint32_t mWorldId = 0;
+        int mCreator = 0; // the creator's connection
+        int32_t mCreatorAccount = 0;
+        std::string mName;
+        std::string mPasswordHash; // empty: no password
+        int32_t mMinPlayers = 0;
+        int32_t mMaxPlayers = 0;
+        int32_t mLevel = 0;
+        int32_t mSkillLevel = 0;
+        int32_t mRules = 0;
+        int32_t mGeneric[3] = {};
+        int32_t mPlayerCount = 0;
+        int32_t mWorldStatus = 1;
+        std::string mSettingsText;
+    };
+    struct WorldTicket
+    {
+        uint32_t mWorldId = 0;
+        uint32_t mExpires = 0;
     };
     struct Throttle
     {
@@ -104,6 +130,12 @@ private:
     bool TakeChatToken(int connection, Session& session);
     std::string IssueTicket(const Session& session, int32_t channel);
     void WriteServerBlock(uint8_t* block, const std::string& ticket) const;
+    int32_t SendGames(int connection, const uint8_t* request);
+    int32_t CreateGame(int connection, const Session& session, const uint8_t* record, uint8_t* answer);
+    int32_t JoinGame(const Session& session, const uint8_t* record, uint8_t* answer);
+    int32_t GameInfo(const uint8_t* record, uint8_t* answer);
+    int32_t UpdateGameWorld(int connection, const Session& session, const uint8_t* record);
+    bool AdmitToWorld(int connection, uint32_t worldId, const char* ticket) override;
     bool Blocked(const Session& session, int32_t account) const;
     void NoteFailure(Session& session, int32_t account);
     bool Verify(int32_t account, const std::string& hash, const char* password);
@@ -120,4 +152,7 @@ private:
     std::map<int32_t, Throttle> mThrottles;
     std::map<int32_t, int> mLoggedIn; // account -> connection
     std::map<std::string, Ticket> mTickets;
+    std::map<uint32_t, Game> mGames;
+    std::map<std::string, WorldTicket> mWorldTickets;
+    uint32_t mNextWorldId = 1000;
 };

@@ -314,7 +314,8 @@ void TalvexWorldServer::OnJoinWorld(Connection& c, const TalvexFrame& frame)
         refuse(TalvexRefusedAlreadyInWorld);
         return;
     }
-    if (mOptions.mOpenWorlds.count(join.mWorldId) == 0)
+    if (mOptions.mOpenWorlds.count(join.mWorldId) == 0 &&
+        !(mLobby && join.mTicket[0] != '\0' && mLobby->AdmitToWorld(c.mId, join.mWorldId, join.mTicket)))
     {
         refuse(TalvexRefusedWorldClosed);
         return;

@@ -19,7 +19,8 @@
 //
 // Identity is the server's: it gives each member of a world its client id (the lowest free one, 0 to 255), stamps
 // every relayed message with the sender's id, and elects the host (the first member; after the host leaves, the
-// lowest id left). A world admits a client only when the server's configuration opens it by id. The first member's
+// lowest id left). A world admits a client only when the server's configuration opens it by id, or with a ticket the
+// lobby role issued for it in a join answer. The first member's
 // class table is the world's; a join with any other table is refused.
 //
 // Objects: a member creates one under a handle of its own numbering (its client id in the high half), of a class of
@@ -52,6 +53,8 @@ public:
     virtual ~TalvexLobbyRole() = default;
     virtual void OnLobbyFrame(int connection, const TalvexFrame& frame) = 0;
     virtual void OnLobbyClosed(int connection) = 0;
+    // Whether the ticket admits the connection to a world the lobby made; a ticket is good once.
+    virtual bool AdmitToWorld(int connection, uint32_t worldId, const char* ticket) = 0;
 };
 
 class TalvexWorldServer

@@ -28,6 +28,12 @@ const TalvexLobbyLayout kRequests[] = {
     {TalvexRequestJoinChannel, "JoinChannel", 76, {kId, kKey, {44, 32}}, 3},
     {TalvexRequestSendChatMessage, "SendChatMessage", 112, {kId, kKey, {50, 62}}, 3},
     {TalvexRequestChannelChat, "ChannelChat", 108, {kId, kKey, {44, 64}}, 3},
+    {TalvexRequestSetGameListFilter, "SetGameListFilter", 52, {kId, kKey}, 2},
+    {TalvexRequestGetGameList, "GetGameList", 26, {kId}, 1},
+    {TalvexRequestCreateGame, "CreateGame", 208, {kId, kKey, {56, 64}, {120, 32}, {152, 32}}, 5},
+    {TalvexRequestJoinGame, "JoinGame", 196, {kId, kKey, {48, 32}}, 3},
+    {TalvexRequestGetGameInfo, "GetGameInfo", 44, {kId, kKey}, 2},
+    {TalvexRequestUpdateGameWorld, "UpdateGameWorld", 384, {{0, kTalvexSessionKeyBytes}, {28, 64}, {92, 255}}, 3},
 };
 
 const TalvexLobbyLayout kChat = {
@@ -54,6 +60,11 @@ const TalvexLobbyLayout kAnswers[] = {
     {TalvexRequestGetChannelList, "GetChannelList", 128, {kId, {60, 64}}, 2},
     {TalvexRequestJoinChannel, "JoinChannel", 184, {kId, {28 + 8, 16}, {28 + 120, kTalvexSessionKeyBytes}}, 3},
     {TalvexRequestChannelChat, "ChannelChat", 88, {{21, 64}}, 1},
+    {TalvexRequestSetGameListFilter, "SetGameListFilter", 28, {kId}, 1},
+    {TalvexRequestGetGameList, "GetGameList", 400, {kId, {76, 64}, {140, 256}}, 3},
+    {TalvexRequestCreateGame, "CreateGame", 32, {kId}, 1},
+    {TalvexRequestJoinGame, "JoinGame", 188, {kId, {32 + 8, 16}, {32 + 56, kTalvexSessionKeyBytes}}, 3},
+    {TalvexRequestGetGameInfo, "GetGameInfo", 392, {kId, {52, 256}, {308, 64}}, 3},
 };
 
 template <size_t N>
@@ -86,11 +97,16 @@ const TalvexLobbyLayout& LobbyChatLayout()
     return kChat;
 }
 
-bool LobbyRequestHasKey(int32_t type)
+int LobbyRequestKeyOffset(int32_t type)
 {
+    if (type == TalvexRequestUpdateGameWorld)
+    {
+        return static_cast<int>(kTalvexWorldUpdateKeyOffset);
+    }
     const TalvexLobbyLayout* layout = FindLobbyRequestLayout(type);
-    return layout && layout->mTextCount > 1 && layout->mTexts[1].mOffset == kTalvexMessageIdBytes &&
-           layout->mTexts[1].mSize == kTalvexSessionKeyBytes;
+    const bool keyed = layout && layout->mTextCount > 1 && layout->mTexts[1].mOffset == kTalvexMessageIdBytes &&
+                       layout->mTexts[1].mSize == kTalvexSessionKeyBytes;
+    return keyed ? static_cast<int>(kTalvexMessageIdBytes) : -1;
 }
 
 const char* CheckLobbyRecord(const TalvexLobbyLayout& layout, const uint8_t* bytes, size_t size)

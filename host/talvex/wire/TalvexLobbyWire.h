@@ -42,7 +42,18 @@ enum TalvexLobbyRequest : int32_t
     TalvexRequestJoinChannel = 45,
     TalvexRequestSendChatMessage = 52,
     TalvexRequestChannelChat = 95,
+    TalvexRequestSetGameListFilter = 58,
+    TalvexRequestGetGameList = 33,
+    TalvexRequestCreateGame = 17,
+    TalvexRequestJoinGame = 44,
+    TalvexRequestGetGameInfo = 29,
+    // The world update carries no message id and so no type of its own: the wire gives it this one.
+    TalvexRequestUpdateGameWorld = 0x700,
 };
+// A world update's session key sits at its start.
+constexpr size_t kTalvexWorldUpdateKeyOffset = 0;
+// The world ticket inside a join answer's world block, in its lobby bytes.
+constexpr size_t kTalvexWorldBlockTicketOffset = 56;
 // The answers of a universe list come as two kinds: its news pieces under this type, its universes under the list's.
 constexpr int32_t kTalvexUniverseNewsAnswer = 0x800 + TalvexRequestGetUniverseList;
 // The chat record: sender id, sender name, kind letter, separator, text.
@@ -75,8 +86,8 @@ const TalvexLobbyLayout* FindLobbyAnswerLayout(int32_t type);
 // Null when the record fits the layout, else why not (a constant text, never the record's bytes).
 const char* CheckLobbyRecord(const TalvexLobbyLayout& layout, const uint8_t* bytes, size_t size);
 const TalvexLobbyLayout& LobbyChatLayout();
-// Whether the record of the type carries the session key at 21.
-bool LobbyRequestHasKey(int32_t type);
+// Where the record of the type carries the session key (21, or 0 in a world update); -1 when it carries none.
+int LobbyRequestKeyOffset(int32_t type);
 
 inline bool IsLobbyRequestKind(uint16_t kind)
 {

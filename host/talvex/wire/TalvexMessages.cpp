@@ -319,6 +319,7 @@ void EncodeJoinWorld(std::vector<uint8_t>& out, const WireJoinWorld& record)
     w.Text(record.mName, kTalvexWorldNameBytes);
     w.U32(record.mObjectLimit);
     w.U32(record.mClientLimit);
+    w.Text(record.mTicket, kTalvexWorldTicketBytes);
     EncodeClassTable(out, record.mClasses);
 }
 
@@ -329,10 +330,11 @@ const char* DecodeJoinWorld(const uint8_t* bytes, size_t size, WireJoinWorld& re
     r.Text(record.mName, kTalvexWorldNameBytes);
     record.mObjectLimit = r.U32();
     record.mClientLimit = r.U32();
+    r.Text(record.mTicket, kTalvexWorldTicketBytes);
     const uint16_t count = r.U16();
     if (r.Failed())
     {
-        return "truncated or its name without NUL";
+        return "truncated or a text without its NUL";
     }
     if (record.mClientLimit > kTalvexMaxClients)
     {
