@@ -206,3 +206,33 @@ int32_t TalvexSendChatMessage(const void* record)
 {
     return Send(TalvexRequestSendChatMessage, record, nullptr);
 }
+
+int32_t TalvexSetGameListFilter(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestSetGameListFilter, record, callback);
+}
+
+int32_t TalvexGetGameList(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetGameList, record, callback);
+}
+
+int32_t TalvexCreateGame(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestCreateGame, record, callback);
+}
+
+int32_t TalvexJoinGame(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestJoinGame, record, callback);
+}
+
+int32_t TalvexGetGameInfo(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetGameInfo, record, callback);
+}
+
+int32_t TalvexUpdateGameWorld(const void* record)
+{
+    return Send(TalvexRequestUpdateGameWorld, record, nullptr);
+}

@@ -96,5 +96,11 @@ int32_t TalvexIsUniverseListComplete();
 int32_t TalvexGetChannelList(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexJoinChannel(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexSendChannelChat(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexSetGameListFilter(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetGameList(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexCreateGame(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexJoinGame(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetGameInfo(const void* record, TalvexAnswerCallback callback);
 // Without an answer: a chat message reaches its receivers through their chat receive callbacks.
 int32_t TalvexSendChatMessage(const void* record);
+int32_t TalvexUpdateGameWorld(const void* record);

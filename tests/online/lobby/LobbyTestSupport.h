@@ -3,6 +3,7 @@
 #include "online/lobby/AccountStates.h"
 #include "online/lobby/ChatStates.h"
 #include "online/lobby/ConnectionStates.h"
+#include "online/lobby/GameStates.h"
 #include "online/lobby/LobbyStartUpStates.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/lobby/NewsStates.h"
@@ -48,12 +49,37 @@ class LoggingLobbyListener : public NetworkStateMachineListener,
                              public GetChannelListListener,
                              public JoinChannelListener,
                              public SendChatMessageListener,
-                             public GetChatMessagesListener
+                             public GetChatMessagesListener,
+                             public SetGameListFilterListener,
+                             public GetGameListListener,
+                             public CreateGameListener,
+                             public JoinGameListener,
+                             public GetGameInfoListener
 {
 public:
     std::vector<std::string> mLog;
     Counted<TalvexServerSettings> mLobbyServer;
     Counted<TalvexServerSettings> mChannelServer;
+    std::vector<std::shared_ptr<LobbyGameSettings>> mGames;
+
+    void OnGameListFilterSet() override { mLog.push_back("OnGameListFilterSet"); }
+    void OnGameListFilterFailed() override { mLog.push_back("OnGameListFilterFailed"); }
+    void OnGameListDone() override { mLog.push_back("OnGameListDone"); }
+    void OnGameListFailed() override { mLog.push_back("OnGameListFailed"); }
+    void OnGame(const std::shared_ptr<LobbyGameSettings>& game) override
+    {
+        mGames.push_back(game);
+        mLog.push_back("OnGame " + std::to_string(game->GetWorldId()) + " " + game->GetSettingsText().GetText());
+    }
+    void OnGameCreated() override { mLog.push_back("OnGameCreated"); }
+    void OnCreateGameFailed(int32_t code) override { mLog.push_back("OnCreateGameFailed " + std::to_string(code)); }
+    void OnGameJoined() override { mLog.push_back("OnGameJoined"); }
+    void OnJoinGameFailed(int32_t code) override { mLog.push_back("OnJoinGameFailed " + std::to_string(code)); }
+    void OnGameInfo(const std::shared_ptr<LobbyGameSettings>& game) override
+    {
+        mLog.push_back("OnGameInfo " + std::string(game->GetSettingsText().GetText()));
+    }
+    void OnGameInfoFailed(const std::shared_ptr<LobbyGameSettings>&) override { mLog.push_back("OnGameInfoFailed"); }
 
     std::vector<std::string> Take()
     {

@@ -20,9 +20,10 @@ public:
     {
         std::vector<uint8_t> record(FindLobbyRequestLayout(type)->mSize, 0);
         WriteRecordText(record.data(), 0, kTalvexMessageIdBytes, id);
-        if (type != TalvexRequestCreateSession && type != TalvexRequestLobbyOptions)
+        if (LobbyRequestKeyOffset(type) >= 0)
         {
-            WriteRecordText(record.data(), kTalvexMessageIdBytes, kTalvexSessionKeyBytes, mKey.c_str());
+            WriteRecordText(record.data(), static_cast<size_t>(LobbyRequestKeyOffset(type)), kTalvexSessionKeyBytes,
+                            mKey.c_str());
         }
         return record;
     }
@@ -235,6 +236,80 @@ TEST_F(TalvexLobbyServerTest, HashesAreSaltedArgon2id)
     const std::string hash = mLobby.HashPassword("pw");
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
     EXPECT_NE(mLobby.HashPassword("pw"), hash) << "salted";
+}
+
+// A logged-in peer that creates a game and another that joins it, into the game's world.
+TEST_F(TalvexLobbyServerTest, AGameIsJoinedWithItsPasswordAndItsWorldWithTheTicket)
+{
+    LobbyPeer host(mRig);
+    host.CreateSession();
+    ASSERT_EQ(host.Register("Host", "pw"), 0);
+    ASSERT_EQ(host.Login("Host", "pw"), 0);
+    std::vector<uint8_t> create = host.Record(TalvexRequestCreateGame);
+    WriteRecordText(create.data(), 56, 64, "Arena");
+    WriteRecordText(create.data(), 120, 32, "game-secret");
+    WriteRecordWord(create.data(), 48, 8);
+    ASSERT_EQ(host.Ask(TalvexRequestCreateGame, create), 0);
+    const int32_t world = ReadRecordWord(host.mAnswer.data(), 28);
+    EXPECT_GE(world, 1000);
+    EXPECT_EQ(host.Ask(TalvexRequestCreateGame, create), -975) << "a second game of the name";
+    WriteRecordText(create.data(), 56, 64, "");
+    EXPECT_EQ(host.Ask(TalvexRequestCreateGame, create), -967);
+
+    std::vector<uint8_t> update(384, 0);
+    WriteRecordText(update.data(), 0, kTalvexSessionKeyBytes, host.mKey.c_str());
+    WriteRecordWord(update.data(), 20, world);
+    WriteRecordText(update.data(), 28, 64, "Arena");
+    WriteRecordText(update.data(), 92, 255, "mode=dm");
+    WriteRecordWord(update.data(), 380, 2);
+    host.mPeer.Send(kTalvexLobbyRequestKinds + TalvexRequestUpdateGameWorld, update);
+    EXPECT_TRUE(host.mPeer.Take().empty());
+
+    LobbyPeer guest(mRig);
+    guest.CreateSession();
+    ASSERT_EQ(guest.Register("Guest", "pw"), 0);
+    ASSERT_EQ(guest.Login("Guest", "pw"), 0);
+    const uint64_t refused = mRig.mServer.RefusedFrames();
+    WriteRecordText(update.data(), 0, kTalvexSessionKeyBytes, guest.mKey.c_str());
+    guest.mPeer.Send(kTalvexLobbyRequestKinds + TalvexRequestUpdateGameWorld, update);
+    EXPECT_EQ(guest.mPeer.Take().size(), 1u) << "refused: not the creator";
+    EXPECT_EQ(mRig.mServer.RefusedFrames(), refused + 1);
+
+    std::vector<uint8_t> list = guest.Record(TalvexRequestGetGameList);
+    list[24] = 10;
+    ASSERT_EQ(guest.Ask(TalvexRequestGetGameList, list), 0);
+    EXPECT_EQ(ReadRecordWord(guest.mAnswer.data(), 28), world);
+    EXPECT_STREQ(reinterpret_cast<const char*>(guest.mAnswer.data() + 140), "mode=dm");
+    EXPECT_EQ(ReadRecordWord(guest.mAnswer.data(), 68), 2);
+
+    std::vector<uint8_t> join = guest.Record(TalvexRequestJoinGame);
+    WriteRecordWord(join.data(), 40, world);
+    WriteRecordText(join.data(), 48, 32, "wrong");
+    EXPECT_EQ(guest.Ask(TalvexRequestJoinGame, join), -978);
+    WriteRecordText(join.data(), 48, 32, "game-secret");
+    ASSERT_EQ(guest.Ask(TalvexRequestJoinGame, join), 0);
+    const uint8_t* block = guest.mAnswer.data() + 32;
+    EXPECT_EQ(ReadRecordWord(block, 52), world);
+    const std::string ticket = reinterpret_cast<const char*>(block + kTalvexWorldBlockTicketOffset);
+    ASSERT_EQ(ticket.size(), 16u);
+
+    WireJoinWorld into = WorldServerPeer::Join(static_cast<uint32_t>(world));
+    EXPECT_EQ(guest.mPeer.JoinWorld(into).mStatus, TalvexRefusedWorldClosed) << "no ticket";
+    std::strcpy(into.mTicket, ticket.c_str());
+    EXPECT_EQ(guest.mPeer.JoinWorld(into).mStatus, 0);
+    WorldServerPeer thief(mRig);
+    thief.Hello();
+    EXPECT_EQ(thief.JoinWorld(into).mStatus, TalvexRefusedWorldClosed) << "the ticket was good once";
+
+    // The game's end locks it.
+    WriteRecordText(update.data(), 0, kTalvexSessionKeyBytes, host.mKey.c_str());
+    WriteRecordWord(update.data(), 380, 3);
+    host.mPeer.Send(kTalvexLobbyRequestKinds + TalvexRequestUpdateGameWorld, update);
+    EXPECT_EQ(guest.Ask(TalvexRequestJoinGame, join), -985);
+    for (const std::string& report : mRig.mReports)
+    {
+        EXPECT_EQ(report.find("game-secret"), std::string::npos) << report;
+    }
 }
 
 } // namespace
