@@ -3,7 +3,7 @@
 #include "base/system/Report.h"
 #include "core/object/ClassRegistry.h"
 #include "host/talvex/TalvexLobby.h"
-#include "online/lobby/ConnectionStates.h"
+#include "online/lobby/LobbyRecords.h"
 
 #include <string.h>
 
@@ -22,31 +22,7 @@ constexpr size_t kLoginBlockOffset = 40;
 
 void PutText(uint8_t* record, size_t offset, const String& text)
 {
-    std::strncpy(reinterpret_cast<char*>(record + offset), text.GetText(), kTextBytes - 1);
-    record[offset + kTextBytes - 1] = '\0';
-}
-
-// Register and delete: 0 is Done, any other status what the server's code maps to.
-template <typename State>
-void TakeAnswer(State* state, int32_t connection, int32_t size, const void* answer)
-{
-    if (!state || !state->MatchResponse(connection, answer))
-    {
-        return;
-    }
-    int32_t status = 0;
-    if (!ReadAnswerStatus(answer, size, status))
-    {
-        ReportUnder("online", "An account answer of %d bytes is too short for its status", size);
-        state->SetStatus(RequestError);
-        return;
-    }
-    if (status == 0)
-    {
-        state->SetStatus(RequestDone);
-        return;
-    }
-    state->MapServerStatus(status);
+    PutRecordText(record, offset, kTextBytes, text.GetText());
 }
 
 } // namespace
@@ -83,7 +59,10 @@ void AccountRegisterState::Start()
 
 void AccountRegisterState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
-    TakeAnswer(gRegister, connection, size, answer);
+    if (gRegister)
+    {
+        gRegister->TakeStatusAnswer(connection, size, answer, false);
+    }
 }
 
 AccountDeleteState::AccountDeleteState(const String& password, AccountDeleteListener* listener)
@@ -113,7 +92,10 @@ void AccountDeleteState::Start()
 
 void AccountDeleteState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
-    TakeAnswer(gDelete, connection, size, answer);
+    if (gDelete)
+    {
+        gDelete->TakeStatusAnswer(connection, size, answer, false);
+    }
 }
 
 AccountLoginState::AccountLoginState(const String& accountName, const String& password, AccountLoginListener* listener)

@@ -2,67 +2,98 @@
 
 #include "base/system/Report.h"
 #include "host/talvex/TalvexLobby.h"
+#include "host/talvex/TalvexSession.h"
+#include "online/lobby/LobbyRecords.h"
+#include "online/session/NetworkSystem.h"
 
 #include <cstring>
 
 namespace
 {
 
+ResolveHostState* gResolve = nullptr;
 ConnectState* gConnect = nullptr;
 CreateSessionState* gCreateSession = nullptr;
 EndSessionState* gEndSession = nullptr;
 SetLocalizationState* gLocalization = nullptr;
 LobbyOptionsState* gLobbyOptions = nullptr;
 
-constexpr size_t kStatusOffset = 24;
 constexpr size_t kConnectNoticeBytes = 38;
-
-void PutWord(uint8_t* record, size_t offset, int32_t value)
-{
-    std::memcpy(record + offset, &value, sizeof value);
-}
-
-// An answer of a request whose answer is its status word: Done on 0, else what the server's code maps to, or Error
-// for an answer too short to hold it.
-template <typename State>
-void TakeStatusAnswer(State* state, int32_t connection, int32_t size, const void* answer, bool anyOtherIsError)
-{
-    if (!state || !state->MatchResponse(connection, answer))
-    {
-        return;
-    }
-    int32_t status = 0;
-    if (!ReadAnswerStatus(answer, size, status))
-    {
-        ReportUnder("online", "A lobby answer of %d bytes is too short for its status", size);
-        state->SetStatus(RequestError);
-        return;
-    }
-    if (status == 0)
-    {
-        state->SetStatus(RequestDone);
-    }
-    else if (anyOtherIsError)
-    {
-        state->MapServerStatus(status);
-        state->SetStatus(RequestError);
-    }
-    else
-    {
-        state->MapServerStatus(status);
-    }
-}
 
 } // namespace
 
-bool ReadAnswerStatus(const void* answer, int32_t size, int32_t& status)
+ResolveHostState::ResolveHostState(const String& hostName, ResolveHostListener* listener)
+    : mHostName(hostName), mListener(listener)
 {
-    if (!answer || size < static_cast<int32_t>(kStatusOffset + 4))
+}
+
+ResolveHostState::~ResolveHostState()
+{
+    Release();
+}
+
+void ResolveHostState::Release()
+{
+    if (gResolve == this)
     {
-        return false;
+        gResolve = nullptr;
     }
-    std::memcpy(&status, static_cast<const uint8_t*>(answer) + kStatusOffset, sizeof status);
-    return true;
+}
+
+void ResolveHostState::Start()
+{
+    if (gResolve && gResolve != this)
+    {
+        return; // another lookup is out: this one waits Idle
+    }
+    Touch();
+    NetworkSystem* system = NetworkSystem::GetInstance();
+    String first;
+    String second;
+    if (!system || !system->GetLocalAddresses(first, second))
+    {
+        mStatus = RequestFailed;
+        return;
+    }
+    TalvexResolveHostRecord record{};
+    std::strncpy(record.mHostName, mHostName.GetText(), sizeof record.mHostName - 1);
+    std::strncpy(record.mNameServer, first.GetText(), sizeof record.mNameServer - 1);
+    record.mCallback = &ResolveHostState::OnAnswer;
+    if (TalvexSessionResolveHost(&record) != 0)
+    {
+        mStatus = RequestFailed;
+        return;
+    }
+    mStatus = RequestPending;
+    gResolve = this;
+}
+
+void ResolveHostState::OnAnswer(const TalvexResolveAnswer* answer)
+{
+    ResolveHostState* state = gResolve;
+    if (!state || !answer || state->mStatus != RequestPending)
+    {
+        return;
+    }
+    if (answer->mError != 0 || answer->mFound == 0)
+    {
+        state->mStatus = RequestError;
+        return;
+    }
+    state->mResolvedAddress = String(answer->mAddress, static_cast<int>(strnlen(answer->mAddress, 255)));
+    state->mStatus = RequestDone;
+}
+
+void ResolveHostState::OnDone()
+{
+    Release();
+    mListener->OnHostResolved(mResolvedAddress);
+}
+
+void ResolveHostState::Fail()
+{
+    Release();
+    mListener->OnResolveHostFailed();
 }
 
 ConnectState::ConnectState(Counted<TalvexServerSettings> settings, ConnectListener* listener)
@@ -150,7 +181,7 @@ void CreateSessionState::Start()
     Touch();
     uint8_t record[kRecordBytes] = {};
     StampRequest(kRequestType, record);
-    PutWord(record, 24, 1);
+    PutRecordWord(record, 24, 1);
     switch (TalvexCreateSession(record, &CreateSessionState::OnAnswer))
     {
         case 0:
@@ -215,7 +246,10 @@ void EndSessionState::Start()
 
 void EndSessionState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
-    TakeStatusAnswer(gEndSession, connection, size, answer, false);
+    if (gEndSession)
+    {
+        gEndSession->TakeStatusAnswer(connection, size, answer, false);
+    }
 }
 
 SetLocalizationState::SetLocalizationState(int32_t languageId, int32_t encodingId, SetLocalizationListener* listener)
@@ -240,8 +274,8 @@ void SetLocalizationState::Start()
     uint8_t record[kRecordBytes] = {};
     StampRequest(kRequestType, record);
     CopySessionKey(reinterpret_cast<char*>(record + kMessageIdBytes));
-    PutWord(record, 40, mEncodingId);
-    PutWord(record, 44, mLanguageId);
+    PutRecordWord(record, 40, mEncodingId);
+    PutRecordWord(record, 44, mLanguageId);
     if (MapKitResult(TalvexSetLocalization(record, &SetLocalizationState::OnAnswer)))
     {
         mStatus = RequestPending;
@@ -269,7 +303,10 @@ void SetLocalizationState::OnDone()
 
 void SetLocalizationState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
-    TakeStatusAnswer(gLocalization, connection, size, answer, true);
+    if (gLocalization)
+    {
+        gLocalization->TakeStatusAnswer(connection, size, answer, true);
+    }
 }
 
 LobbyOptionsState::~LobbyOptionsState()
@@ -287,7 +324,7 @@ void LobbyOptionsState::Start()
     const int32_t words[6] = {1, 0, 0, 0, 1, 1};
     for (int i = 0; i < 6; ++i)
     {
-        PutWord(record, 24 + 4 * static_cast<size_t>(i), words[i]);
+        PutRecordWord(record, 24 + 4 * static_cast<size_t>(i), words[i]);
     }
     if (MapKitResult(TalvexSetLobbyOptions(record, &LobbyOptionsState::OnAnswer)))
     {
@@ -298,5 +335,8 @@ void LobbyOptionsState::Start()
 
 void LobbyOptionsState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
-    TakeStatusAnswer(gLobbyOptions, connection, size, answer, true);
+    if (gLobbyOptions)
+    {
+        gLobbyOptions->TakeStatusAnswer(connection, size, answer, true);
+    }
 }

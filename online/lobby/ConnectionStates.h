@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Counted.h"
+#include "base/containers/String.h"
 #include "online/lobby/NetworkState.h"
 #include "online/lobby/TalvexServerSettings.h"
 
@@ -9,6 +10,16 @@
 // Done and the second on every other ending. The kit's callbacks carry no user pointer: each class keeps the
 // instance its answers go to (the newest for connect, create and end session; the one that sent for localization and
 // options).
+
+struct TalvexResolveAnswer;
+
+class ResolveHostListener
+{
+public:
+    virtual ~ResolveHostListener() = default;
+    virtual void OnHostResolved(const String& address) = 0;
+    virtual void OnResolveHostFailed() = 0;
+};
 
 class ConnectListener
 {
@@ -55,6 +66,33 @@ public:
     virtual ~LobbyOptionsListener() = default;
     virtual void OnLobbyOptionsSet() = 0;
     virtual void OnLobbyOptionsFailed() = 0;
+};
+
+// Looks a server's name up through the session component, asking the first of the network system's name servers.
+// One at a time: a second instance waits Idle, its time-out running from its construction.
+class ResolveHostState : public NetworkState
+{
+public:
+    ResolveHostState(const String& hostName, ResolveHostListener* listener);
+    ~ResolveHostState() override;
+
+    void Start() override;
+    void OnDone() override;
+    void OnDenied() override { Fail(); }
+    void OnFailed() override { Fail(); }
+    void OnError() override { Fail(); }
+    void OnTimedOut() override { Fail(); }
+
+    const String& GetResolvedAddress() const { return mResolvedAddress; }
+    static void OnAnswer(const TalvexResolveAnswer* answer);
+
+private:
+    void Release();
+    void Fail();
+
+    String mHostName;
+    String mResolvedAddress;
+    ResolveHostListener* mListener;
 };
 
 // Connects to the server of the settings (60 s); the newest instance hears the connection's outcome.
@@ -187,6 +225,3 @@ public:
 private:
     LobbyOptionsListener* mListener;
 };
-
-// The status word of an answer record, when the answer is long enough to hold one.
-bool ReadAnswerStatus(const void* answer, int32_t size, int32_t& status);

@@ -1,6 +1,8 @@
 #include "online/lobby/NetworkState.h"
 
+#include "base/system/Report.h"
 #include "host/talvex/TalvexLobby.h"
+#include "online/lobby/LobbyRecords.h"
 #include "online/lobby/NetworkStateMachine.h"
 
 #include <cstring>
@@ -142,4 +144,29 @@ void NetworkState::MapServerStatus(int32_t code)
     mResultCode = code;
     mTransportError = TalvexGetLastTransportError();
     mStatus = ServerStatus(code);
+}
+
+void NetworkState::TakeStatusAnswer(int32_t connection, int32_t size, const void* answer, bool otherIsError)
+{
+    if (!MatchResponse(connection, answer))
+    {
+        return;
+    }
+    int32_t status = 0;
+    if (!ReadAnswerStatus(answer, size, status))
+    {
+        ReportUnder("online", "A lobby answer of %d bytes is too short for its status", size);
+        mStatus = RequestError;
+        return;
+    }
+    if (status == 0)
+    {
+        mStatus = RequestDone;
+        return;
+    }
+    MapServerStatus(status);
+    if (otherIsError)
+    {
+        mStatus = RequestError;
+    }
 }

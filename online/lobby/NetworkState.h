@@ -73,6 +73,10 @@ public:
     // Keeps the code and the transport error and sets the status the server's code maps to.
     void MapServerStatus(int32_t code);
 
+    // An answer whose one word is its status: when it matches, 0 is Done and any other status what the server's code
+    // maps to, or Error when otherIsError; an answer too short for its status ends the request in Error.
+    void TakeStatusAnswer(int32_t connection, int32_t size, const void* answer, bool otherIsError);
+
     // The status of a kit code and of a server status code.
     static int32_t KitStatus(int32_t code);
     static int32_t ServerStatus(int32_t code);

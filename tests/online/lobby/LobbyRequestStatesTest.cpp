@@ -3,6 +3,8 @@
 #include "online/lobby/LobbyStartUpStates.h"
 
 #include "core/object/ClassRegistry.h"
+#include "host/net/HostNet.h"
+#include "host/talvex/TalvexSession.h"
 #include "tests/online/lobby/LobbyTestSupport.h"
 #include "tests/online/session/QuietNetworkSystem.h"
 #include "tests/support/RecordingTalvexLobby.h"
@@ -275,6 +277,51 @@ TEST_F(LobbyRequestStatesTest, LobbyStartUpAndShutDownTellTheirListener)
     Frame();
     EXPECT_EQ(mListener.Take(), (std::vector<std::string>{"OnLobbyStarted", "OnLobbyStartFailed", "OnLobbyClosed",
                                                           "OnLobbyCloseFailed"}));
+}
+
+TEST_F(LobbyRequestStatesTest, AHostLookupAsksTheFirstNameServerAndOneWaitsForTheOther)
+{
+    RecordingTalvexSession session;
+    QuietNetworkSystem system;
+    Queue<ResolveHostState>(String("lobby.example"), &mListener);
+    mClock.mNow += 20.0f;
+    ResolveHostState* second = Queue<ResolveHostState>(String("other.example"), &mListener);
+    mClock.mNow -= 20.0f;
+    Frame();
+    EXPECT_EQ(session.TakeCalls(), (std::vector<std::string>{"ResolveHost lobby.example via 127.0.0.1"}));
+    EXPECT_EQ(second->GetStatus(), RequestIdle);
+    session.AnswerLookup("10.9.8.7", 1, 0);
+    TalvexSessionUpdate();
+    Frame();
+    EXPECT_EQ(mListener.Take(), (std::vector<std::string>{"OnHostResolved 10.9.8.7"}));
+    EXPECT_EQ(session.TakeCalls(), (std::vector<std::string>{"Update", "ResolveHost other.example via 127.0.0.1"}));
+    for (const auto& [found, error] : {std::pair{0, 0}, std::pair{1, -2}})
+    {
+        SCOPED_TRACE(error);
+        Queue<ResolveHostState>(String("x.example"), &mListener);
+        Frame();
+        Frame();
+        session.AnswerLookup("", found, error);
+        TalvexSessionUpdate();
+        Frame();
+        std::vector<std::string> log = mListener.Take();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "OnResolveHostFailed");
+    }
+}
+
+TEST_F(LobbyRequestStatesTest, AHostLookupWithoutANameServerFails)
+{
+    RecordingTalvexSession session;
+    QuietNetworkSystem system;
+    HostNetScript script;
+    script.mNameServerCount = 0;
+    HostNetReset(script);
+    Queue<ResolveHostState>(String("lobby.example"), &mListener);
+    Frame();
+    HostNetReset();
+    EXPECT_EQ(mListener.Take(), (std::vector<std::string>{"OnResolveHostFailed"}));
+    EXPECT_TRUE(session.TakeCalls().empty());
 }
 
 } // namespace

@@ -34,6 +34,7 @@ public:
 class LoggingLobbyListener : public NetworkStateMachineListener,
                              public LobbyStartUpListener,
                              public LobbyShutDownListener,
+                             public ResolveHostListener,
                              public ConnectListener,
                              public DisconnectListener,
                              public CreateSessionListener,
@@ -95,6 +96,11 @@ public:
     void OnLobbyStartFailed() override { mLog.push_back("OnLobbyStartFailed"); }
     void OnLobbyClosed() override { mLog.push_back("OnLobbyClosed"); }
     void OnLobbyCloseFailed() override { mLog.push_back("OnLobbyCloseFailed"); }
+    void OnHostResolved(const String& address) override
+    {
+        mLog.push_back("OnHostResolved " + std::string(address.GetText()));
+    }
+    void OnResolveHostFailed() override { mLog.push_back("OnResolveHostFailed"); }
     void OnConnected() override { mLog.push_back("OnConnected"); }
     void OnConnectFailed() override { mLog.push_back("OnConnectFailed"); }
     void OnDisconnected() override { mLog.push_back("OnDisconnected"); }
