@@ -236,3 +236,43 @@ int32_t TalvexUpdateGameWorld(const void* record)
 {
     return Send(TalvexRequestUpdateGameWorld, record, nullptr);
 }
+
+int32_t TalvexGetGamePlayerList(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetGamePlayerList, record, callback);
+}
+
+int32_t TalvexGetLobbyPlayerList(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetLobbyPlayerList, record, callback);
+}
+
+int32_t TalvexGetPlayerInfo(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetPlayerInfo, record, callback);
+}
+
+int32_t TalvexFindPlayerByName(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestFindPlayerByName, record, callback);
+}
+
+int32_t TalvexUpdatePlayerStatus(const void* record)
+{
+    return Send(TalvexRequestUpdatePlayerStatus, record, nullptr);
+}
+
+int32_t TalvexSendGameReport(const void* record)
+{
+    return Send(TalvexRequestSendGameReport, record, nullptr);
+}
+
+int32_t TalvexSendEndGameReport(const void* record)
+{
+    return Send(TalvexRequestSendEndGameReport, record, nullptr);
+}
+
+int32_t TalvexSendPlayerReport(const void* record)
+{
+    return Send(TalvexRequestSendPlayerReport, record, nullptr);
+}

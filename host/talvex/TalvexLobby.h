@@ -101,6 +101,14 @@ int32_t TalvexGetGameList(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexCreateGame(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexJoinGame(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexGetGameInfo(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetGamePlayerList(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetLobbyPlayerList(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetPlayerInfo(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexFindPlayerByName(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexUpdatePlayerStatus(const void* record);
+int32_t TalvexSendGameReport(const void* record);
+int32_t TalvexSendEndGameReport(const void* record);
+int32_t TalvexSendPlayerReport(const void* record);
 // Without an answer: a chat message reaches its receivers through their chat receive callbacks.
 int32_t TalvexSendChatMessage(const void* record);
 int32_t TalvexUpdateGameWorld(const void* record);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace
 {
 
@@ -31,7 +33,8 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text)
 
 TalvexAccountStore::~TalvexAccountStore()
 {
-    for (sqlite3_stmt* statement : {mInsert, mSelectByName, mSelectById, mUpdateHash, mDelete})
+    for (sqlite3_stmt* statement : {mInsert, mSelectByName, mSelectById, mUpdateHash, mDelete, mSelectName,
+                                    mSelectStatistics, mUpsertStatistics, mDeleteStatistics})
     {
         sqlite3_finalize(statement);
     }
@@ -67,7 +70,10 @@ bool TalvexAccountStore::Open(const std::string& path, std::string& error)
         "CREATE TABLE IF NOT EXISTS accounts ("
         " id INTEGER PRIMARY KEY AUTOINCREMENT,"
         " name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-        " hash TEXT NOT NULL);";
+        " hash TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS statistics ("
+        " account INTEGER PRIMARY KEY REFERENCES accounts(id),"
+        " record BLOB NOT NULL);";
     char* message = nullptr;
     if (sqlite3_exec(mDb, schema, nullptr, nullptr, &message) != SQLITE_OK)
     {
@@ -89,7 +95,13 @@ bool TalvexAccountStore::Open(const std::string& path, std::string& error)
     mSelectById = Prepare("SELECT hash FROM accounts WHERE id = ?1");
     mUpdateHash = Prepare("UPDATE accounts SET hash = ?2 WHERE id = ?1");
     mDelete = Prepare("DELETE FROM accounts WHERE id = ?1");
-    if (!mInsert || !mSelectByName || !mSelectById || !mUpdateHash || !mDelete)
+    mSelectName = Prepare("SELECT name FROM accounts WHERE id = ?1");
+    mSelectStatistics = Prepare("SELECT record FROM statistics WHERE account = ?1");
+    mUpsertStatistics = Prepare("INSERT INTO statistics (account, record) VALUES (?1, ?2) "
+                                "ON CONFLICT(account) DO UPDATE SET record = excluded.record");
+    mDeleteStatistics = Prepare("DELETE FROM statistics WHERE account = ?1");
+    if (!mInsert || !mSelectByName || !mSelectById || !mUpdateHash || !mDelete || !mSelectName || !mSelectStatistics ||
+        !mUpsertStatistics || !mDeleteStatistics)
     {
         error = "cannot prepare the account statements: " + mError;
         return false;
@@ -166,6 +178,14 @@ TalvexAccountStore::Result TalvexAccountStore::SetHash(int32_t id, const std::st
 
 TalvexAccountStore::Result TalvexAccountStore::Remove(int32_t id)
 {
+    {
+        StatementUse statistics(mDeleteStatistics);
+        sqlite3_bind_int(mDeleteStatistics, 1, id);
+        if (sqlite3_step(mDeleteStatistics) != SQLITE_DONE)
+        {
+            return Fail();
+        }
+    }
     StatementUse use(mDelete);
     sqlite3_bind_int(mDelete, 1, id);
     if (sqlite3_step(mDelete) != SQLITE_DONE)
@@ -173,4 +193,51 @@ TalvexAccountStore::Result TalvexAccountStore::Remove(int32_t id)
         return Fail();
     }
     return sqlite3_changes(mDb) > 0 ? Result::Ok : Result::Missing;
+}
+
+TalvexAccountStore::Result TalvexAccountStore::FindName(int32_t id, std::string& name)
+{
+    StatementUse use(mSelectName);
+    sqlite3_bind_int(mSelectName, 1, id);
+    const int step = sqlite3_step(mSelectName);
+    if (step == SQLITE_DONE)
+    {
+        return Result::Missing;
+    }
+    if (step != SQLITE_ROW)
+    {
+        return Fail();
+    }
+    name = reinterpret_cast<const char*>(sqlite3_column_text(mSelectName, 0));
+    return Result::Ok;
+}
+
+TalvexAccountStore::Result TalvexAccountStore::GetStatistics(int32_t id, uint8_t* record)
+{
+    std::memset(record, 0, kStatisticsBytes);
+    StatementUse use(mSelectStatistics);
+    sqlite3_bind_int(mSelectStatistics, 1, id);
+    const int step = sqlite3_step(mSelectStatistics);
+    if (step == SQLITE_DONE)
+    {
+        return Result::Ok;
+    }
+    if (step != SQLITE_ROW)
+    {
+        return Fail();
+    }
+    // A stored record of another size is not this program's: it reads as none.
+    if (sqlite3_column_bytes(mSelectStatistics, 0) == static_cast<int>(kStatisticsBytes))
+    {
+        std::memcpy(record, sqlite3_column_blob(mSelectStatistics, 0), kStatisticsBytes);
+    }
+    return Result::Ok;
+}
+
+TalvexAccountStore::Result TalvexAccountStore::SetStatistics(int32_t id, const uint8_t* record)
+{
+    StatementUse use(mUpsertStatistics);
+    sqlite3_bind_int(mUpsertStatistics, 1, id);
+    sqlite3_bind_blob(mUpsertStatistics, 2, record, static_cast<int>(kStatisticsBytes), SQLITE_TRANSIENT);
+    return sqlite3_step(mUpsertStatistics) == SQLITE_DONE ? Result::Ok : Fail();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -7,8 +8,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // The lobby's accounts in one SQLite file (write-ahead log, a schema version table): an id, the account name and
-// the Argon2id hash of its password, never the password. Every statement is prepared once with bound parameters;
-// nothing a client sent ever becomes part of a statement's text or of a file name. Single-threaded.
+// the Argon2id hash of its password, never the password; and each account's lifetime statistics. Every statement is
+// prepared once with bound parameters; nothing a client sent ever becomes part of a statement's text or of a file name.
+// Single-threaded.
 class TalvexAccountStore
 {
 public:
@@ -34,6 +36,11 @@ public:
     Result FindById(int32_t id, std::string& hash);
     Result SetHash(int32_t id, const std::string& hash);
     Result Remove(int32_t id);
+    Result FindName(int32_t id, std::string& name);
+    // The account's 52-byte lifetime statistics (zeros for an account that has none yet).
+    Result GetStatistics(int32_t id, uint8_t* record);
+    Result SetStatistics(int32_t id, const uint8_t* record);
+    static constexpr size_t kStatisticsBytes = 52;
     const std::string& LastError() const { return mError; }
 
 private:
@@ -46,5 +53,9 @@ private:
     sqlite3_stmt* mSelectById = nullptr;
     sqlite3_stmt* mUpdateHash = nullptr;
     sqlite3_stmt* mDelete = nullptr;
+    sqlite3_stmt* mSelectName = nullptr;
+    sqlite3_stmt* mSelectStatistics = nullptr;
+    sqlite3_stmt* mUpsertStatistics = nullptr;
+    sqlite3_stmt* mDeleteStatistics = nullptr;
     std::string mError;
 };

@@ -139,6 +139,7 @@ int32_t TalvexLobbyServer::CreateGame(int connection, const Session& session, co
         ++mNextWorldId;
     }
     game.mWorldId = mNextWorldId++;
+    game.mMembers.insert(session.mAccount);
     WriteRecordWord(answer, 28, static_cast<int32_t>(game.mWorldId));
     mGames[game.mWorldId] = std::move(game);
     return 0;
@@ -155,7 +156,7 @@ int32_t TalvexLobbyServer::JoinGame(const Session& session, const uint8_t* recor
     {
         return kStatusNoGame;
     }
-    const Game& game = found->second;
+    Game& game = found->second;
     if (game.mWorldStatus == kWorldLocked)
     {
         return kStatusLocked;
@@ -173,6 +174,7 @@ int32_t TalvexLobbyServer::JoinGame(const Session& session, const uint8_t* recor
     }
     const std::string ticket = RandomKey();
     mWorldTickets[ticket] = WorldTicket{game.mWorldId, now + kTicketMs};
+    game.mMembers.insert(session.mAccount);
     uint8_t* block = answer + 32;
     WriteServerBlock(block, "");
     WriteRecordWord(block, 52, static_cast<int32_t>(game.mWorldId));

@@ -202,7 +202,9 @@ void TalvexLobbyServer::OnLobbyFrame(int connection, const TalvexFrame& frame)
     {
         status = Serve(connection, session, type, record, answer.data());
     }
-    if ((type == TalvexRequestSendChatMessage || type == TalvexRequestUpdateGameWorld) && status == kAnswered)
+    if ((type == TalvexRequestSendChatMessage || type == TalvexRequestUpdateGameWorld ||
+         type == TalvexRequestUpdatePlayerStatus) &&
+        status == kAnswered)
     {
         return; // chat and world updates are not reported one by one
     }
@@ -274,6 +276,27 @@ int32_t TalvexLobbyServer::Serve(int connection, Session& session, int32_t type,
             return GameInfo(record, answer);
         case TalvexRequestUpdateGameWorld:
             return UpdateGameWorld(connection, session, record);
+        case TalvexRequestGetGamePlayerList:
+            return SendGamePlayers(connection, record);
+        case TalvexRequestGetLobbyPlayerList:
+            return SendChannelPlayers(connection, record);
+        case TalvexRequestGetPlayerInfo:
+            return PlayerInfo(record, answer);
+        case TalvexRequestFindPlayerByName:
+            return FindPlayer(connection, record);
+        case TalvexRequestUpdatePlayerStatus:
+        {
+            const int32_t status = ReadRecordWord(record, 20);
+            session.mPlayerStatus = status == 1 || status == 2 ? status : 0;
+            return kAnswered;
+        }
+        case TalvexRequestSendGameReport:
+            return Report(connection, session, record + 24);
+        case TalvexRequestSendEndGameReport:
+            Report(connection, session, record + 38);
+            return kAnswered;
+        case TalvexRequestSendPlayerReport:
+            return kAnswered; // told in the log line of the request, nothing kept
         case TalvexRequestChannelChat:
             // The line goes back to its sender, who hands it to the game's players.
             std::memcpy(answer + kTalvexMessageIdBytes, record + 44, 64);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 // The lobby role of the server, beside the game-world role on the same connections: sessions, accounts and the
@@ -19,7 +20,9 @@
 // single-use ticket of 30 seconds, bound to the account, which a new connection redeems for a session of its own.
 // Games live in memory: a game's password is kept only as its Argon2id hash and never echoed; a join answer carries a
 // world ticket, good once for 30 seconds, without which the world role admits nobody to a world the lobby made; only
-// the game's creator updates its world, and a join-locked or ended game answers -985.
+// the game's creator updates its world, and a join-locked or ended game answers -985. A statistics report changes
+// only the reporting session's own account: its rating is clamped to 0 to 1000, and a report whose totals fall or
+// jump by more than one game can bring is refused.
 // Reports name request kinds, statuses, connections and account ids, never names, passwords, keys or record bytes.
 //
 // Single-threaded, as the world role it sits beside.
@@ -46,6 +49,10 @@ public:
     // Chat a connection may send: a burst of this many, refilled at this many a second.
     static constexpr int kChatBurst = 8;
     static constexpr int kChatPerSecond = 4;
+    // What one report may add to an account's totals at most: one game's worth.
+    static constexpr int32_t kMaxGameSeconds = 4 * 3600;
+    static constexpr int32_t kMaxGameCount = 1;
+    static constexpr int32_t kMaxGameTally = 5000;
 
     TalvexLobbyServer(TalvexWorldServer& world, TalvexLobbyOptions options);
     ~TalvexLobbyServer() override;
@@ -76,6 +83,7 @@ private:
         uint32_t mChatRefilled = 0;
         bool mChatReported = false;
         int32_t mGameFilter = 0;
+        int32_t mPlayerStatus = 0;
     };
     struct Game
     {
@@ -93,6 +101,7 @@ private:
         int32_t mPlayerCount = 0;
         int32_t mWorldStatus = 1;
         std::string mSettingsText;
+        std::set<int32_t> mMembers; // the accounts that joined, the creator first
     };
     struct WorldTicket
     {
@@ -136,6 +145,12 @@ private:
     int32_t GameInfo(const uint8_t* record, uint8_t* answer);
     int32_t UpdateGameWorld(int connection, const Session& session, const uint8_t* record);
     bool AdmitToWorld(int connection, uint32_t worldId, const char* ticket) override;
+    int32_t SendGamePlayers(int connection, const uint8_t* request);
+    int32_t SendChannelPlayers(int connection, const uint8_t* request);
+    int32_t PlayerInfo(const uint8_t* record, uint8_t* answer);
+    int32_t FindPlayer(int connection, const uint8_t* record);
+    int32_t Report(int connection, const Session& session, const uint8_t* statistics);
+    int32_t PlayerStatusOf(int32_t account) const;
     bool Blocked(const Session& session, int32_t account) const;
     void NoteFailure(Session& session, int32_t account);
     bool Verify(int32_t account, const std::string& hash, const char* password);

@@ -34,6 +34,14 @@ const TalvexLobbyLayout kRequests[] = {
     {TalvexRequestJoinGame, "JoinGame", 196, {kId, kKey, {48, 32}}, 3},
     {TalvexRequestGetGameInfo, "GetGameInfo", 44, {kId, kKey}, 2},
     {TalvexRequestUpdateGameWorld, "UpdateGameWorld", 384, {{0, kTalvexSessionKeyBytes}, {28, 64}, {92, 255}}, 3},
+    {TalvexRequestGetGamePlayerList, "GetGamePlayerList", 44, {kId}, 1},
+    {TalvexRequestGetLobbyPlayerList, "GetLobbyPlayerList", 28, {kId}, 1},
+    {TalvexRequestGetPlayerInfo, "GetPlayerInfo", 44, {kId, kKey}, 2},
+    {TalvexRequestFindPlayerByName, "FindPlayerByName", 70, {kId, kKey, {38, 32}}, 3},
+    {TalvexRequestSendEndGameReport, "SendEndGameReport", 294, {kId, kKey}, 2},
+    {TalvexRequestUpdatePlayerStatus, "UpdatePlayerStatus", 24, {{0, kTalvexSessionKeyBytes}}, 1},
+    {TalvexRequestSendGameReport, "SendGameReport", 280, {{0, kTalvexSessionKeyBytes}}, 1},
+    {TalvexRequestSendPlayerReport, "SendPlayerReport", 124, {{0, kTalvexSessionKeyBytes}, {24, 64}, {88, 32}}, 3},
 };
 
 const TalvexLobbyLayout kChat = {
@@ -65,6 +73,10 @@ const TalvexLobbyLayout kAnswers[] = {
     {TalvexRequestCreateGame, "CreateGame", 32, {kId}, 1},
     {TalvexRequestJoinGame, "JoinGame", 188, {kId, {32 + 8, 16}, {32 + 56, kTalvexSessionKeyBytes}}, 3},
     {TalvexRequestGetGameInfo, "GetGameInfo", 392, {kId, {52, 256}, {308, 64}}, 3},
+    {TalvexRequestGetGamePlayerList, "GetGamePlayerList", 328, {kId, {32, 32}}, 2},
+    {TalvexRequestGetLobbyPlayerList, "GetLobbyPlayerList", 208, {kId, {32, 32}, {140, 64}}, 3},
+    {TalvexRequestGetPlayerInfo, "GetPlayerInfo", 124, {kId, {28, 36}}, 2},
+    {TalvexRequestFindPlayerByName, "FindPlayerByName", 32, {kId}, 1},
 };
 
 template <size_t N>
@@ -99,7 +111,7 @@ const TalvexLobbyLayout& LobbyChatLayout()
 
 int LobbyRequestKeyOffset(int32_t type)
 {
-    if (type == TalvexRequestUpdateGameWorld)
+    if (type >= TalvexRequestUpdateGameWorld && type <= TalvexRequestSendPlayerReport)
     {
         return static_cast<int>(kTalvexWorldUpdateKeyOffset);
     }

@@ -47,8 +47,17 @@ enum TalvexLobbyRequest : int32_t
     TalvexRequestCreateGame = 17,
     TalvexRequestJoinGame = 44,
     TalvexRequestGetGameInfo = 29,
-    // The world update carries no message id and so no type of its own: the wire gives it this one.
+    TalvexRequestGetGamePlayerList = 32,
+    TalvexRequestGetLobbyPlayerList = 126,
+    TalvexRequestGetPlayerInfo = 37,
+    TalvexRequestFindPlayerByName = 23,
+    TalvexRequestSendEndGameReport = 8,
+    // The records without a message id have no type of their own: the wire gives them these, from 0x700 up. Each
+    // carries its session key at its start.
     TalvexRequestUpdateGameWorld = 0x700,
+    TalvexRequestUpdatePlayerStatus = 0x701,
+    TalvexRequestSendGameReport = 0x702,
+    TalvexRequestSendPlayerReport = 0x703,
 };
 // A world update's session key sits at its start.
 constexpr size_t kTalvexWorldUpdateKeyOffset = 0;

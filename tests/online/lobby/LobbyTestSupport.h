@@ -7,6 +7,7 @@
 #include "online/lobby/LobbyStartUpStates.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/lobby/NewsStates.h"
+#include "online/lobby/PlayerStates.h"
 
 #include <string>
 #include <vector>
@@ -55,13 +56,43 @@ class LoggingLobbyListener : public NetworkStateMachineListener,
                              public GetGameListListener,
                              public CreateGameListener,
                              public JoinGameListener,
-                             public GetGameInfoListener
+                             public GetGameInfoListener,
+                             public PlayerListListener,
+                             public GetPlayerInfoListener,
+                             public FindPlayerByNameListener
 {
 public:
     std::vector<std::string> mLog;
     Counted<TalvexServerSettings> mLobbyServer;
     Counted<TalvexServerSettings> mChannelServer;
     std::vector<std::shared_ptr<LobbyGameSettings>> mGames;
+    std::vector<std::shared_ptr<LobbyPlayer>> mPlayers;
+
+    static std::string Describe(const LobbyPlayer& player)
+    {
+        return std::to_string(player.mPlayerId) + " " + player.mName.GetText() + " status " +
+               std::to_string(player.mStatus);
+    }
+    void OnPlayerListDone() override { mLog.push_back("OnPlayerListDone"); }
+    void OnPlayerListFailed() override { mLog.push_back("OnPlayerListFailed"); }
+    void OnPlayer(const std::shared_ptr<LobbyPlayer>& player) override
+    {
+        mPlayers.push_back(player);
+        mLog.push_back("OnPlayer " + Describe(*player));
+    }
+    void OnPlayerInfo(const std::shared_ptr<LobbyPlayer>& player) override
+    {
+        mLog.push_back("OnPlayerInfo " + Describe(*player));
+    }
+    void OnPlayerInfoFailed(const std::shared_ptr<LobbyPlayer>&) override { mLog.push_back("OnPlayerInfoFailed"); }
+    void OnPlayerFound(const std::shared_ptr<LobbyPlayer>& player) override
+    {
+        mLog.push_back("OnPlayerFound " + Describe(*player));
+    }
+    void OnPlayerNotFound(const String& name) override
+    {
+        mLog.push_back("OnPlayerNotFound " + std::string(name.GetText()));
+    }
 
     void OnGameListFilterSet() override { mLog.push_back("OnGameListFilterSet"); }
     void OnGameListFilterFailed() override { mLog.push_back("OnGameListFilterFailed"); }

@@ -312,4 +312,59 @@ TEST_F(TalvexLobbyServerTest, AGameIsJoinedWithItsPasswordAndItsWorldWithTheTick
     }
 }
 
+TEST_F(TalvexLobbyServerTest, AReportChangesOnlyItsOwnAccountWithinOneGamesWorth)
+{
+    LobbyPeer peer(mRig);
+    peer.CreateSession();
+    ASSERT_EQ(peer.Register("Ada", "pw"), 0);
+    ASSERT_EQ(peer.Login("Ada", "pw"), 0);
+    const int32_t account = ReadRecordWord(peer.mAnswer.data(), 28);
+    auto report = [&](int32_t rating, int32_t played, int32_t kills)
+    {
+        std::vector<uint8_t> record(280, 0);
+        WriteRecordText(record.data(), 0, kTalvexSessionKeyBytes, peer.mKey.c_str());
+        WriteRecordWord(record.data(), 24 + 0, rating);
+        WriteRecordWord(record.data(), 24 + 32, played);
+        WriteRecordWord(record.data(), 24 + 40, kills);
+        peer.mPeer.Send(kTalvexLobbyRequestKinds + TalvexRequestSendGameReport, record);
+        return peer.mPeer.Take().size(); // a refusal is the only answer
+    };
+    auto stored = [&](size_t offset)
+    {
+        std::vector<uint8_t> info = peer.Record(TalvexRequestGetPlayerInfo);
+        WriteRecordWord(info.data(), 40, account);
+        EXPECT_EQ(peer.Ask(TalvexRequestGetPlayerInfo, info), 0);
+        return ReadRecordWord(peer.mAnswer.data(), 72 + offset);
+    };
+    const struct
+    {
+        const char* mName;
+        int32_t mRating;
+        int32_t mPlayed;
+        int32_t mKills;
+        size_t mRefusals;
+        int32_t mStoredRating;
+        int32_t mStoredKills;
+    } cases[] = {
+        {"a game", 700, 1, 12, 0, 700, 12},
+        {"a rating over 1000 is clamped", 5000, 1, 12, 0, 1000, 12},
+        {"a rating below 0 is clamped", -3, 2, 20, 0, 0, 20},
+        {"kills that fall", 10, 2, 19, 1, 0, 20},
+        {"two games at once", 10, 4, 30, 1, 0, 20},
+        {"kills past one game's worth", 10, 3, 20 + 5001, 1, 0, 20},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(report(c.mRating, c.mPlayed, c.mKills), c.mRefusals);
+        EXPECT_EQ(stored(0), c.mStoredRating);
+        EXPECT_EQ(stored(40), c.mStoredKills);
+    }
+    std::vector<uint8_t> find = peer.Record(TalvexRequestFindPlayerByName);
+    WriteRecordText(find.data(), 38, 32, "ada");
+    peer.Ask(TalvexRequestFindPlayerByName, find);
+    EXPECT_EQ(ReadRecordWord(peer.mAnswer.data(), 24), account);
+    EXPECT_EQ(ReadRecordWord(peer.mAnswer.data(), 28), 0);
+}
+
 } // namespace
