@@ -1,6 +1,7 @@
 #include "online/OnlineLibrary.h"
 
 #include "core/object/ClassRegistry.h"
+#include "online/lobby/BuddyListManager.h"
 #include "online/lobby/TalvexServerSettings.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "ui/UILibrary.h"
@@ -11,6 +12,7 @@ namespace
 ClassDescriptor* const kOnlineClasses[] = {
     &PersistentScriptGlobals::StaticClassDescriptor,
     &TalvexServerSettings::StaticClassDescriptor,
+    &BuddyListManager::StaticClassDescriptor,
     nullptr,
 };
 

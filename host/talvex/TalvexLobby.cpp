@@ -276,3 +276,33 @@ int32_t TalvexSendPlayerReport(const void* record)
 {
     return Send(TalvexRequestSendPlayerReport, record, nullptr);
 }
+
+int32_t TalvexGetBuddyStatus(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetBuddyStatus, record, callback);
+}
+
+int32_t TalvexGetBuddyRequests(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestGetBuddyRequests, record, callback);
+}
+
+int32_t TalvexAddBuddy(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestAddBuddy, record, callback);
+}
+
+int32_t TalvexRemoveBuddy(const void* record, TalvexAnswerCallback callback)
+{
+    return Send(TalvexRequestRemoveBuddy, record, callback);
+}
+
+int32_t TalvexConfirmBuddyRequest(const void* record)
+{
+    return Send(TalvexRequestConfirmBuddyRequest, record, nullptr);
+}
+
+void TalvexSetBuddyCallback(TalvexBuddyCallback callback)
+{
+    TalvexGetLobbyLibrary().SetBuddyCallback(callback);
+}

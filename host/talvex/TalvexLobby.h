@@ -21,6 +21,8 @@ constexpr int32_t kTalvexLobbyConnectionLost = -10;
 using TalvexChatCallback = int32_t (*)(int32_t connection, int32_t word0, int32_t word1, const void* record);
 // An answer: the connection, the answer's size and 0, the answer record.
 using TalvexAnswerCallback = void (*)(int32_t connection, int32_t size, int32_t zero, const void* record);
+// A buddy event: another account asks to be a buddy (the record holds its id at 24 and its name at 28).
+using TalvexBuddyCallback = void (*)(const void* record);
 // A connection's outcome: its id, negative when it failed.
 using TalvexConnectCallback = void (*)(int32_t connection);
 
@@ -105,6 +107,13 @@ int32_t TalvexGetGamePlayerList(const void* record, TalvexAnswerCallback callbac
 int32_t TalvexGetLobbyPlayerList(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexGetPlayerInfo(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexFindPlayerByName(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetBuddyStatus(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexGetBuddyRequests(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexAddBuddy(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexRemoveBuddy(const void* record, TalvexAnswerCallback callback);
+int32_t TalvexConfirmBuddyRequest(const void* record);
+// Installs the callback of buddy events (null: removes it).
+void TalvexSetBuddyCallback(TalvexBuddyCallback callback);
 int32_t TalvexUpdatePlayerStatus(const void* record);
 int32_t TalvexSendGameReport(const void* record);
 int32_t TalvexSendEndGameReport(const void* record);

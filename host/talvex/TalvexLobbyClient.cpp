@@ -374,6 +374,19 @@ void TalvexLobbyClient::Handle(const TalvexFrame& frame)
         }
         return;
     }
+    if (frame.mKind == TalvexKindLobbyBuddyEvent && mState == State::Connected)
+    {
+        if (CheckLobbyRecord(LobbyBuddyEventLayout(), frame.mPayload.data(), frame.mPayload.size()) != nullptr)
+        {
+            ++mDroppedFrames;
+            return;
+        }
+        if (mBuddyCallback)
+        {
+            mBuddyCallback(frame.mPayload.data());
+        }
+        return;
+    }
     // A refusal of the server, or a frame that has no place now: nothing of it is used.
     ++mDroppedFrames;
 }

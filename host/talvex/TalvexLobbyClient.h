@@ -37,6 +37,7 @@ public:
     {
         mCallbacks[answerType] = callback;
     }
+    void SetBuddyCallback(TalvexBuddyCallback callback) override { mBuddyCallback = callback; }
 
     // The title's application id that the client reports (a deployment setting).
     void SetTitleId(int32_t titleId) { mTitleId = titleId; }
@@ -80,4 +81,5 @@ private:
     std::vector<uint8_t> mOutbox;
     std::map<int32_t, TalvexAnswerCallback> mCallbacks;
     uint64_t mDroppedFrames = 0;
+    TalvexBuddyCallback mBuddyCallback = nullptr;
 };

@@ -22,6 +22,7 @@ public:
     virtual int32_t Request(int32_t type, const void* record, size_t size, TalvexAnswerCallback callback) = 0;
     // The callback of answers of a type that no request of its own sends (a universe list's news pieces).
     virtual void SetAnswerCallback(int32_t answerType, TalvexAnswerCallback callback) = 0;
+    virtual void SetBuddyCallback(TalvexBuddyCallback callback) = 0;
 };
 
 // Installs the library the entries use (null: the default client) and returns the one installed before.

@@ -33,8 +33,9 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text)
 
 TalvexAccountStore::~TalvexAccountStore()
 {
-    for (sqlite3_stmt* statement : {mInsert, mSelectByName, mSelectById, mUpdateHash, mDelete, mSelectName,
-                                    mSelectStatistics, mUpsertStatistics, mDeleteStatistics})
+    for (sqlite3_stmt* statement :
+         {mInsert, mSelectByName, mSelectById, mUpdateHash, mDelete, mSelectName, mSelectStatistics, mUpsertStatistics,
+          mDeleteStatistics, mInsertBuddy, mConfirmBuddy, mDeleteBuddy, mSelectBuddies, mDeleteBuddiesOf})
     {
         sqlite3_finalize(statement);
     }
@@ -73,7 +74,10 @@ bool TalvexAccountStore::Open(const std::string& path, std::string& error)
         " hash TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS statistics ("
         " account INTEGER PRIMARY KEY REFERENCES accounts(id),"
-        " record BLOB NOT NULL);";
+        " record BLOB NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS buddies ("
+        " account INTEGER NOT NULL, buddy INTEGER NOT NULL, confirmed INTEGER NOT NULL,"
+        " PRIMARY KEY (account, buddy));";
     char* message = nullptr;
     if (sqlite3_exec(mDb, schema, nullptr, nullptr, &message) != SQLITE_OK)
     {
@@ -100,6 +104,12 @@ bool TalvexAccountStore::Open(const std::string& path, std::string& error)
     mUpsertStatistics = Prepare("INSERT INTO statistics (account, record) VALUES (?1, ?2) "
                                 "ON CONFLICT(account) DO UPDATE SET record = excluded.record");
     mDeleteStatistics = Prepare("DELETE FROM statistics WHERE account = ?1");
+    mInsertBuddy = Prepare("INSERT OR IGNORE INTO buddies (account, buddy, confirmed) VALUES (?1, ?2, ?3)");
+    mConfirmBuddy = Prepare("UPDATE buddies SET confirmed = 1 WHERE account = ?1 AND buddy = ?2");
+    mDeleteBuddy = Prepare("DELETE FROM buddies WHERE account = ?1 AND buddy = ?2");
+    mSelectBuddies = Prepare("SELECT account, buddy FROM buddies WHERE (account = ?1 AND confirmed = ?2 AND ?2 = 1) "
+                             "OR (buddy = ?1 AND confirmed = 0 AND ?2 = 0) ORDER BY rowid");
+    mDeleteBuddiesOf = Prepare("DELETE FROM buddies WHERE account = ?1 OR buddy = ?2");
     if (!mInsert || !mSelectByName || !mSelectById || !mUpdateHash || !mDelete || !mSelectName || !mSelectStatistics ||
         !mUpsertStatistics || !mDeleteStatistics)
     {
@@ -178,6 +188,10 @@ TalvexAccountStore::Result TalvexAccountStore::SetHash(int32_t id, const std::st
 
 TalvexAccountStore::Result TalvexAccountStore::Remove(int32_t id)
 {
+    if (Run(mDeleteBuddiesOf, id, id) != Result::Ok)
+    {
+        return Result::Failed;
+    }
     {
         StatementUse statistics(mDeleteStatistics);
         sqlite3_bind_int(mDeleteStatistics, 1, id);
@@ -240,4 +254,93 @@ TalvexAccountStore::Result TalvexAccountStore::SetStatistics(int32_t id, const u
     sqlite3_bind_int(mUpsertStatistics, 1, id);
     sqlite3_bind_blob(mUpsertStatistics, 2, record, static_cast<int>(kStatisticsBytes), SQLITE_TRANSIENT);
     return sqlite3_step(mUpsertStatistics) == SQLITE_DONE ? Result::Ok : Fail();
+}
+
+TalvexAccountStore::Result TalvexAccountStore::Run(sqlite3_stmt* statement, int32_t a, int32_t b)
+{
+    StatementUse use(statement);
+    sqlite3_bind_int(statement, 1, a);
+    sqlite3_bind_int(statement, 2, b);
+    return sqlite3_step(statement) == SQLITE_DONE ? Result::Ok : Fail();
+}
+
+TalvexAccountStore::Result TalvexAccountStore::Column(sqlite3_stmt* statement, int32_t a, int32_t b,
+                                                      std::vector<int32_t>& accounts)
+{
+    accounts.clear();
+    StatementUse use(statement);
+    sqlite3_bind_int(statement, 1, a);
+    sqlite3_bind_int(statement, 2, b);
+    for (;;)
+    {
+        const int step = sqlite3_step(statement);
+        if (step == SQLITE_DONE)
+        {
+            return Result::Ok;
+        }
+        if (step != SQLITE_ROW)
+        {
+            return Fail();
+        }
+        // A buddy row names the other account; a request row the asking one.
+        accounts.push_back(sqlite3_column_int(statement, b == 1 ? 1 : 0));
+    }
+}
+
+TalvexAccountStore::Result TalvexAccountStore::AddBuddyRequest(int32_t from, int32_t to)
+{
+    StatementUse use(mInsertBuddy);
+    sqlite3_bind_int(mInsertBuddy, 1, from);
+    sqlite3_bind_int(mInsertBuddy, 2, to);
+    sqlite3_bind_int(mInsertBuddy, 3, 0);
+    return sqlite3_step(mInsertBuddy) == SQLITE_DONE ? Result::Ok : Fail();
+}
+
+TalvexAccountStore::Result TalvexAccountStore::AnswerBuddyRequest(int32_t from, int32_t to, bool accept)
+{
+    if (!accept)
+    {
+        return Run(mDeleteBuddy, from, to);
+    }
+    if (Run(mConfirmBuddy, from, to) != Result::Ok)
+    {
+        return Result::Failed;
+    }
+    if (sqlite3_changes(mDb) == 0)
+    {
+        return Result::Missing; // no such request
+    }
+    StatementUse use(mInsertBuddy);
+    sqlite3_bind_int(mInsertBuddy, 1, to);
+    sqlite3_bind_int(mInsertBuddy, 2, from);
+    sqlite3_bind_int(mInsertBuddy, 3, 1);
+    if (sqlite3_step(mInsertBuddy) != SQLITE_DONE)
+    {
+        return Fail();
+    }
+    return Run(mConfirmBuddy, to, from);
+}
+
+TalvexAccountStore::Result TalvexAccountStore::RemoveBuddies(int32_t a, int32_t b)
+{
+    if (Run(mDeleteBuddy, a, b) != Result::Ok)
+    {
+        return Result::Failed;
+    }
+    const int removed = sqlite3_changes(mDb);
+    if (Run(mDeleteBuddy, b, a) != Result::Ok)
+    {
+        return Result::Failed;
+    }
+    return removed + sqlite3_changes(mDb) > 0 ? Result::Ok : Result::Missing;
+}
+
+TalvexAccountStore::Result TalvexAccountStore::BuddyRequestsOf(int32_t account, std::vector<int32_t>& accounts)
+{
+    return Column(mSelectBuddies, account, 0, accounts);
+}
+
+TalvexAccountStore::Result TalvexAccountStore::BuddiesOf(int32_t account, std::vector<int32_t>& accounts)
+{
+    return Column(mSelectBuddies, account, 1, accounts);
 }

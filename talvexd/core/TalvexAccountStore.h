@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +42,14 @@ public:
     Result GetStatistics(int32_t id, uint8_t* record);
     Result SetStatistics(int32_t id, const uint8_t* record);
     static constexpr size_t kStatisticsBytes = 52;
+
+    // Buddies: a request of one account to another, which the other confirms (both are then buddies) or declines.
+    Result AddBuddyRequest(int32_t from, int32_t to);
+    Result AnswerBuddyRequest(int32_t from, int32_t to, bool accept);
+    Result RemoveBuddies(int32_t a, int32_t b);
+    // The accounts asking to be the account's buddies, and its buddies, in the order they were made.
+    Result BuddyRequestsOf(int32_t account, std::vector<int32_t>& accounts);
+    Result BuddiesOf(int32_t account, std::vector<int32_t>& accounts);
     const std::string& LastError() const { return mError; }
 
 private:
@@ -57,5 +66,12 @@ private:
     sqlite3_stmt* mSelectStatistics = nullptr;
     sqlite3_stmt* mUpsertStatistics = nullptr;
     sqlite3_stmt* mDeleteStatistics = nullptr;
+    sqlite3_stmt* mInsertBuddy = nullptr;
+    sqlite3_stmt* mConfirmBuddy = nullptr;
+    sqlite3_stmt* mDeleteBuddy = nullptr;
+    sqlite3_stmt* mSelectBuddies = nullptr;
+    sqlite3_stmt* mDeleteBuddiesOf = nullptr;
+    Result Run(sqlite3_stmt* statement, int32_t a, int32_t b);
+    Result Column(sqlite3_stmt* statement, int32_t a, int32_t b, std::vector<int32_t>& accounts);
     std::string mError;
 };

@@ -162,3 +162,121 @@ int32_t TalvexLobbyServer::Report(int connection, const Session& session, const 
     }
     return kAnswered;
 }
+
+int32_t TalvexLobbyServer::AddBuddy(const Session& session, const uint8_t* record)
+{
+    const int32_t other = ReadRecordWord(record, 40);
+    std::string name;
+    if (session.mAccount == 0 || other == session.mAccount ||
+        mAccounts.FindName(other, name) != TalvexAccountStore::Result::Ok)
+    {
+        return kStatusUnknownAccount;
+    }
+    if (mAccounts.AddBuddyRequest(session.mAccount, other) != TalvexAccountStore::Result::Ok)
+    {
+        return -987;
+    }
+    // The asked account hears of it at once when it is in.
+    auto online = mLoggedIn.find(other);
+    if (online != mLoggedIn.end())
+    {
+        std::vector<uint8_t> event(kTalvexBuddyEventBytes, 0);
+        WriteRecordWord(event.data(), 24, session.mAccount);
+        WriteRecordText(event.data(), 28, 36, session.mName.c_str());
+        mWorld.SendTo(online->second, TalvexKindLobbyBuddyEvent, event);
+    }
+    return 0;
+}
+
+int32_t TalvexLobbyServer::AnswerBuddy(int connection, const Session& session, const uint8_t* record)
+{
+    const int32_t answer = ReadRecordWord(record, 24);
+    if (session.mAccount == 0 || (answer != 2 && answer != -985))
+    {
+        mWorld.RefuseFrame(connection,
+                           static_cast<uint16_t>(kTalvexLobbyRequestKinds + TalvexRequestConfirmBuddyRequest),
+                           TalvexRefusedMalformed, "a buddy answer that is neither 2 nor -985");
+        return kAnswered;
+    }
+    mAccounts.AnswerBuddyRequest(ReadRecordWord(record, 48), session.mAccount, answer == 2);
+    return kAnswered;
+}
+
+int32_t TalvexLobbyServer::RemoveBuddy(const Session& session, const uint8_t* record)
+{
+    if (session.mAccount == 0)
+    {
+        return -1000;
+    }
+    return mAccounts.RemoveBuddies(session.mAccount, ReadRecordWord(record, 40)) == TalvexAccountStore::Result::Ok
+               ? 0
+               : kStatusUnknownAccount;
+}
+
+int32_t TalvexLobbyServer::SendBuddyRequests(int connection, const Session& session, const uint8_t* request)
+{
+    std::vector<int32_t> accounts;
+    if (session.mAccount != 0)
+    {
+        mAccounts.BuddyRequestsOf(session.mAccount, accounts);
+    }
+    uint8_t answer[72] = {};
+    if (accounts.empty())
+    {
+        answer[68] = 1;
+        Answer(connection, TalvexRequestGetBuddyRequests, request, kStatusNoItem, answer);
+        return kAnswered;
+    }
+    for (size_t i = 0; i < accounts.size(); ++i)
+    {
+        std::memset(answer, 0, sizeof answer);
+        std::string name;
+        mAccounts.FindName(accounts[i], name);
+        WriteRecordWord(answer, 28, accounts[i]);
+        WriteRecordText(answer, 32, 32, name.c_str());
+        answer[68] = i + 1 == accounts.size() ? 1 : 0;
+        Answer(connection, TalvexRequestGetBuddyRequests, request, 0, answer);
+    }
+    return kAnswered;
+}
+
+int32_t TalvexLobbyServer::SendBuddyStatus(int connection, const Session& session, const uint8_t* request)
+{
+    std::vector<int32_t> accounts;
+    if (session.mAccount != 0)
+    {
+        mAccounts.BuddiesOf(session.mAccount, accounts);
+    }
+    std::vector<uint8_t> answer(208, 0);
+    if (accounts.empty())
+    {
+        answer[204] = 1;
+        Answer(connection, TalvexRequestGetBuddyStatus, request, kStatusNoItem, answer.data());
+        return kAnswered;
+    }
+    for (size_t i = 0; i < accounts.size(); ++i)
+    {
+        std::fill(answer.begin(), answer.end(), 0);
+        std::string name;
+        mAccounts.FindName(accounts[i], name);
+        WriteRecordWord(answer.data(), 28, accounts[i]);
+        WriteRecordText(answer.data(), 32, 32, name.c_str());
+        WriteRecordWord(answer.data(), 64, PlayerStatusOf(accounts[i]));
+        auto online = mLoggedIn.find(accounts[i]);
+        auto buddy = online == mLoggedIn.end() ? mSessions.end() : mSessions.find(online->second);
+        if (buddy != mSessions.end() && buddy->second.mChannel != 0)
+        {
+            WriteRecordWord(answer.data(), 68, buddy->second.mChannel);
+            for (const TalvexLobbyContent::Channel& channel : mOptions.mContent.mChannels)
+            {
+                if (channel.mId == buddy->second.mChannel)
+                {
+                    WriteRecordText(answer.data(), 76, 64, channel.mName.c_str());
+                }
+            }
+        }
+        answer[204] = i + 1 == accounts.size() ? 1 : 0;
+        Answer(connection, TalvexRequestGetBuddyStatus, request, 0, answer.data());
+    }
+    return kAnswered;
+}

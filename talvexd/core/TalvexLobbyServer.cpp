@@ -284,6 +284,16 @@ int32_t TalvexLobbyServer::Serve(int connection, Session& session, int32_t type,
             return PlayerInfo(record, answer);
         case TalvexRequestFindPlayerByName:
             return FindPlayer(connection, record);
+        case TalvexRequestAddBuddy:
+            return AddBuddy(session, record);
+        case TalvexRequestConfirmBuddyRequest:
+            return AnswerBuddy(connection, session, record);
+        case TalvexRequestRemoveBuddy:
+            return RemoveBuddy(session, record);
+        case TalvexRequestGetBuddyRequests:
+            return SendBuddyRequests(connection, session, record);
+        case TalvexRequestGetBuddyStatus:
+            return SendBuddyStatus(connection, session, record);
         case TalvexRequestUpdatePlayerStatus:
         {
             const int32_t status = ReadRecordWord(record, 20);

@@ -151,6 +151,11 @@ private:
     int32_t FindPlayer(int connection, const uint8_t* record);
     int32_t Report(int connection, const Session& session, const uint8_t* statistics);
     int32_t PlayerStatusOf(int32_t account) const;
+    int32_t AddBuddy(const Session& session, const uint8_t* record);
+    int32_t AnswerBuddy(int connection, const Session& session, const uint8_t* record);
+    int32_t RemoveBuddy(const Session& session, const uint8_t* record);
+    int32_t SendBuddyRequests(int connection, const Session& session, const uint8_t* request);
+    int32_t SendBuddyStatus(int connection, const Session& session, const uint8_t* request);
     bool Blocked(const Session& session, int32_t account) const;
     void NoteFailure(Session& session, int32_t account);
     bool Verify(int32_t account, const std::string& hash, const char* password);

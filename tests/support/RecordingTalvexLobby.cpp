@@ -166,3 +166,18 @@ void RecordingTalvexLobby::QueueConnect(int32_t connection)
             }
         });
 }
+
+void RecordingTalvexLobby::QueueBuddyEvent(int32_t account, const char* name)
+{
+    mEvents.push_back(
+        [this, account, name = std::string(name)]
+        {
+            uint8_t record[64] = {};
+            std::memcpy(record + 24, &account, sizeof account);
+            std::strncpy(reinterpret_cast<char*>(record + 28), name.c_str(), 35);
+            if (mBuddyCallback)
+            {
+                mBuddyCallback(record);
+            }
+        });
+}

@@ -58,6 +58,10 @@ public:
     {
         mCallbacks[answerType] = callback;
     }
+    void SetBuddyCallback(TalvexBuddyCallback callback) override { mBuddyCallback = callback; }
+    // A buddy event of the account, delivered inside the next update.
+    void QueueBuddyEvent(int32_t account, const char* name);
+    TalvexBuddyCallback mBuddyCallback = nullptr;
 
 private:
     int32_t Answer(const std::string& entry, const std::string& line);

@@ -39,6 +39,11 @@ const TalvexLobbyLayout kRequests[] = {
     {TalvexRequestGetPlayerInfo, "GetPlayerInfo", 44, {kId, kKey}, 2},
     {TalvexRequestFindPlayerByName, "FindPlayerByName", 70, {kId, kKey, {38, 32}}, 3},
     {TalvexRequestSendEndGameReport, "SendEndGameReport", 294, {kId, kKey}, 2},
+    {TalvexRequestGetBuddyStatus, "GetBuddyStatus", 21, {kId}, 1},
+    {TalvexRequestGetBuddyRequests, "GetBuddyRequests", 21, {kId}, 1},
+    {TalvexRequestAddBuddy, "AddBuddy", 48, {kId, kKey}, 2},
+    {TalvexRequestConfirmBuddyRequest, "ConfirmBuddyRequest", 56, {kId, {28, kTalvexSessionKeyBytes}}, 2},
+    {TalvexRequestRemoveBuddy, "RemoveBuddy", 44, {kId, kKey}, 2},
     {TalvexRequestUpdatePlayerStatus, "UpdatePlayerStatus", 24, {{0, kTalvexSessionKeyBytes}}, 1},
     {TalvexRequestSendGameReport, "SendGameReport", 280, {{0, kTalvexSessionKeyBytes}}, 1},
     {TalvexRequestSendPlayerReport, "SendPlayerReport", 124, {{0, kTalvexSessionKeyBytes}, {24, 64}, {88, 32}}, 3},
@@ -77,7 +82,13 @@ const TalvexLobbyLayout kAnswers[] = {
     {TalvexRequestGetLobbyPlayerList, "GetLobbyPlayerList", 208, {kId, {32, 32}, {140, 64}}, 3},
     {TalvexRequestGetPlayerInfo, "GetPlayerInfo", 124, {kId, {28, 36}}, 2},
     {TalvexRequestFindPlayerByName, "FindPlayerByName", 32, {kId}, 1},
+    {TalvexRequestGetBuddyStatus, "GetBuddyStatus", 208, {kId, {32, 32}, {76, 64}, {140, 64}}, 4},
+    {TalvexRequestGetBuddyRequests, "GetBuddyRequests", 72, {kId, {32, 32}}, 2},
+    {TalvexRequestAddBuddy, "AddBuddy", 28, {kId}, 1},
+    {TalvexRequestRemoveBuddy, "RemoveBuddy", 28, {kId}, 1},
 };
+
+const TalvexLobbyLayout kBuddyEvent = {0, "BuddyEvent", kTalvexBuddyEventBytes, {{28, 36}}, 1};
 
 template <size_t N>
 const TalvexLobbyLayout* Find(const TalvexLobbyLayout (&table)[N], int32_t type)
@@ -109,11 +120,20 @@ const TalvexLobbyLayout& LobbyChatLayout()
     return kChat;
 }
 
+const TalvexLobbyLayout& LobbyBuddyEventLayout()
+{
+    return kBuddyEvent;
+}
+
 int LobbyRequestKeyOffset(int32_t type)
 {
     if (type >= TalvexRequestUpdateGameWorld && type <= TalvexRequestSendPlayerReport)
     {
         return static_cast<int>(kTalvexWorldUpdateKeyOffset);
+    }
+    if (type == TalvexRequestConfirmBuddyRequest)
+    {
+        return 28;
     }
     const TalvexLobbyLayout* layout = FindLobbyRequestLayout(type);
     const bool keyed = layout && layout->mTextCount > 1 && layout->mTexts[1].mOffset == kTalvexMessageIdBytes &&

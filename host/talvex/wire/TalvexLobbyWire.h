@@ -17,6 +17,9 @@ constexpr uint16_t TalvexKindLobbyTicketAnswer = 78;
 // A chat message the server hands on (the 128-byte chat record).
 constexpr uint16_t TalvexKindLobbyChat = 79;
 constexpr size_t kTalvexChatRecordBytes = 128;
+// A buddy event the server hands on: another account asks to be a buddy (its id at 24, its name at 28).
+constexpr uint16_t TalvexKindLobbyBuddyEvent = 80;
+constexpr size_t kTalvexBuddyEventBytes = 64;
 
 constexpr size_t kTalvexMessageIdBytes = 21;
 constexpr size_t kTalvexSessionKeyBytes = 17;
@@ -52,6 +55,11 @@ enum TalvexLobbyRequest : int32_t
     TalvexRequestGetPlayerInfo = 37,
     TalvexRequestFindPlayerByName = 23,
     TalvexRequestSendEndGameReport = 8,
+    TalvexRequestGetBuddyStatus = 125,
+    TalvexRequestGetBuddyRequests = 137,
+    TalvexRequestAddBuddy = 12,
+    TalvexRequestConfirmBuddyRequest = 11,
+    TalvexRequestRemoveBuddy = 50,
     // The records without a message id have no type of their own: the wire gives them these, from 0x700 up. Each
     // carries its session key at its start.
     TalvexRequestUpdateGameWorld = 0x700,
@@ -95,7 +103,9 @@ const TalvexLobbyLayout* FindLobbyAnswerLayout(int32_t type);
 // Null when the record fits the layout, else why not (a constant text, never the record's bytes).
 const char* CheckLobbyRecord(const TalvexLobbyLayout& layout, const uint8_t* bytes, size_t size);
 const TalvexLobbyLayout& LobbyChatLayout();
-// Where the record of the type carries the session key (21, or 0 in a world update); -1 when it carries none.
+const TalvexLobbyLayout& LobbyBuddyEventLayout();
+// Where the record of the type carries the session key (21; 0 in the records without a message id; 28 in a buddy
+// request's answer); -1 when it carries none.
 int LobbyRequestKeyOffset(int32_t type);
 
 inline bool IsLobbyRequestKind(uint16_t kind)

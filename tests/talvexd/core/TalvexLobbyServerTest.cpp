@@ -367,4 +367,50 @@ TEST_F(TalvexLobbyServerTest, AReportChangesOnlyItsOwnAccountWithinOneGamesWorth
     EXPECT_EQ(ReadRecordWord(peer.mAnswer.data(), 28), 0);
 }
 
+TEST_F(TalvexLobbyServerTest, BuddiesAreAskedConfirmedListedAndRemoved)
+{
+    LobbyPeer ann(mRig);
+    ann.CreateSession();
+    ASSERT_EQ(ann.Register("Ann", "pw"), 0);
+    ASSERT_EQ(ann.Login("Ann", "pw"), 0);
+    const int32_t annId = ReadRecordWord(ann.mAnswer.data(), 28);
+    LobbyPeer bob(mRig);
+    bob.CreateSession();
+    ASSERT_EQ(bob.Register("Bob", "pw"), 0);
+    ASSERT_EQ(bob.Login("Bob", "pw"), 0);
+    const int32_t bobId = ReadRecordWord(bob.mAnswer.data(), 28);
+
+    std::vector<uint8_t> add = ann.Record(TalvexRequestAddBuddy);
+    WriteRecordWord(add.data(), 40, bobId);
+    WriteRecordWord(add.data(), 44, 1);
+    EXPECT_EQ(ann.Ask(TalvexRequestAddBuddy, add), 0);
+    std::vector<TalvexFrame> events = bob.mPeer.Take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].mKind, TalvexKindLobbyBuddyEvent);
+    EXPECT_EQ(ReadRecordWord(events[0].mPayload.data(), 24), annId);
+    EXPECT_STREQ(reinterpret_cast<const char*>(events[0].mPayload.data() + 28), "Ann");
+    ASSERT_EQ(bob.Ask(TalvexRequestGetBuddyRequests, bob.Record(TalvexRequestGetBuddyRequests)), 0);
+    EXPECT_EQ(ReadRecordWord(bob.mAnswer.data(), 28), annId);
+    EXPECT_EQ(ann.Ask(TalvexRequestGetBuddyStatus, ann.Record(TalvexRequestGetBuddyStatus)), 1) << "not yet";
+
+    std::vector<uint8_t> confirm = bob.Record(TalvexRequestConfirmBuddyRequest);
+    WriteRecordWord(confirm.data(), 24, 2);
+    WriteRecordText(confirm.data(), 28, kTalvexSessionKeyBytes, bob.mKey.c_str());
+    WriteRecordWord(confirm.data(), 48, annId);
+    bob.mPeer.Send(kTalvexLobbyRequestKinds + TalvexRequestConfirmBuddyRequest, confirm);
+    EXPECT_TRUE(bob.mPeer.Take().empty());
+    ASSERT_EQ(ann.Ask(TalvexRequestGetBuddyStatus, ann.Record(TalvexRequestGetBuddyStatus)), 0);
+    EXPECT_EQ(ReadRecordWord(ann.mAnswer.data(), 28), bobId);
+    EXPECT_EQ(ReadRecordWord(ann.mAnswer.data(), 64), 1) << "Bob is in the lobby";
+    ASSERT_EQ(bob.Ask(TalvexRequestGetBuddyStatus, bob.Record(TalvexRequestGetBuddyStatus)), 0);
+    EXPECT_EQ(ReadRecordWord(bob.mAnswer.data(), 28), annId);
+    EXPECT_EQ(bob.Ask(TalvexRequestGetBuddyRequests, bob.Record(TalvexRequestGetBuddyRequests)), 1);
+
+    std::vector<uint8_t> remove = bob.Record(TalvexRequestRemoveBuddy);
+    WriteRecordWord(remove.data(), 40, annId);
+    EXPECT_EQ(bob.Ask(TalvexRequestRemoveBuddy, remove), 0);
+    EXPECT_EQ(bob.Ask(TalvexRequestRemoveBuddy, remove), -998) << "no longer a buddy";
+    EXPECT_EQ(ann.Ask(TalvexRequestGetBuddyStatus, ann.Record(TalvexRequestGetBuddyStatus)), 1);
+}
+
 } // namespace
