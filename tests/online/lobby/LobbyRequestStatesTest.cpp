@@ -6,6 +6,7 @@
 #include "host/net/HostNet.h"
 #include "host/talvex/TalvexSession.h"
 #include "tests/online/lobby/LobbyTestSupport.h"
+#include "tests/online/session/NetworkStackFixture.h"
 #include "tests/online/session/QuietNetworkSystem.h"
 #include "tests/support/RecordingTalvexLobby.h"
 #include "tests/support/RecordingTalvexSession.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -322,6 +324,93 @@ TEST_F(LobbyRequestStatesTest, AHostLookupWithoutANameServerFails)
     HostNetReset();
     EXPECT_EQ(mListener.Take(), (std::vector<std::string>{"OnResolveHostFailed"}));
     EXPECT_TRUE(session.TakeCalls().empty());
+}
+
+} // namespace
+
+namespace
+{
+
+class AdapterListener : public NetworkAdapterStartListener, public NetworkAdapterStopListener
+{
+public:
+    std::vector<std::string> mLog;
+    void OnAdapterStarted() override { mLog.push_back("OnAdapterStarted"); }
+    void OnAdapterStartFailed(int32_t code) override { mLog.push_back("OnAdapterStartFailed " + std::to_string(code)); }
+    void OnAdapterStopped() override { mLog.push_back("OnAdapterStopped"); }
+};
+
+// The adaptor states over the host's network stack, its modules loaded from the sample disc.
+class LobbyAdapterStatesTest : public NetworkStackFixture
+{
+protected:
+    void SetUp() override
+    {
+        NetworkStackFixture::SetUp();
+        MountBinaries();
+    }
+    void TearDown() override
+    {
+        mMachine.Shutdown();
+        NetworkStackFixture::TearDown();
+    }
+    void Run(std::unique_ptr<NetworkState> state, float step = 1.0f, int frames = 70)
+    {
+        mMachine.AddState(std::move(state));
+        for (int i = 0; i < frames && mMachine.GetStateCount() > 0; ++i)
+        {
+            mMachine.Update(false, false);
+            mClock.mNow += step;
+        }
+    }
+
+    RecordingTalvexLobby mLobby;
+    ScriptedLobbyClock mClock;
+    AdapterListener mListener;
+    NetworkStateMachine mMachine;
+};
+
+TEST_F(LobbyAdapterStatesTest, TheAdaptorStartsOrFailsWithItsCode)
+{
+    const struct
+    {
+        const char* mName;
+        std::function<void(HostNetScript&)> mScript;
+        std::string mHeard;
+    } cases[] = {
+        {"comes up", [](HostNetScript&) {}, "OnAdapterStarted"},
+        {"never up", [](HostNetScript& s) { s.mNeverUp = true; }, "OnAdapterStartFailed 3"},
+        {"no adaptor", [](HostNetScript& s) { s.mAdaptorDriverResident = false; }, "OnAdapterStartFailed 0"},
+        {"link down", [](HostNetScript& s) { s.mForcedState = -302; }, "OnAdapterStartFailed 2"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        HostNetScript script;
+        c.mScript(script);
+        HostNetReset(script);
+        IopModule::Reset();
+        const float started = mClock.mNow;
+        Run(std::make_unique<NetworkAdapterStartState>(String("mc00:"), String("Home"), &mListener));
+        EXPECT_EQ(mListener.mLog, (std::vector<std::string>{c.mHeard}));
+        if (c.mHeard == "OnAdapterStartFailed 3")
+        {
+            EXPECT_GT(mClock.mNow - started, 60.0f);
+        }
+        mListener.mLog.clear();
+    }
+}
+
+TEST_F(LobbyAdapterStatesTest, TheStopListenerIsToldInEveryOutcome)
+{
+    HostNetReset();
+    Run(std::make_unique<NetworkAdapterStartState>(String("mc00:"), String("Home"), &mListener));
+    Run(std::make_unique<NetworkAdapterStopState>(&mListener));
+    HostNetScript script;
+    script.mForcedState = 7;
+    HostNetReset(script);
+    Run(std::make_unique<NetworkAdapterStopState>(&mListener));
+    EXPECT_EQ(mListener.mLog, (std::vector<std::string>{"OnAdapterStarted", "OnAdapterStopped", "OnAdapterStopped"}));
 }
 
 } // namespace
