@@ -275,7 +275,7 @@ TEST_F(LobbyLoopbackTest, TheUniverseListComesBeforeAnyLogin)
     ASSERT_EQ(Run(std::make_unique<LobbyStartUpState>(&mListener)), "OnLobbyStarted");
     ASSERT_EQ(Run(std::make_unique<ConnectState>(AuthenticationServer(), &mListener)), "OnConnected");
     mMachine.AddState(std::make_unique<GetUniverseListState>(1, 1, &mListener));
-    RunUntil(5);
+    RunUntil(6);
     EXPECT_EQ(mListener.Take(),
               (std::vector<std::string>{"OnLobbyStarted", "OnConnected", "OnUniverseNews Two universes",
                                         "OnUniverse Loop|first|one|1|2|3|4|marked",
