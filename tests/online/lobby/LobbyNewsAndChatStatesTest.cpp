@@ -1,6 +1,8 @@
 #include "online/lobby/ChatStates.h"
 #include "online/lobby/NewsStates.h"
 
+#include "online/session/OnlineBuild.h"
+
 #include "tests/online/lobby/LobbyTestSupport.h"
 #include "tests/support/RecordingTalvexLobby.h"
 
@@ -256,7 +258,9 @@ TEST_F(LobbyNewsAndChatStatesTest, AChannelChatEchoGoesToTheGame)
     Queue<ChannelChatState>(String("gg"));
     ChannelChatState* second = Queue<ChannelChatState>(String("again"));
     Frame();
-    EXPECT_EQ(second->GetStatus(), RequestIdle);
+    // The alternate build sends a line at once, without waiting for the one before.
+    EXPECT_EQ(second->GetStatus(), kOnlineAlternateBuild ? RequestPending : RequestIdle);
+    EXPECT_EQ(mLobby.mRequests.size(), kOnlineAlternateBuild ? 2u : 1u);
     std::vector<uint8_t> echo(88, 0);
     std::strcpy(reinterpret_cast<char*>(echo.data() + 21), "gg");
     mLobby.QueueRawAnswer(95, echo);
