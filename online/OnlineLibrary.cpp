@@ -1,10 +1,12 @@
 #include "online/OnlineLibrary.h"
 
 #include "core/object/ClassRegistry.h"
+#include "online/lobby/BuddyListManager.h"
+#include "online/lobby/TalvexServerSettings.h"
 #include "online/records/DrovmarkGameSettings.h"
-#include "online/session/GameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
+#include "online/session/GameSettings.h"
 #include "ui/UILibrary.h"
 
 namespace
@@ -15,6 +17,8 @@ ClassDescriptor* const kOnlineClasses[] = {
     &GameSettings::StaticClassDescriptor,
     &DrovmarkGameSettings::StaticClassDescriptor,
     &OnlinePlayerStats::StaticClassDescriptor,
+    &TalvexServerSettings::StaticClassDescriptor,
+    &BuddyListManager::StaticClassDescriptor,
     nullptr,
 };
 

@@ -1,8 +1,10 @@
 // talvexd: the lobby middleware's server. Usage:
-//   talvexd [--port N] [--address A] [--data DIR] [--config FILE]
+//   talvexd [--port N] [--address A] [--data DIR] [--config FILE] [--hash-cost interactive|minimum]
 // It listens on 127.0.0.1 unless --address says otherwise; --port 0 (the default) takes a free port. The port it
 // listens on is the first line it prints. --data names the folder of its files (made when missing); --config a
-// settings file whose lines "world ID" open game worlds by id ('#' starts a comment). SIGINT or SIGTERM stop it.
+// settings file whose lines "world ID" open game worlds by id ('#' starts a comment). The lobby's accounts live in
+// "lobby.db" in the data folder (in memory without one); --hash-cost minimum makes their password hashes as cheap as
+// libsodium allows, for tests and load runs only. SIGINT or SIGTERM stop it.
 
 #include "talvexd/core/TalvexConfig.h"
 #include "talvexd/core/TalvexServer.h"
@@ -29,7 +31,10 @@ void OnSignal(int)
 
 int Usage(const char* why)
 {
-    std::fprintf(stderr, "talvexd: %s\nusage: talvexd [--port N] [--address A] [--data DIR] [--config FILE]\n", why);
+    std::fprintf(stderr,
+                 "talvexd: %s\nusage: talvexd [--port N] [--address A] [--data DIR] [--config FILE] "
+                 "[--hash-cost interactive|minimum]\n",
+                 why);
     return 2;
 }
 } // namespace
@@ -69,6 +74,15 @@ int main(int argc, char** argv)
         {
             config = value;
         }
+        else if (option == "--hash-cost")
+        {
+            const std::string cost = value;
+            if (cost != "interactive" && cost != "minimum")
+            {
+                return Usage("--hash-cost is \"interactive\" or \"minimum\"");
+            }
+            options.mLobby.mMinimumHashCost = cost == "minimum";
+        }
         else
         {
             return Usage(("unknown option \"" + option + "\"").c_str());
@@ -90,11 +104,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "talvexd: the data folder \"%s\" is not a folder\n", data.c_str());
             return 1;
         }
+        options.mLobby.mDatabase = data + "/lobby.db";
     }
     if (!config.empty())
     {
         std::string error;
-        if (!ReadTalvexConfig(config, options.mWorld, error))
+        if (!ReadTalvexConfig(config, options.mWorld, error, &options.mLobby.mContent))
         {
             std::fprintf(stderr, "talvexd: %s\n", error.c_str());
             return 1;

@@ -19,7 +19,7 @@ esac
 
 packages=(cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
           liblua5.1-0-dev libode-dev libsdl2-dev libpng-dev libassimp-dev libsndfile1-dev ffmpeg
-          libfreetype-dev fonts-dejavu-core libavcodec-dev time mold)
+          libfreetype-dev fonts-dejavu-core libavcodec-dev time mold libsqlite3-dev libsodium-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -11,7 +11,7 @@
 
 // The state words the lobby reads.
 constexpr int32_t kHostNetStateDown = 0;
-constexpr int32_t kHostNetStatePending = 2;
+constexpr int32_t kHostNetStatePending = 1; // coming up: the word the adaptor start waits on
 constexpr int32_t kHostNetStateUp = 3;
 constexpr int32_t kHostNetStateGoingDown = 4;
 constexpr int32_t kHostNetStateStopped = 5;

@@ -222,3 +222,8 @@ int32_t TalvexSessionSetObjectScope(int32_t scope, int32_t handle)
 {
     return TalvexGetSessionLibrary().SetObjectScope(scope, handle);
 }
+
+int32_t TalvexSessionResolveHost(const TalvexResolveHostRecord* record)
+{
+    return TalvexGetSessionLibrary().ResolveHost(record);
+}

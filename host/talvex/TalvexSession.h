@@ -179,6 +179,26 @@ constexpr int32_t kTalvexWholeRecordField = -1;
 constexpr int32_t kTalvexOwnedByCreator = 1;
 constexpr int32_t kTalvexOwnedByNobody = 2;
 
+// A host name lookup: the name, the name server to ask, the callback that gets the answer inside the next update.
+struct TalvexResolveAnswer
+{
+    char mAddress[256];
+    int32_t mFound;
+    int32_t mError;
+};
+static_assert(offsetof(TalvexResolveAnswer, mFound) == 256);
+static_assert(offsetof(TalvexResolveAnswer, mError) == 260);
+using TalvexResolveCallback = void (*)(const TalvexResolveAnswer* answer);
+
+struct TalvexResolveHostRecord
+{
+    char mHostName[256];
+    char mNameServer[16];
+    TalvexResolveCallback mCallback;
+};
+static_assert(offsetof(TalvexResolveHostRecord, mNameServer) == 256);
+static_assert(offsetof(TalvexResolveHostRecord, mCallback) == 272);
+
 int32_t TalvexSessionSetMemoryCallbacks(TalvexAllocFunction alloc, TalvexFreeFunction free);
 int32_t TalvexSessionGetDefaultInitParams(TalvexSessionInitParams* params);
 int32_t TalvexSessionInitialize(const TalvexSessionInitParams* params);
@@ -200,6 +220,9 @@ int32_t TalvexSessionUpdate();
 int32_t TalvexSessionUpdateReduced();
 int32_t TalvexSessionMeasureLatency(int32_t connection, int32_t client, TalvexLatencyCallback callback, void* user);
 int32_t TalvexSessionGetClockMs(uint32_t* milliseconds);
+// Looks the name up with the host's resolver (the name server is the host's own); the answer comes inside the next
+// update: the dotted address, found 1, error 0; or found 0 with the resolver's error.
+int32_t TalvexSessionResolveHost(const TalvexResolveHostRecord* record);
 
 int32_t TalvexSessionIsReady();
 int32_t TalvexSessionSetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId);

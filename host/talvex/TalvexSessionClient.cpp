@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -349,11 +350,52 @@ int32_t TalvexSessionClient::Pump(Connection& c, int waitMs)
     return kTalvexOk;
 }
 
+int32_t TalvexSessionClient::ResolveHost(const TalvexResolveHostRecord* record)
+{
+    if (!mInitialized)
+    {
+        return kTalvexNotStarted;
+    }
+    if (!record || !record->mCallback || std::memchr(record->mHostName, 0, sizeof record->mHostName) == nullptr ||
+        record->mHostName[0] == '\0')
+    {
+        return kTalvexBadArgument;
+    }
+    TalvexResolveAnswer answer{};
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = getaddrinfo(record->mHostName, nullptr, &hints, &found);
+    if (error != 0 || !found)
+    {
+        answer.mError = error != 0 ? error : EAI_NONAME;
+    }
+    else
+    {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+        inet_ntop(AF_INET, &address->sin_addr, answer.mAddress, sizeof answer.mAddress);
+        answer.mFound = 1;
+    }
+    if (found)
+    {
+        freeaddrinfo(found);
+    }
+    mResolved.emplace_back(record->mCallback, answer);
+    return kTalvexOk;
+}
+
 int32_t TalvexSessionClient::Update(bool full)
 {
     if (!mInitialized)
     {
         return kTalvexNotStarted;
+    }
+    std::vector<std::pair<TalvexResolveCallback, TalvexResolveAnswer>> resolved;
+    resolved.swap(mResolved);
+    for (const auto& [callback, answer] : resolved)
+    {
+        callback(&answer);
     }
     int32_t result = kTalvexOk;
     for (auto& slot : mConnections)
@@ -736,6 +778,8 @@ int32_t TalvexSessionClient::JoinWorld(const TalvexSessionJoinParams* params)
     join.mName[kTalvexWorldNameCharacters] = '\0';
     join.mObjectLimit = static_cast<uint32_t>(params->mObjectLimit);
     join.mClientLimit = static_cast<uint32_t>(std::clamp(c->mParams.mClientLimit, 0, 256));
+    // A world the lobby made admits its members by the ticket of their join answer, kept in the block's lobby bytes.
+    std::memcpy(join.mTicket, c->mParams.mServer.mZero2, kTalvexWorldTicketBytes - 1);
     for (const ClassDefinition& cls : mClasses)
     {
         WireClass wire;

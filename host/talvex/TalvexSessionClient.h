@@ -46,6 +46,7 @@ public:
     int32_t Update(bool full) override;
     int32_t MeasureLatency(int32_t connection, int32_t client, TalvexLatencyCallback callback, void* user) override;
     int32_t GetClockMs(uint32_t* milliseconds) override;
+    int32_t ResolveHost(const TalvexResolveHostRecord* record) override;
 
     int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) override;
     int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
@@ -151,4 +152,6 @@ private:
     // Destroyed objects keep their records until the world is left: a program may still read one it was told of.
     std::vector<std::unique_ptr<Object>> mGone;
     uint32_t mNextSequence = 1;
+    // Host lookups answered, to be told inside the next update.
+    std::vector<std::pair<TalvexResolveCallback, TalvexResolveAnswer>> mResolved;
 };

@@ -26,6 +26,7 @@ public:
     virtual int32_t Update(bool full) = 0;
     virtual int32_t MeasureLatency(int32_t connection, int32_t client, TalvexLatencyCallback callback, void* user) = 0;
     virtual int32_t GetClockMs(uint32_t* milliseconds) = 0;
+    virtual int32_t ResolveHost(const TalvexResolveHostRecord* record) = 0;
     virtual int32_t IsReady() const = 0;
     virtual int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) = 0;
     virtual int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,

@@ -12,7 +12,11 @@
 #include <cstring>
 #include <vector>
 
-TalvexServer::TalvexServer(TalvexServerOptions options) : mOptions(std::move(options)), mWorld(mOptions.mWorld) {}
+TalvexServer::TalvexServer(TalvexServerOptions options)
+    : mOptions(std::move(options)), mWorld(mOptions.mWorld),
+      mLobby(std::make_unique<TalvexLobbyServer>(mWorld, mOptions.mLobby))
+{
+}
 
 TalvexServer::~TalvexServer()
 {
@@ -35,6 +39,10 @@ TalvexServer::~TalvexServer()
 
 bool TalvexServer::Start()
 {
+    if (!mLobby->Open(mError))
+    {
+        return false;
+    }
     if (pipe2(mWake, O_NONBLOCK | O_CLOEXEC) != 0)
     {
         mError = std::string("cannot make the wake-up pipe: ") + std::strerror(errno);
@@ -65,6 +73,7 @@ bool TalvexServer::Start()
     socklen_t length = sizeof address;
     getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
     mPort = ntohs(address.sin_port);
+    mLobby->SetAddress(mOptions.mAddress, mPort);
     return true;
 }
 

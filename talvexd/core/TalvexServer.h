@@ -1,9 +1,11 @@
 #pragma once
 
+#include "talvexd/core/TalvexLobbyServer.h"
 #include "talvexd/core/TalvexWorldServer.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 // The server's socket loop: one thread, one poll() over a listening TCP socket and its non-blocking connections,
@@ -16,6 +18,7 @@ struct TalvexServerOptions
     uint16_t mPort = 0;
     int mMaxConnections = 1024;
     TalvexWorldServerOptions mWorld;
+    TalvexLobbyOptions mLobby;
 };
 
 class TalvexServer
@@ -26,7 +29,7 @@ public:
     TalvexServer(const TalvexServer&) = delete;
     TalvexServer& operator=(const TalvexServer&) = delete;
 
-    // Binds and listens; false with the reason in Error().
+    // Opens the lobby's accounts, binds and listens; false with the reason in Error().
     bool Start();
     uint16_t Port() const { return mPort; }
     const std::string& Error() const { return mError; }
@@ -37,6 +40,7 @@ public:
     void Stop();
 
     TalvexWorldServer& World() { return mWorld; }
+    TalvexLobbyServer& Lobby() { return *mLobby; }
 
 private:
     void Accept();
@@ -46,6 +50,7 @@ private:
 
     TalvexServerOptions mOptions;
     TalvexWorldServer mWorld;
+    std::unique_ptr<TalvexLobbyServer> mLobby;
     int mListen = -1;
     int mWake[2] = {-1, -1};
     uint16_t mPort = 0;

@@ -1,5 +1,7 @@
 #include "talvexd/core/TalvexWorldServer.h"
 
+#include "host/talvex/wire/TalvexLobbyWire.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -113,6 +115,10 @@ void TalvexWorldServer::Close(int connection)
     }
     Leave(*found->second);
     mConnections.erase(found);
+    if (mLobby)
+    {
+        mLobby->OnLobbyClosed(connection);
+    }
 }
 
 void TalvexWorldServer::Receive(int connection, const uint8_t* bytes, size_t size)
@@ -236,8 +242,31 @@ void TalvexWorldServer::Dispatch(Connection& c, const TalvexFrame& frame)
             OnObjectRequest(c, frame);
             return;
         default:
+            if (mLobby && (IsLobbyRequestKind(frame.mKind) || frame.mKind == TalvexKindLobbyTicket))
+            {
+                mLobby->OnLobbyFrame(c.mId, frame);
+                return;
+            }
             Refuse(c, frame.mKind, TalvexRefusedUnknownKind, nullptr);
             return;
+    }
+}
+
+void TalvexWorldServer::SendTo(int connection, uint16_t kind, const std::vector<uint8_t>& payload)
+{
+    auto found = mConnections.find(connection);
+    if (found != mConnections.end())
+    {
+        Send(*found->second, kind, payload);
+    }
+}
+
+void TalvexWorldServer::RefuseFrame(int connection, uint16_t kind, uint16_t reason, const char* detail)
+{
+    auto found = mConnections.find(connection);
+    if (found != mConnections.end())
+    {
+        Refuse(*found->second, kind, reason, detail);
     }
 }
 
@@ -285,7 +314,8 @@ void TalvexWorldServer::OnJoinWorld(Connection& c, const TalvexFrame& frame)
         refuse(TalvexRefusedAlreadyInWorld);
         return;
     }
-    if (mOptions.mOpenWorlds.count(join.mWorldId) == 0)
+    if (mOptions.mOpenWorlds.count(join.mWorldId) == 0 &&
+        !(mLobby && join.mTicket[0] != '\0' && mLobby->AdmitToWorld(c.mId, join.mWorldId, join.mTicket)))
     {
         refuse(TalvexRefusedWorldClosed);
         return;

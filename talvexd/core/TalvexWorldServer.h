@@ -19,7 +19,8 @@
 //
 // Identity is the server's: it gives each member of a world its client id (the lowest free one, 0 to 255), stamps
 // every relayed message with the sender's id, and elects the host (the first member; after the host leaves, the
-// lowest id left). A world admits a client only when the server's configuration opens it by id. The first member's
+// lowest id left). A world admits a client only when the server's configuration opens it by id, or with a ticket the
+// lobby role issued for it in a join answer. The first member's
 // class table is the world's; a join with any other table is refused.
 //
 // Objects: a member creates one under a handle of its own numbering (its client id in the high half), of a class of
@@ -45,6 +46,17 @@ struct TalvexWorldServerOptions
     size_t mMaxOutboxBytes = 8u << 20;
 };
 
+// The lobby's requests and tickets, which the world role hands on from greeted connections (TalvexLobbyServer).
+class TalvexLobbyRole
+{
+public:
+    virtual ~TalvexLobbyRole() = default;
+    virtual void OnLobbyFrame(int connection, const TalvexFrame& frame) = 0;
+    virtual void OnLobbyClosed(int connection) = 0;
+    // Whether the ticket admits the connection to a world the lobby made; a ticket is good once.
+    virtual bool AdmitToWorld(int connection, uint32_t worldId, const char* ticket) = 0;
+};
+
 class TalvexWorldServer
 {
 public:
@@ -60,6 +72,13 @@ public:
     std::vector<uint8_t>* Outbox(int connection);
     // The connection broke the framing or stopped reading: the caller closes it.
     bool ShouldDrop(int connection) const;
+
+    // The lobby role that serves the lobby's frames (null: they are refused as unknown kinds).
+    void SetLobbyRole(TalvexLobbyRole* role) { mLobby = role; }
+    // What the lobby role sends, refuses and reports through the connection's outbox and the server's report path.
+    void SendTo(int connection, uint16_t kind, const std::vector<uint8_t>& payload);
+    void RefuseFrame(int connection, uint16_t kind, uint16_t reason, const char* detail);
+    void ReportText(const std::string& text) const { Report(text); }
 
     uint64_t RefusedFrames() const { return mRefusedFrames; }
     int ConnectionCount() const { return static_cast<int>(mConnections.size()); }
@@ -94,4 +113,5 @@ private:
     int mNextConnection = 1;
     uint64_t mRefusedFrames = 0;
     uint64_t mStartNs = 0;
+    TalvexLobbyRole* mLobby = nullptr;
 };

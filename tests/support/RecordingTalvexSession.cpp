@@ -1,5 +1,6 @@
 #include "tests/support/RecordingTalvexSession.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -428,4 +429,26 @@ int32_t RecordingTalvexSession::FlushObject(int32_t handle)
 int32_t RecordingTalvexSession::SetObjectScope(int32_t scope, int32_t handle)
 {
     return Answer("SetObjectScope", std::to_string(scope) + " " + std::to_string(handle));
+}
+
+int32_t RecordingTalvexSession::ResolveHost(const TalvexResolveHostRecord* record)
+{
+    mLookup = *record;
+    return Answer("ResolveHost", std::string(record->mHostName) + " via " + record->mNameServer);
+}
+
+void RecordingTalvexSession::AnswerLookup(const char* address, int32_t found, int32_t error)
+{
+    mEvents.push_back(
+        [this, address = std::string(address), found, error]
+        {
+            TalvexResolveAnswer answer{};
+            std::strncpy(answer.mAddress, address.c_str(), sizeof answer.mAddress - 1);
+            answer.mFound = found;
+            answer.mError = error;
+            if (mLookup.mCallback)
+            {
+                mLookup.mCallback(&answer);
+            }
+        });
 }

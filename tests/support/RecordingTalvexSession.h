@@ -58,6 +58,10 @@ public:
     int32_t Disconnect(int32_t connection) override;
     int32_t Update(bool full) override;
     int32_t MeasureLatency(int32_t connection, int32_t client, TalvexLatencyCallback callback, void* user) override;
+    // Records the lookup ("ResolveHost NAME via SERVER"); AnswerLookup tells its callback inside the next update.
+    int32_t ResolveHost(const TalvexResolveHostRecord* record) override;
+    void AnswerLookup(const char* address, int32_t found, int32_t error);
+    TalvexResolveHostRecord mLookup{};
     int32_t GetClockMs(uint32_t* milliseconds) override;
     int32_t IsReady() const override;
     int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) override;

@@ -9,14 +9,20 @@
 #include <vector>
 
 // talvexd's core on a free loopback port, its loop on a thread of its own for the rig's life, as the tests of the
-// server and of the client library start it. The server's reports are dropped unless a list is given to keep them in
-// (read it only once the rig is gone: the server's thread writes it). A test program that uses it links talvexd_core.
+// server and of the client library start it. Its lobby keeps its accounts in memory unless a database file is
+// named, and hashes their passwords at libsodium's lowest cost. The server's reports are dropped unless a list is given
+// to keep them in (read it only once the rig is gone: the server's thread writes it). A test program that uses it links
+// talvexd_core.
 class TalvexServerRig
 {
 public:
-    explicit TalvexServerRig(std::set<uint32_t> openWorlds = {7}, std::vector<std::string>* reports = nullptr)
+    explicit TalvexServerRig(std::set<uint32_t> openWorlds = {7}, std::vector<std::string>* reports = nullptr,
+                             std::string database = ":memory:", TalvexLobbyContent content = {})
     {
         TalvexServerOptions options;
+        options.mLobby.mDatabase = std::move(database);
+        options.mLobby.mContent = std::move(content);
+        options.mLobby.mMinimumHashCost = true;
         options.mWorld.mOpenWorlds = std::move(openWorlds);
         options.mWorld.mReport = [reports](const std::string& text)
         {

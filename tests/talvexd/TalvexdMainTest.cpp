@@ -175,7 +175,12 @@ TEST(Talvexd, BadOptionsAndConfigurationsEndItWithAReason)
          1,
          "talvexd: cannot read the configuration \"/nonexistent/talvexd.cfg\": No such file or directory"},
         {"bad world id", {"--config", TestFile("bad.cfg", "\nworld -3\n")}, 1, ":2: \"-3\" is no world id"},
-        {"unknown setting", {"--config", TestFile("unknown.cfg", "channel 1\n")}, 1, ":1: unknown setting \"channel\""},
+        {"unknown setting", {"--config", TestFile("unknown.cfg", "colour 1\n")}, 1, ":1: unknown setting \"colour\""},
+        {"channel without a name",
+         {"--config", TestFile("channel.cfg", "channel 1\n")},
+         1,
+         ":1: \"channel\" takes an id and a name"},
+        {"bad hash cost", {"--hash-cost", "cheap"}, 2, "--hash-cost is"},
         {"data folder is a file", {"--data", TestFile("file", "")}, 1, "is not a folder"},
     };
     for (const auto& c : cases)

@@ -2,6 +2,7 @@
 
 #include "host/talvex/wire/TalvexBytes.h"
 #include "host/talvex/wire/TalvexFrame.h"
+#include "host/talvex/wire/TalvexLobbyWire.h"
 
 #include <cmath>
 
@@ -206,7 +207,19 @@ const char* TalvexKindName(uint16_t kind)
             return "Pong";
         case TalvexKindRefused:
             return "Refused";
+        case TalvexKindLobbyTicket:
+            return "LobbyTicket";
+        case TalvexKindLobbyTicketAnswer:
+            return "LobbyTicketAnswer";
         default:
+            if (IsLobbyRequestKind(kind))
+            {
+                return "LobbyRequest";
+            }
+            if (IsLobbyAnswerKind(kind))
+            {
+                return "LobbyAnswer";
+            }
             return "unknown";
     }
 }
@@ -306,6 +319,7 @@ void EncodeJoinWorld(std::vector<uint8_t>& out, const WireJoinWorld& record)
     w.Text(record.mName, kTalvexWorldNameBytes);
     w.U32(record.mObjectLimit);
     w.U32(record.mClientLimit);
+    w.Text(record.mTicket, kTalvexWorldTicketBytes);
     EncodeClassTable(out, record.mClasses);
 }
 
@@ -316,10 +330,11 @@ const char* DecodeJoinWorld(const uint8_t* bytes, size_t size, WireJoinWorld& re
     r.Text(record.mName, kTalvexWorldNameBytes);
     record.mObjectLimit = r.U32();
     record.mClientLimit = r.U32();
+    r.Text(record.mTicket, kTalvexWorldTicketBytes);
     const uint16_t count = r.U16();
     if (r.Failed())
     {
-        return "truncated or its name without NUL";
+        return "truncated or a text without its NUL";
     }
     if (record.mClientLimit > kTalvexMaxClients)
     {

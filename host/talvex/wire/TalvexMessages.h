@@ -116,12 +116,16 @@ struct WireClass
     std::vector<WireClassField> mFields;
 };
 
+constexpr int kTalvexWorldTicketBytes = 17;
+
 struct WireJoinWorld
 {
     uint32_t mWorldId = 0;
     char mName[kTalvexWorldNameBytes] = {};
     uint32_t mObjectLimit = 0;
     uint32_t mClientLimit = 0;
+    // The lobby's ticket for a world it made (empty for a world the server's configuration opens).
+    char mTicket[kTalvexWorldTicketBytes] = {};
     std::vector<WireClass> mClasses;
 };
 

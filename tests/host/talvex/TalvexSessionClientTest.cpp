@@ -410,3 +410,36 @@ TEST(TalvexSessionClient, ASampleWaitingWhenTheConnectionIsLostIsAnsweredWithAnE
     EXPECT_EQ(a.State(), kTalvexConnectionNone);
     close(listener);
 }
+
+namespace
+{
+std::vector<std::string> gLookups;
+void RecordLookup(const TalvexResolveAnswer* answer)
+{
+    gLookups.push_back(std::string(answer->mAddress) + " " + std::to_string(answer->mFound) + " " +
+                       (answer->mError != 0 ? "error" : "ok"));
+}
+} // namespace
+
+TEST(TalvexSessionClient, AHostLookupIsAnsweredInsideTheNextUpdate)
+{
+    TalvexSessionClient client;
+    TalvexResolveHostRecord record{};
+    std::strcpy(record.mHostName, "127.0.0.1");
+    std::strcpy(record.mNameServer, "127.0.0.1");
+    record.mCallback = &RecordLookup;
+    EXPECT_EQ(client.ResolveHost(&record), kTalvexNotStarted);
+    TalvexSessionInitParams init{};
+    ASSERT_EQ(client.Initialize(&init), kTalvexOk);
+    gLookups.clear();
+    EXPECT_EQ(client.ResolveHost(&record), kTalvexOk);
+    std::strcpy(record.mHostName, "localhost");
+    EXPECT_EQ(client.ResolveHost(&record), kTalvexOk);
+    EXPECT_TRUE(gLookups.empty());
+    client.Update(false);
+    // A name that does not resolve is left to the fake's tests: here it could wait on the machine's name server.
+    EXPECT_EQ(gLookups, (std::vector<std::string>{"127.0.0.1 1 ok", "127.0.0.1 1 ok"}));
+    std::memset(record.mHostName, 'x', sizeof record.mHostName);
+    EXPECT_EQ(client.ResolveHost(&record), kTalvexBadArgument) << "a name without its NUL";
+    EXPECT_EQ(client.Close(), kTalvexOk);
+}

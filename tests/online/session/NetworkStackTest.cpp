@@ -1,20 +1,9 @@
 #include "online/session/NetworkSystem.h"
 
-#include "base/files/AliasDevice.h"
-#include "base/files/ArchiveDevice.h"
-#include "base/files/FileModuleClient.h"
-#include "base/files/FileSystem.h"
 #include "base/system/IopModule.h"
-#include "host/cdvd/HostCdvd.h"
 #include "host/iop/IopHost.h"
 #include "host/net/HostNet.h"
-#include "host/poweroff/HostPowerOff.h"
-#include "host/quillet/QuilletPaths.h"
-#include "host/system/GuestMemory.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/support/RecordingTalvexSession.h"
-
-#include "tests/online/session/QuietNetworkSystem.h"
+#include "tests/online/session/NetworkStackFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,44 +12,9 @@
 
 namespace
 {
-// The I/O processor with the console's own modules resident and the sample disc in the drive; with the binaries
-// device mounted, the disc's modules (Norvane) load as the game loads them.
-class NetworkStack : public testing::Test
+// The I/O processor with the console's own modules resident and the sample disc in the drive.
+class NetworkStack : public NetworkStackFixture
 {
-protected:
-    void SetUp() override
-    {
-        HostNetReset();
-        HostCdvdSetDiscFolder(DROVMARK_DISC_DIR);
-        IopResetBuiltinModules();
-        HostPowerOffRegisterModules(HostPowerOffScript{});
-        IopStart(HostPtr);
-        ASSERT_TRUE(FileModuleClient::Load("cdrom0:\\QUILLET.IRX;1"));
-        FileSystem::MountDefaultDevices();
-        ASSERT_TRUE(FileSystem::Mount("appdir:", new ArchiveDevice("cdrom0:FILES.DAT", "appdir:"), true));
-    }
-
-    void MountBinaries()
-    {
-        ASSERT_TRUE(FileSystem::Mount("binaries:", new AliasDevice("appdir:Binaries/", "binaries:", false), false));
-    }
-
-    void TearDown() override
-    {
-        FileSystem::UnmountAll();
-        IopStop();
-        IopResetBuiltinModules();
-        FileModuleClient::Reset();
-        IopModule::Reset();
-        HostCdvdSetDiscFolder(nullptr);
-        QuilletUnmapFolders();
-        HostNetReset();
-    }
-
-    TimeGuard mTime;
-    MountTableGuard mMounts;
-    RecordingTalvexSession mSession;
-    QuietNetworkSystem mSystem;
 };
 } // namespace
 
@@ -97,7 +51,7 @@ TEST_F(NetworkStack, EachFailedStepGivesItsResult)
         {"the configuration's read", [](HostNetScript& s) { s.mConfigurationRead = -3; }, 6, 0, false},
         {"the configuration library's shut-down", [](HostNetScript& s) { s.mConfigurationExit = 1; }, 6, 3, true},
         {"a refused configuration", [](HostNetScript& s) { s.mSetProperties = -2; }, 1, 0, false},
-        {"an interface that never comes up", [](HostNetScript& s) { s.mNeverUp = true; }, 1, 2, false},
+        {"an interface that never comes up", [](HostNetScript& s) { s.mNeverUp = true; }, 1, 1, false},
         {"the adaptor's own state word", [](HostNetScript& s) { s.mForcedState = 301; }, 1, 301, true},
         {"a link that is down", [](HostNetScript& s) { s.mLinkDown = true; }, 1, 3, false},
         {"a status that cannot be read", [](HostNetScript& s) { s.mStatus = -302; }, 1, 6, false},

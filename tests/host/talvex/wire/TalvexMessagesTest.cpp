@@ -38,6 +38,7 @@ WireJoinWorld OneJoin()
     std::strcpy(join.mName, "Test");
     join.mObjectLimit = 64;
     join.mClientLimit = 8;
+    std::strcpy(join.mTicket, "ticket");
     join.mClasses.push_back(OneClass());
     return join;
 }
@@ -59,6 +60,7 @@ TEST(TalvexMessages, AJoinWithItsClassTableReadsBackAsWritten)
     EXPECT_STREQ(read.mName, "Test");
     EXPECT_EQ(read.mObjectLimit, 64u);
     EXPECT_EQ(read.mClientLimit, 8u);
+    EXPECT_STREQ(read.mTicket, "ticket");
     ASSERT_EQ(read.mClasses.size(), 1u);
     EXPECT_STREQ(read.mClasses[0].mName, "NetSemaphore");
     ASSERT_EQ(read.mClasses[0].mFields.size(), 2u);
@@ -69,9 +71,9 @@ TEST(TalvexMessages, AJoinWithItsClassTableReadsBackAsWritten)
 
 TEST(TalvexMessages, BadJoinsAreRefusedWithTheirReason)
 {
-    // Offsets into the encoded join: world id 0, name 4, object limit 20, client limit 24, class count 28, then the
-    // class: name 30, record size 62, field count 66, fields from 68 (24 bytes each: offset, size, type, mode, count,
-    // interval, parameter, flag, padding).
+    // Offsets into the encoded join: world id 0, name 4, object limit 20, client limit 24, ticket 28, class count 45,
+    // then the class: name 47, record size 79, field count 83, fields from 85 (24 bytes each: offset, size, type,
+    // mode, count, interval, parameter, flag, padding).
     const struct
     {
         const char* mName;
@@ -79,21 +81,22 @@ TEST(TalvexMessages, BadJoinsAreRefusedWithTheirReason)
         std::vector<uint8_t> mBytes;
         const char* mReason;
     } cases[] = {
-        {"name without NUL", 4, std::vector<uint8_t>(16, 'A'), "truncated or its name without NUL"},
+        {"name without NUL", 4, std::vector<uint8_t>(16, 'A'), "truncated or a text without its NUL"},
+        {"ticket without NUL", 28, std::vector<uint8_t>(17, 'T'), "truncated or a text without its NUL"},
         {"client limit over 256", 24, {1, 1, 0, 0}, "client limit out of range"},
-        {"class count beyond the bytes", 28, {3, 0}, "class count beyond the bytes or the limit"},
-        {"class count over the limit", 28, {33, 0}, "class count beyond the bytes or the limit"},
-        {"class name without NUL", 30, std::vector<uint8_t>(32, 'B'), "class truncated or its name without NUL"},
-        {"record size 0", 62, {0, 0, 0, 0}, "class record size out of range"},
-        {"record size over 4096", 62, {1, 16, 0, 0}, "class record size out of range"},
-        {"field count beyond the bytes", 66, {3, 0}, "class field count beyond the bytes or the limit"},
-        {"unknown type", 76, {5}, "unknown field type"},
-        {"size differs from type", 72, {2, 0, 0, 0}, "field size differs from its type"},
-        {"field outside the record", 68, {13, 0, 0, 0}, "field outside its record"},
-        {"count 0", 78, {0, 0}, "field outside its record"},
-        {"unknown mode", 77, {3}, "unknown field mode"},
-        {"parameter not finite", 84, {0, 0, 0xC0, 0x7F}, "field parameter not finite"},
-        {"padding", 89, {1}, "class field padding not zero"},
+        {"class count beyond the bytes", 45, {3, 0}, "class count beyond the bytes or the limit"},
+        {"class count over the limit", 45, {33, 0}, "class count beyond the bytes or the limit"},
+        {"class name without NUL", 47, std::vector<uint8_t>(32, 'B'), "class truncated or its name without NUL"},
+        {"record size 0", 79, {0, 0, 0, 0}, "class record size out of range"},
+        {"record size over 4096", 79, {1, 16, 0, 0}, "class record size out of range"},
+        {"field count beyond the bytes", 83, {3, 0}, "class field count beyond the bytes or the limit"},
+        {"unknown type", 93, {5}, "unknown field type"},
+        {"size differs from type", 89, {2, 0, 0, 0}, "field size differs from its type"},
+        {"field outside the record", 85, {13, 0, 0, 0}, "field outside its record"},
+        {"count 0", 95, {0, 0}, "field outside its record"},
+        {"unknown mode", 94, {3}, "unknown field mode"},
+        {"parameter not finite", 101, {0, 0, 0xC0, 0x7F}, "field parameter not finite"},
+        {"padding", 106, {1}, "class field padding not zero"},
     };
     for (const auto& c : cases)
     {
