@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/String.h"
+#include "base/system/ByteOrder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,6 @@
 // at the first NUL or at that length, whatever bytes the record arrived with.
 
 // Byte helpers of the records.
-int32_t ReadRecordWord(const uint8_t* bytes, size_t offset);
-void WriteRecordWord(uint8_t* bytes, size_t offset, int32_t value);
 // The text is copied up to its first NUL and cut to size - 1 characters; the rest of the field is zeroed.
 void WriteRecordText(uint8_t* bytes, size_t offset, size_t size, const String& text);
 String ReadRecordText(const uint8_t* bytes, size_t offset, size_t size);
@@ -49,8 +48,8 @@ struct LobbyGameRecord
 
     uint8_t mBytes[kSize] = {};
 
-    int32_t GetWord(size_t offset) const { return ReadRecordWord(mBytes, offset); }
-    void SetWord(size_t offset, int32_t value) { WriteRecordWord(mBytes, offset, value); }
+    int32_t GetWord(size_t offset) const { return static_cast<int32_t>(LoadLittleU32(mBytes + offset)); }
+    void SetWord(size_t offset, int32_t value) { StoreLittleU32(mBytes + offset, static_cast<uint32_t>(value)); }
 };
 static_assert(LobbyGameRecord::kMessageIdOffset + LobbyGameRecord::kMessageIdSize ==
               LobbyGameRecord::kSessionKeyOffset);
@@ -88,8 +87,8 @@ struct WorldConnectionBlock
 
     uint8_t mBytes[kSize] = {};
 
-    int32_t GetWord(size_t offset) const { return ReadRecordWord(mBytes, offset); }
-    void SetWord(size_t offset, int32_t value) { WriteRecordWord(mBytes, offset, value); }
+    int32_t GetWord(size_t offset) const { return static_cast<int32_t>(LoadLittleU32(mBytes + offset)); }
+    void SetWord(size_t offset, int32_t value) { StoreLittleU32(mBytes + offset, static_cast<uint32_t>(value)); }
 };
 static_assert(WorldConnectionBlock::kAddressKindOffset + 8 == WorldConnectionBlock::kHostOffset);
 static_assert(WorldConnectionBlock::kHostOffset + WorldConnectionBlock::kHostSize == WorldConnectionBlock::kPortOffset);
@@ -123,8 +122,8 @@ struct GameWorldUpdateRecord
 
     uint8_t mBytes[kSize] = {};
 
-    int32_t GetWord(size_t offset) const { return ReadRecordWord(mBytes, offset); }
-    void SetWord(size_t offset, int32_t value) { WriteRecordWord(mBytes, offset, value); }
+    int32_t GetWord(size_t offset) const { return static_cast<int32_t>(LoadLittleU32(mBytes + offset)); }
+    void SetWord(size_t offset, int32_t value) { StoreLittleU32(mBytes + offset, static_cast<uint32_t>(value)); }
 };
 static_assert(GameWorldUpdateRecord::kSessionKeyOffset + GameWorldUpdateRecord::kSessionKeySize + 3 ==
               GameWorldUpdateRecord::kWorldIdOffset);
