@@ -2,8 +2,8 @@
 
 #include "base/containers/String.h"
 #include "core/object/EnumNameTable.h"
-#include "online/session/GameSettings.h"
 #include "online/records/SettingsText.h"
+#include "online/session/GameSettings.h"
 
 #include <cstdint>
 

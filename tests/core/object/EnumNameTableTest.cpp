@@ -23,8 +23,8 @@ TEST(EnumNameTableTest, TextsAndValuesConvertWithinTheEntriesInUse)
         bool mResult;
     };
     const Case cases[] = {
-        {"run", 4, true}, {"WALK", 0, true}, {"Invalid", -1, false}, {"Spare", -1, false},
-        {"", -1, false},  {"Run ", -1, false},
+        {"run", 4, true},     {"WALK", 0, true}, {"Invalid", -1, false},
+        {"Spare", -1, false}, {"", -1, false},   {"Run ", -1, false},
     };
     for (const Case& c : cases)
     {
