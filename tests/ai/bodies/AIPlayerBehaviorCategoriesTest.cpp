@@ -3,6 +3,7 @@
 #include "ai/AILibrary.h"
 #include "base/files/FileSystem.h"
 #include "core/object/AttributeRecord.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
@@ -42,11 +43,7 @@ protected:
     }
     ~CategoriesFile() override
     {
-        for (CoreObject* object : mLoaded)
-        {
-            object->Release();
-        }
-        mLoaded.Clear(false);
+        ReleaseAll(mLoaded);
         mDatabase->RemoveAllObjects();
         delete mDatabase;
         gGlobalContext.Assign(mSaved);
