@@ -88,7 +88,6 @@ void MarkFrame(LevelFrameObserver* observer, LevelFrameObserver::FramePoint poin
     }
 }
 
-// Plays the level of the host's options, game after game. False, reported, when a game cannot be played.
 // The in-game menus' command queue of one game: made before the level starts, so that its scripts find it, and taken
 // away after it. The menus carry their commands out between frames.
 class GameMenuQueue
@@ -117,6 +116,7 @@ private:
     Counted<InGameMenuMessageQueue> mQueue;
 };
 
+// Plays the level of the host's options, game after game. False, reported, when a game cannot be played.
 bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHostIo& io, LevelFrameObserver* observer)
 {
     GamePlayInfo* game = application.GetGamePlayInfo();

@@ -23,11 +23,11 @@ struct PlayerEntry
 {
     PlayerEntry();
     ~PlayerEntry();
+    PlayerEntry(PlayerEntry&&) noexcept = default;
+    PlayerEntry& operator=(PlayerEntry&&) noexcept = default;
 
     // Gives the HUD back (through the menus' hook) and takes it from the view.
     void ReleasePlayerHud();
-    PlayerEntry(PlayerEntry&&) noexcept = default;
-    PlayerEntry& operator=(PlayerEntry&&) noexcept = default;
 
     String mName;
     String mCharacter;

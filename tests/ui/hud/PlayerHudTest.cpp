@@ -4,6 +4,7 @@
 #include "entity/actor/Actor.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
+#include "game/description/GamePlayInfo.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "ui/UILibrary.h"
@@ -319,6 +320,47 @@ TEST_F(PlayerHudTest, QuadsBeyondABatchsCapacityAreDroppedAndSaidOncePerHud)
                             [](const std::string& report)
                             { return report.find("more than its") != std::string::npos; }),
               1);
+}
+
+// The game system's side: a player entry that receives a view gets its HUD through the hooks the registration
+// installed; the same view again keeps it; losing the view or the entry gives it up and takes it from the view.
+TEST_F(PlayerHudTest, AnEntryMakesItsViewsHudAndGivesItUp)
+{
+    SendCreateCallback callback(nullptr);
+    Counted<FirstPerson> view(
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback)));
+    Counted<FirstPerson> other(
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback)));
+    view->SetOwner(mOwner.Get());
+    Counted<GamePlayInfo> game{new GamePlayInfo()};
+    (void)game->AddPlayerConfiguration(String("P"), String("Corwell"), String("UCF"), String(), String(), -1);
+
+    game->SetPlayerActor(0, mOwner.Get(), view.Get());
+    auto* hud = RttiCast<PlayerHud>(view->GetPlayerHud());
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->NeedsSetup());
+    game->SetPlayerActor(0, mOwner.Get(), view.Get());
+    EXPECT_EQ(view->GetPlayerHud(), hud);
+
+    // It draws over that view: the view's notices reach it.
+    HudState::Notification notice;
+    notice.mText = String("Mine");
+    notice.mValues[0] = 1.0f;
+    view->GetHudState()->mNotifications.Add(notice);
+    PlayerHudFrame frame;
+    PlayerHud::Draw(hud, frame);
+    EXPECT_EQ(hud->GetNotices().GetCount(), 1);
+
+    game->SetPlayerActor(0, mOwner.Get(), other.Get());
+    EXPECT_EQ(view->GetPlayerHud(), nullptr);
+    ASSERT_NE(other->GetPlayerHud(), nullptr);
+    game->SetPlayerActor(0, mOwner.Get(), nullptr);
+    EXPECT_EQ(other->GetPlayerHud(), nullptr);
+
+    game->SetPlayerActor(0, mOwner.Get(), view.Get());
+    EXPECT_NE(view->GetPlayerHud(), nullptr);
+    game->RemovePlayer(0);
+    EXPECT_EQ(view->GetPlayerHud(), nullptr);
 }
 
 } // namespace
