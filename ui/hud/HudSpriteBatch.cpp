@@ -85,6 +85,18 @@ void HudSpriteBatch::AddFreeQuad(const HudQuad& quad, int x, int y, const HudAnc
     }
 }
 
+void HudSpriteBatch::AddTexturedQuad(const HudRect& screen, const Vector2 (&uv)[4], const Colour& colour)
+{
+    if (!Room())
+    {
+        return;
+    }
+    mVertices.Add({screen.mX0, screen.mY0, 0.5f, uv[0].x, uv[0].y, colour});
+    mVertices.Add({screen.mX0, screen.mY1, 0.5f, uv[1].x, uv[1].y, colour});
+    mVertices.Add({screen.mX1, screen.mY0, 0.5f, uv[2].x, uv[2].y, colour});
+    mVertices.Add({screen.mX1, screen.mY1, 0.5f, uv[3].x, uv[3].y, colour});
+}
+
 void HudSpriteBatch::End()
 {
     if (!mVertices.IsEmpty() && gSink != nullptr)

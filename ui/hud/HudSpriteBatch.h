@@ -63,6 +63,8 @@ public:
     void AddQuad(const HudRect& texels, const HudRect& screen, const HudAnchor& anchor, const Colour& colour);
     // Appends the quad's corners at (x + px, (y + py) anchored), texture coordinates at the texel (tx0 + px, ty0 + py).
     void AddFreeQuad(const HudQuad& quad, int x, int y, const HudAnchor& anchor, float tx0, float ty0);
+    // Appends one quad in screen pixels (no anchor) with a texture coordinate per corner, in the corners' order.
+    void AddTexturedQuad(const HudRect& screen, const Vector2 (&uv)[4], const Colour& colour);
     // Hands the frame's quads to the sink when any were added.
     void End();
 

@@ -3,9 +3,12 @@
 #include "entity/actor/Actor.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
+#include "entity/view/PlayableCharacter.h"
 #include "render/core/HwRenderer.h"
+#include "render/text/Font.h"
 
 #include <algorithm>
+#include <cmath>
 
 DROVMARK_DEFINE_CLASS(PlayerHud, CoreObject) {}
 
@@ -17,6 +20,8 @@ PlayerHud::TextSink gTextSink = nullptr;
 constexpr int kAnchorModes[3] = {kAdjustTop, kAdjustCentre, kAdjustBottom};
 // The notices' style.
 constexpr int kNoticeStyle = 2;
+// The one prompt the game asks for: an action is available.
+constexpr int32_t kActionPrompt = 1;
 } // namespace
 
 PlayerHud::PlayerHud()
@@ -26,7 +31,8 @@ PlayerHud::PlayerHud()
         HudSpriteBatch* mBatch;
         const char* mName;
     } batches[] = {{&mPartsBatch, "Parts"},       {&mIconsBatch, "Icons"},     {&mCrosshairBatch, "Crosshair"},
-                   {&mTutorialBatch, "Tutorial"}, {&mMessageBatch, "Message"}, {&mWeaponIconBatch, "Weapon icon"}};
+                   {&mTutorialBatch, "Tutorial"}, {&mMessageBatch, "Message"}, {&mWeaponIconBatch, "Weapon icon"},
+                   {&mBandsBatch, "Hit overlay"}};
     for (const auto& batch : batches)
     {
         batch.mBatch->mName = batch.mName;
@@ -115,13 +121,16 @@ const HudAnchor& PlayerHud::GetAnchor(int adjust) const
 
 void PlayerHud::SetUp()
 {
-    // The character's textures are bound by the elements that draw them; the capacities are fixed here, once.
-    mPartsBatch.SetTexture(nullptr, kPartsCapacity);
-    mIconsBatch.SetTexture(nullptr, kIconsCapacity);
+    // The character of the first frame gives the textures for good: a later change of character keeps them.
+    const PlayableCharacter* character = mFirstPerson->GetPlayableCharacter();
+    mHitOverlay = character != nullptr ? character->GetHitOverlay() : nullptr;
+    mPartsBatch.SetTexture(character != nullptr ? character->GetHudParts() : nullptr, kPartsCapacity);
+    mIconsBatch.SetTexture(character != nullptr ? character->GetHudIcons() : nullptr, kIconsCapacity);
     mCrosshairBatch.SetTexture(nullptr, kCrosshairCapacity);
     mTutorialBatch.SetTexture(nullptr, kTutorialCapacity);
     mMessageBatch.SetTexture(nullptr, kMessageCapacity);
     mWeaponIconBatch.SetTexture(nullptr, kWeaponIconCapacity);
+    mBandsBatch.SetTexture(mHitOverlay, 16);
     std::fill(std::begin(mDamageTimers), std::end(mDamageTimers), 0.0f);
     mNeedsSetup = false;
 }
@@ -156,6 +165,11 @@ void PlayerHud::Draw(PlayerHud* holder, const PlayerHudFrame& frame)
 void PlayerHud::DrawElements(const PlayerHudFrame& frame)
 {
     HudState& state = *mHudState;
+    const float bottom = mViewHeight - 16.0f;
+    DrawPrompt(bottom);
+    DrawCheckpointNotice(frame.mTimeStep);
+    TakeHits();
+    DrawDamageBands(frame);
     if (!state.mReceivedHits.IsEmpty())
     {
         mHitFlashMs = kHitFlashMs;
@@ -169,6 +183,105 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
         timer = std::clamp(timer - frame.mTimeStep, 0.0f, kMaxDamageTime);
     }
     mHitFlashMs = std::max(mHitFlashMs - frame.mTimeStepMs, 0);
+}
+
+void PlayerHud::DrawPrompt(float bottom)
+{
+    // Rises towards full while an action is offered, halving away once it is not.
+    mPromptFlash = mHudState->mActionPrompt == kActionPrompt ? (mPromptFlash + 255) / 2 : mPromptFlash / 2;
+    if (mPromptFlash <= 0)
+    {
+        return;
+    }
+    mIconsBatch.Begin();
+    const float top = bottom - 33.0f;
+    mIconsBatch.AddQuad(mIconsBatch.TexelRect(16, 0, 33, 39),
+                        {mHalfWidth - 16.0f, top - 39.0f, mHalfWidth + 17.0f, top}, GetAnchor(kAdjustCentre),
+                        FadeColour(Colour(255, 255, 255, uint8_t(mPromptFlash))));
+    mIconsBatch.End();
+}
+
+void PlayerHud::DrawCheckpointNotice(float dt)
+{
+    if (mHudState->mFrameFlag != 0)
+    {
+        mCheckpointTimer = kCheckpointTime;
+    }
+    if (mCheckpointTimer <= 0.0f)
+    {
+        return;
+    }
+    // Fully shown for its first second, fading out over the next.
+    mCheckpointTimer -= dt;
+    const PlayableCharacter* character = mFirstPerson->GetPlayableCharacter();
+    const Font* font = character != nullptr ? character->GetHudFont() : nullptr;
+    const float lineHeight = font != nullptr ? font->GetGlyphs().mLineHeight : 0.0f;
+    const HudAnchor& anchor = GetAnchor(kAdjustCentre);
+    const uint8_t alpha = uint8_t(std::clamp(mCheckpointTimer, 0.0f, 1.0f) * 255.0f);
+    AddText({String("CheckPoint"), FadeColour(Colour(255, 255, 255, alpha)), 256.0f,
+             (155.0f - lineHeight * 0.5f) * anchor.mScale + anchor.mOffset, 0});
+}
+
+void PlayerHud::TakeHits()
+{
+    const Array<HitInfo>& hits = mHudState->mReceivedHits;
+    const float halfView = mFirstPerson->GetCameraFieldOfView() * mFirstPerson->GetCameraAspect() * 0.5f;
+    for (int i = hits.GetCount() - 1; i >= 0; --i)
+    {
+        const HitInfo& hit = hits[i];
+        Entity* victim = hit.mVictim.Get();
+        const Matrix4x4 local = victim != nullptr ? victim->GetInverseWorldTransform() : Matrix4x4::Identity;
+        // From the attacker when another entity struck, else along the hit's own direction.
+        Entity* attacker = hit.mAttacker.Get();
+        const Vector3 d = attacker != nullptr && attacker != victim
+                              ? local.TransformPoint(attacker->GetWorldTransform().GetTranslation())
+                              : local.TransformDirection(hit.mDirection);
+        const float angle = -std::atan2(d.x, d.y) * 57.2958f;
+        const float size = std::fabs(angle);
+        const int band = size < halfView ? kBandFront
+                         : size < 160.0f ? (angle >= 0.0f ? kBandLeft : kBandRight)
+                                         : kBandBack;
+        mDamageTimers[band] = kMaxDamageTime;
+    }
+}
+
+void PlayerHud::DrawDamageBands(const PlayerHudFrame& frame)
+{
+    float sum = 0.0f;
+    for (float timer : mDamageTimers)
+    {
+        sum += timer;
+    }
+    if (std::fabs(sum) < 1e-24f)
+    {
+        return;
+    }
+    const float w = frame.mViewportWidth;
+    const float h = frame.mViewportHeight;
+    const float thick = h * 0.25f;
+    // Each band shows the overlay with its top edge towards the screen's edge it lights.
+    const struct
+    {
+        HudRect mScreen;
+        Vector2 mUv[4];
+    } bands[4] = {
+        {{0.0f, 0.0f, w, thick}, {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}}},
+        {{w - thick, 0.0f, w, h}, {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}},
+        {{0.0f, h - thick, w, h}, {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}}},
+        {{0.0f, 0.0f, thick, h}, {{1.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}},
+    };
+    mBandsBatch.Begin();
+    for (int band = 0; band < 4; ++band)
+    {
+        const float timer = mDamageTimers[band];
+        if (timer > 0.0f)
+        {
+            // Opaque for the first half second, fading over the last; the HUD's fade leaves the bands alone.
+            const Colour colour(255, 255, 255, uint8_t(std::min(timer, 1.0f) * 255.0f));
+            mBandsBatch.AddTexturedQuad(bands[band].mScreen, bands[band].mUv, colour);
+        }
+    }
+    mBandsBatch.End();
 }
 
 void PlayerHud::UpdateNotices(const PlayerHudFrame& frame)

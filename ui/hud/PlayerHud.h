@@ -63,6 +63,7 @@ public:
     static constexpr int kWeaponIconCapacity = 32;
     static constexpr float kMaxDamageTime = 1.5f;
     static constexpr int kHitFlashMs = 800;
+    static constexpr float kCheckpointTime = 2.0f;
 
     // Makes the HUD in the holder when it is empty, then (new or not) points it at the view and its state.
     static PlayerHud* Create(Counted<PlayerHud>& holder, FirstPerson* view, HudState* state);
@@ -95,6 +96,7 @@ public:
     const Array<GameNotice>& GetNotices() const { return mNotices; }
     const float* GetDamageTimers() const { return mDamageTimers; }
     int GetHitFlashMs() const { return mHitFlashMs; }
+    int GetPromptFlash() const { return mPromptFlash; }
     bool NeedsSetup() const { return mNeedsSetup; }
 
     HudSpriteBatch mPartsBatch;
@@ -103,12 +105,27 @@ public:
     HudSpriteBatch mTutorialBatch;
     HudSpriteBatch mMessageBatch;
     HudSpriteBatch mWeaponIconBatch;
+    // The damage bands' quads, over the hit overlay.
+    HudSpriteBatch mBandsBatch;
+
+    // The damage timers' order.
+    static constexpr int kBandFront = 0;
+    static constexpr int kBandRight = 1;
+    static constexpr int kBandBack = 2;
+    static constexpr int kBandLeft = 3;
 
     PlayerHud();
 
 private:
     void SetUp();
     void DrawElements(const PlayerHudFrame& frame);
+    // The action prompt's icon above the bottom line.
+    void DrawPrompt(float bottom);
+    // "CheckPoint" for two seconds after a checkpoint is taken.
+    void DrawCheckpointNotice(float dt);
+    // The frame's hits light the band of the side they came from; the lit bands are drawn over the whole viewport.
+    void TakeHits();
+    void DrawDamageBands(const PlayerHudFrame& frame);
     void UpdateNotices(const PlayerHudFrame& frame);
     void DrawTexts();
 

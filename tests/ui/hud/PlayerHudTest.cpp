@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,8 +46,9 @@ void RecordBatch(const HudSpriteBatch& batch)
         const HudVertex& a = vertices[i];
         const HudVertex& d = vertices[i + 3];
         char line[256];
-        std::snprintf(line, sizeof(line), "%s quad (%g, %g)-(%g, %g) uv (%g, %g)-(%g, %g) rgba %08x", batch.mName, a.mX,
-                      a.mY, d.mX, d.mY, a.mU, a.mV, d.mU, d.mV, a.mColour.GetValue());
+        std::snprintf(line, sizeof(line), "%s quad (%g, %g)-(%g, %g) uv (%g, %g)-(%g, %g) rgba %d %d %d %d",
+                      batch.mName, a.mX, a.mY, d.mX, d.mY, a.mU, a.mV, d.mU, d.mV, a.mColour.GetRed(),
+                      a.mColour.GetGreen(), a.mColour.GetBlue(), a.mColour.GetAlpha());
         gTranscript.emplace_back(line);
     }
 }
@@ -149,6 +151,7 @@ TEST_F(PlayerHudTest, ADeadOwnerStopsTheHudAtOnceAndItResumesWithItsTimers)
     mView->GetHudState()->mReceivedHits.Add(HitInfo());
     Frame(0.1f);
     EXPECT_EQ(mHud->GetHitFlashMs(), 700);
+    gTranscript.clear();
     Notify("Hold", 10.0f, 0.0f, 0.0f);
     mOwner->SetAliveForTest(false);
     for (int i = 0; i < 5; ++i)
@@ -156,6 +159,7 @@ TEST_F(PlayerHudTest, ADeadOwnerStopsTheHudAtOnceAndItResumesWithItsTimers)
         Frame(0.1f);
     }
     EXPECT_EQ(mHud->GetHitFlashMs(), 700);
+    EXPECT_FLOAT_EQ(mHud->GetDamageTimers()[PlayerHud::kBandFront], 1.4f);
     EXPECT_TRUE(gTranscript.empty());
     // The posted notice waited in the state.
     EXPECT_EQ(mView->GetHudState()->mNotifications.GetCount(), 1);
@@ -163,6 +167,7 @@ TEST_F(PlayerHudTest, ADeadOwnerStopsTheHudAtOnceAndItResumesWithItsTimers)
     mView->GetHudState()->mReceivedHits.Clear(true);
     Frame(0.1f);
     EXPECT_EQ(mHud->GetHitFlashMs(), 600);
+    EXPECT_NEAR(mHud->GetDamageTimers()[PlayerHud::kBandFront], 1.3f, 1e-6f);
     ASSERT_EQ(mHud->GetNotices().GetCount(), 1);
 }
 
@@ -361,6 +366,158 @@ TEST_F(PlayerHudTest, AnEntryMakesItsViewsHudAndGivesItUp)
     EXPECT_NE(view->GetPlayerHud(), nullptr);
     game->RemovePlayer(0);
     EXPECT_EQ(view->GetPlayerHud(), nullptr);
+}
+
+// The prompt icon rises while an action is offered and halves away after; the fade scales it. Without a character the
+// icons texture is a texel wide, so the texture coordinates are the texel rectangle's own.
+TEST_F(PlayerHudTest, ThePromptIconRisesWhileOfferedAndHalvesAfter)
+{
+    struct Step
+    {
+        int mPrompt;
+        float mFade;
+        int mFlash;
+        const char* mQuad; // null: no quad
+    };
+    const Step steps[] = {
+        {1, 0.0f, 127, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 127"},
+        {1, 0.0f, 191, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 191"},
+        {1, 0.5f, 223, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 111"},
+        {HudState::kNoPrompt, 0.0f, 111,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 111"},
+        {0, 1.0f, 55, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 0"},
+        {HudState::kNoPrompt, 0.0f, 27,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 27"},
+        {HudState::kNoPrompt, 0.0f, 13,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 13"},
+        {HudState::kNoPrompt, 0.0f, 6,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 6"},
+        {HudState::kNoPrompt, 0.0f, 3,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 3"},
+        {HudState::kNoPrompt, 0.0f, 1,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 1"},
+        {HudState::kNoPrompt, 0.0f, 0, nullptr},
+    };
+    int frame = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(frame++);
+        gTranscript.clear();
+        mView->GetHudState()->mActionPrompt = step.mPrompt;
+        PlayerHud::SetFade(mHud.Get(), step.mFade);
+        Frame(1.0f / 60.0f);
+        EXPECT_EQ(mHud->GetPromptFlash(), step.mFlash);
+        const std::vector<std::string> expected =
+            step.mQuad != nullptr ? std::vector<std::string>{step.mQuad} : std::vector<std::string>{};
+        EXPECT_EQ(gTranscript, expected);
+    }
+}
+
+// A checkpoint shows "CheckPoint" for a second, fades it over the next; a new one restarts it. Without a character's
+// font the line has no height, so the text sits on line 155.
+TEST_F(PlayerHudTest, TheCheckpointNoticeHoldsASecondAndFadesOverTheNext)
+{
+    struct Step
+    {
+        bool mTaken;
+        float mDt;
+        float mFade;
+        int mAlpha; // -1: no text
+    };
+    const Step steps[] = {{true, 0.5f, 0.0f, 255},  {false, 0.5f, 0.0f, 255}, {false, 0.5f, 0.0f, 127},
+                          {false, 0.25f, 0.5f, 31}, {true, 0.25f, 0.0f, 255}, {false, 1.75f, 0.0f, 0},
+                          {false, 0.1f, 0.0f, -1}};
+    int frame = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(frame++);
+        gTranscript.clear();
+        mView->GetHudState()->mFrameFlag = step.mTaken ? 1 : 0;
+        PlayerHud::SetFade(mHud.Get(), step.mFade);
+        Frame(step.mDt);
+        std::vector<std::string> expected;
+        if (step.mAlpha >= 0)
+        {
+            expected.push_back("text \"CheckPoint\" at (256, 155) align 0 alpha " + std::to_string(step.mAlpha));
+        }
+        EXPECT_EQ(gTranscript, expected);
+    }
+}
+
+// A hit lights the band of the side it came from: within half the view's horizontal angle (30 degrees here) the top,
+// beyond 160 degrees the bottom, between them the side; from another entity by where it stands, else along the hit.
+TEST_F(PlayerHudTest, AHitLightsTheBandOfItsSide)
+{
+    struct Case
+    {
+        const char* mName;
+        float mDegrees; // the hit's direction, positive to the left; ignored with an attacker
+        bool mAttacker; // another entity at mAt strikes
+        Vector3 mAt;
+        int mBand;
+    };
+    const Case cases[] = {
+        {"ahead", 0.0f, false, {}, PlayerHud::kBandFront},
+        {"inside the view", 29.0f, false, {}, PlayerHud::kBandFront},
+        {"just left of it", 31.0f, false, {}, PlayerHud::kBandLeft},
+        {"just right of it", -31.0f, false, {}, PlayerHud::kBandRight},
+        {"far left", 159.0f, false, {}, PlayerHud::kBandLeft},
+        {"behind on the left", 161.0f, false, {}, PlayerHud::kBandBack},
+        {"behind on the right", -161.0f, false, {}, PlayerHud::kBandBack},
+        {"exactly behind", 180.0f, false, {}, PlayerHud::kBandBack},
+        {"an attacker behind", 90.0f, true, {0.0f, -5.0f, 0.0f}, PlayerHud::kBandBack},
+        {"an attacker to the right", 0.0f, true, {5.0f, 0.5f, 0.0f}, PlayerHud::kBandRight},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mHud->Reset();
+        HitInfo hit;
+        hit.mVictim.Reset(mOwner.Get());
+        const float radians = c.mDegrees / 57.2958f;
+        hit.mDirection = Vector3(-std::sin(radians), std::cos(radians), 0.0f);
+        Counted<HudOwner> attacker{new HudOwner()};
+        if (c.mAttacker)
+        {
+            (void)attacker->Teleport(c.mAt, Quaternion::Identity, true);
+            hit.mAttacker.Reset(attacker.Get());
+        }
+        mView->GetHudState()->mReceivedHits.Clear(true);
+        mView->GetHudState()->mReceivedHits.Add(hit);
+        Frame(0.25f);
+        for (int band = 0; band < 4; ++band)
+        {
+            EXPECT_FLOAT_EQ(mHud->GetDamageTimers()[band], band == c.mBand ? 1.25f : 0.0f) << band;
+        }
+    }
+}
+
+// The bands cover the viewport's edges a quarter of its height deep, opaque for half a second and fading over the
+// last, whatever the HUD's fade.
+TEST_F(PlayerHudTest, TheBandsFadeOverTheirLastSecondAndIgnoreTheHudsFade)
+{
+    HitInfo hit;
+    hit.mDirection = Vector3(0.0f, -1.0f, 0.0f);
+    mView->GetHudState()->mReceivedHits.Add(hit);
+    hit.mDirection = Vector3(1.0f, 0.0f, 0.0f);
+    mView->GetHudState()->mReceivedHits.Add(hit);
+    PlayerHud::SetFade(mHud.Get(), 1.0f);
+    Frame(0.75f);
+    const std::vector<std::string> first = {
+        "Hit overlay quad (400, 0)-(512, 448) uv (0, 1)-(1, 0) rgba 255 255 255 255",
+        "Hit overlay quad (0, 336)-(512, 448) uv (0, 1)-(1, 0) rgba 255 255 255 255",
+    };
+    EXPECT_EQ(gTranscript, first);
+    mView->GetHudState()->mReceivedHits.Clear(true);
+    gTranscript.clear();
+    Frame(0.5f); // 0.75 left
+    gTranscript.clear();
+    Frame(0.5f); // 0.25 left when drawn
+    EXPECT_EQ(gTranscript.size(), 2u);
+    EXPECT_NE(gTranscript[0].find("rgba 255 255 255 63"), std::string::npos) << gTranscript[0];
+    gTranscript.clear();
+    Frame(0.5f);
+    EXPECT_TRUE(gTranscript.empty());
 }
 
 } // namespace
