@@ -9,6 +9,7 @@
 #include "base/system/IopModule.h"
 #include "base/system/Report.h"
 #include "base/system/Timer.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/script/CoreScript.h"
 #include "core/world/GameSoundPlayerService.h"
@@ -18,6 +19,7 @@
 #include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
+#include "game/system/MenuMessageQueue.h"
 #include "game/system/NetworkGameManagerService.h"
 #include "game/text/QJLocalizer.h"
 #include "host/system/HostOptions.h"
@@ -28,6 +30,7 @@
 #include "main/ProfileSession.h"
 #include "main/StartupTable.h"
 #include "render/RasterizerStartup.h"
+#include "ui/menu/InGameMenuMessageQueue.h"
 #include "weapons/WeaponLookup.h"
 #include "weapons/damage/BulletTrails.h"
 #include "weapons/damage/ExplosionBlast.h"
@@ -85,6 +88,34 @@ void MarkFrame(LevelFrameObserver* observer, LevelFrameObserver::FramePoint poin
     }
 }
 
+// The in-game menus' command queue of one game: made before the level starts, so that its scripts find it, and taken
+// away after it. The menus carry their commands out between frames.
+class GameMenuQueue
+{
+public:
+    GameMenuQueue()
+    {
+        SendCreateCallback created(nullptr);
+        mQueue.Reset(RttiCast<InGameMenuMessageQueue>(
+            ClassRegistry::CreateObjectByName(String("InGameMenuMessageQueue"), created)));
+        SetMenuMessageQueue(mQueue.Get());
+    }
+    ~GameMenuQueue() { SetMenuMessageQueue(nullptr); }
+    GameMenuQueue(const GameMenuQueue&) = delete;
+    GameMenuQueue& operator=(const GameMenuQueue&) = delete;
+
+    void ProcessCommands(GamePlayInfo* game)
+    {
+        if (mQueue)
+        {
+            mQueue->ProcessCommands(game);
+        }
+    }
+
+private:
+    Counted<InGameMenuMessageQueue> mQueue;
+};
+
 // Plays the level of the host's options, game after game. False, reported, when a game cannot be played.
 bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHostIo& io, LevelFrameObserver* observer)
 {
@@ -131,6 +162,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
         {
             observer->LevelStarting(played);
         }
+        GameMenuQueue menuQueue;
         application.StartLevel();
         // The level cannot end without its game-mode script, whose absence StartLevel has reported.
         if (application.GetGameModeScript() == nullptr || application.GetMissionScript() == nullptr)
@@ -192,6 +224,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             MarkFrame(observer, LevelFrameObserver::FramePoint::Start, frames);
             io.BeforeFrame(frames);
             application.RunQueuedMenus();
+            menuQueue.ProcessCommands(game);
             application.BeginFrame();
             MarkFrame(observer, LevelFrameObserver::FramePoint::Begun, frames);
             over = application.Update(kUpdateEverything);

@@ -6,6 +6,8 @@
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
+#include "ui/hud/PlayerHud.h"
+#include "ui/menu/InGameMenuMessageQueue.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
@@ -69,10 +71,16 @@ void RegisterUI()
     // registry. A class registered again keeps its entry.
     RegisterGameClasses();
     ClassRegistry::RegisterClasses(kMenuClasses);
+    (void)ClassRegistry::RegisterClass(&InGameMenuMessageQueue::StaticClassDescriptor);
     MenuHooks hooks = GetMenuHooks();
     hooks.mRunMenu = &RunQueuedMenu;
     hooks.mCanRunMenu = &CanRunQueuedMenu;
     (void)SetMenuHooks(hooks);
+    PlayerHudHooks hud = GetPlayerHudHooks();
+    hud.mCreate = &CreatePlayerHudHook;
+    hud.mRelease = &ReleasePlayerHudHook;
+    hud.mDraw = &DrawPlayerHudHook;
+    (void)SetPlayerHudHooks(hud);
     GameStyledTextParser::PlayerSource source;
     source.mProfile = &GetCurrentPlayerProfile;
     source.mStatistics = &GetCurrentPlayerStatistics;

@@ -12,6 +12,7 @@
 #include "game/input/PadManager.h"
 #include "game/profile/PlayerProfile.h"
 #include "game/system/GameSystem.h"
+#include "game/system/MenuHooks.h"
 #include "game/system/SettingTypes.h"
 #include "level/Camera.h"
 #include "level/CameraManager.h"
@@ -336,7 +337,17 @@ void GamePlayInfo::SetPlayerActor(int32_t index, Actor* actor, FirstPerson* view
         return;
     }
     entry->mActor.Reset(actor);
+    if (entry->mView.Get() != view)
+    {
+        entry->ReleasePlayerHud();
+    }
     entry->mView.Reset(view);
+    // The view's HUD, made as the entry receives it; the same view again keeps its HUD.
+    if (const PlayerHudHooks& hud = GetPlayerHudHooks(); view != nullptr && hud.mCreate != nullptr)
+    {
+        entry->mPlayerHud.Reset(hud.mCreate(index, *view));
+        view->SetPlayerHud(entry->mPlayerHud.Get());
+    }
     GameSystem* application = GetApplication();
     if (view != nullptr)
     {

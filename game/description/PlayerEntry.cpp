@@ -1,6 +1,7 @@
 #include "game/description/PlayerEntry.h"
 
 #include "core/object/ClassRegistry.h"
+#include "game/system/MenuHooks.h"
 
 namespace
 {
@@ -24,4 +25,27 @@ PlayerEntry::PlayerEntry()
     mStatistics.Reset(statistics != nullptr
                           ? static_cast<ActorStatistics*>(statistics->Cast(&ActorStatistics::StaticRttiNode))
                           : nullptr);
+}
+
+PlayerEntry::~PlayerEntry()
+{
+    ReleasePlayerHud();
+}
+
+void PlayerEntry::ReleasePlayerHud()
+{
+    if (!mPlayerHud)
+    {
+        return;
+    }
+    // A view that outlives its entry must not reach the HUD afterwards.
+    if (mView && mView->GetPlayerHud() == mPlayerHud.Get())
+    {
+        mView->SetPlayerHud(nullptr);
+    }
+    if (const PlayerHudHooks& hooks = GetPlayerHudHooks(); hooks.mRelease != nullptr)
+    {
+        hooks.mRelease(mPlayerHud.Get());
+    }
+    mPlayerHud.Reset();
 }

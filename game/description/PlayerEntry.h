@@ -16,14 +16,18 @@
 // the game-mode script function that makes its actor, and what belongs to it for the whole game (statistics,
 // profile, net id) or while it is viewed at this console (the first-person view with its camera and view frustum).
 // The entry holds references on its profile, actor, view, camera and statistics and owns its view frustum and its two
-// checkpoint streams; entries move, never copy. The HUD comes with the HUD library and the post-process state of a
-// viewed player lives beside its drawing in the application object (GameSystem::PlayerView), made while the entry has a
-// view.
+// checkpoint streams; entries move, never copy. It holds the HUD the menus' hooks make for its view; the post-process
+// state of a viewed player lives beside its drawing in the application object (GameSystem::PlayerView), made while the
+// entry has a view.
 struct PlayerEntry
 {
     PlayerEntry();
+    ~PlayerEntry();
     PlayerEntry(PlayerEntry&&) noexcept = default;
     PlayerEntry& operator=(PlayerEntry&&) noexcept = default;
+
+    // Gives the HUD back (through the menus' hook) and takes it from the view.
+    void ReleasePlayerHud();
 
     String mName;
     String mCharacter;
@@ -35,6 +39,8 @@ struct PlayerEntry
     String mCreationFunction;
     Counted<Actor> mActor;
     Counted<FirstPerson> mView;
+    // The HUD the menus' library made for the view (null without that library); the view knows it uncounted.
+    Counted<CoreObject> mPlayerHud;
     Counted<CoreObject> mCamera;
     std::unique_ptr<ViewFrustum> mViewFrustum;
     // A new statistics object for every entry, whatever made it.

@@ -37,6 +37,7 @@
 #include "game/system/LoadingScreen.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
+#include "game/system/MenuMessageQueue.h"
 #include "game/system/NetworkGameManagerService.h"
 #include "game/system/SpawnPointSelection.h"
 #include "game/text/QJLocalizer.h"
@@ -192,6 +193,7 @@ void GameSystem::PublishGlobals(DrovMarkScript* script)
     objects.mMessageQueue = mScriptMessageQueue.Get();
     objects.mLocalizer = mLocalizer.Get();
     objects.mAIManager = mAIManager.Get();
+    objects.mMenuMessageQueue = GetMenuMessageQueue();
     PublishScriptGlobals(script, objects);
 }
 

@@ -1,0 +1,523 @@
+#include "ui/hud/PlayerHud.h"
+
+#include "core/object/ClassRegistry.h"
+#include "entity/actor/Actor.h"
+#include "entity/view/FirstPerson.h"
+#include "entity/view/HudState.h"
+#include "game/description/GamePlayInfo.h"
+#include "tests/game/LumpTestSupport.h"
+#include "tests/support/SystemReportCapture.h"
+#include "ui/UILibrary.h"
+#include "ui/screen/MenuScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// An owner whose life the test switches.
+class HudOwner : public Actor
+{
+public:
+    void SetAliveForTest(bool alive) { mAlive = alive; }
+};
+
+std::vector<std::string> gTranscript;
+
+void RecordText(const HudText& text)
+{
+    char line[256];
+    std::snprintf(line, sizeof(line), "text \"%s\" at (%g, %g) align %d alpha %d", text.mText.GetText(), text.mX,
+                  text.mY, text.mAlign, text.mColour.GetAlpha());
+    gTranscript.emplace_back(line);
+}
+
+void RecordBatch(const HudSpriteBatch& batch)
+{
+    const Array<HudVertex>& vertices = batch.GetVertices();
+    for (int i = 0; i + 3 < vertices.GetCount(); i += 4)
+    {
+        const HudVertex& a = vertices[i];
+        const HudVertex& d = vertices[i + 3];
+        char line[256];
+        std::snprintf(line, sizeof(line), "%s quad (%g, %g)-(%g, %g) uv (%g, %g)-(%g, %g) rgba %d %d %d %d",
+                      batch.mName, a.mX, a.mY, d.mX, d.mY, a.mU, a.mV, d.mU, d.mV, a.mColour.GetRed(),
+                      a.mColour.GetGreen(), a.mColour.GetBlue(), a.mColour.GetAlpha());
+        gTranscript.emplace_back(line);
+    }
+}
+
+// A view with an owner, its HUD, the transcript of what the HUD hands on; NTSC, 4:3 unless a test says otherwise.
+class PlayerHudTest : public LumpWorld
+{
+protected:
+    PlayerHudTest()
+    {
+        RegisterUI();
+        SendCreateCallback callback(nullptr);
+        mView.Reset(RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback)));
+        mView->SetOwner(mOwner.Get());
+        PlayerHud::Create(mHud, mView.Get(), mView->GetHudState());
+        mSavedTextSink = PlayerHud::SetTextSink(&RecordText);
+        mSavedBatchSink = HudSpriteBatch::SetSink(&RecordBatch);
+        UpdateMenuScreenScale(0, 0);
+        gTranscript.clear();
+    }
+    ~PlayerHudTest() override
+    {
+        (void)PlayerHud::SetTextSink(mSavedTextSink);
+        (void)HudSpriteBatch::SetSink(mSavedBatchSink);
+        PlayerHud::ReleaseHud(mHud);
+        UpdateMenuScreenScale(0, 0);
+    }
+
+    // One frame of dt seconds on a 512 x height viewport.
+    void Frame(float dt, float height = 448.0f)
+    {
+        PlayerHudFrame frame;
+        frame.mViewportWidth = 512.0f;
+        frame.mViewportHeight = height;
+        frame.mTimeStep = dt;
+        frame.mTimeStepMs = int(dt * 1000.0f + 0.5f);
+        frame.mGameTimeStep = dt;
+        PlayerHud::Draw(mHud.Get(), frame);
+    }
+    void Notify(const char* text, float hold, float fadeIn, float fadeOut)
+    {
+        HudState::Notification notice;
+        notice.mText = String(text);
+        notice.mValues[0] = hold;
+        notice.mValues[1] = fadeIn;
+        notice.mValues[2] = fadeOut;
+        mView->GetHudState()->mNotifications.Add(notice);
+    }
+
+    Counted<HudOwner> mOwner{new HudOwner()};
+    Counted<FirstPerson> mView;
+    Counted<PlayerHud> mHud;
+    PlayerHud::TextSink mSavedTextSink = nullptr;
+    HudSpriteBatch::Sink mSavedBatchSink = nullptr;
+};
+
+TEST_F(PlayerHudTest, TheLogicalHeightAndTheAnchorsFollowTheVideoMode)
+{
+    struct Case
+    {
+        const char* mName;
+        int mVideoMode;
+        float mViewportHeight;
+        float mHeight;
+        // y 0, 244 and 448 through the top, centre and bottom anchors.
+        float mTop;
+        float mCentre;
+        float mBottom;
+    };
+    const float pal = 8.0f / 7.0f;
+    const Case cases[] = {
+        {"NTSC", 0, 448.0f, 448.0f, 0.0f, 244.0f, 448.0f},
+        {"PAL, a 512-line viewport", 1, 512.0f, 448.0f, 0.0f, 244.0f * pal, 448.0f * pal},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        UpdateMenuScreenScale(c.mVideoMode, 0);
+        // Without an application the aspect is 4:3 (the menus' screen mapping has the wide cases).
+        PlayerHudFrame frame;
+        frame.mViewportWidth = 512.0f;
+        frame.mViewportHeight = c.mViewportHeight;
+        PlayerHud::Draw(mHud.Get(), frame);
+        EXPECT_FLOAT_EQ(mHud->GetViewWidth(), 512.0f);
+        EXPECT_FLOAT_EQ(mHud->GetViewHeight(), c.mHeight);
+        const float lines[3] = {0.0f, 244.0f, 448.0f};
+        const float expected[3] = {c.mTop, c.mCentre, c.mBottom};
+        for (int adjust = 0; adjust < 3; ++adjust)
+        {
+            const HudAnchor& anchor = mHud->GetAnchor(adjust);
+            EXPECT_NEAR(lines[adjust] * anchor.mScale + anchor.mOffset, expected[adjust], 1e-3f) << adjust;
+        }
+        // A point off the base lines moves with the scale.
+        EXPECT_NEAR(mHud->GetAnchor(kAdjustBottom).mScale, c.mVideoMode != 0 ? pal : 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(PlayerHudTest, ADeadOwnerStopsTheHudAtOnceAndItResumesWithItsTimers)
+{
+    mView->GetHudState()->mReceivedHits.Add(HitInfo());
+    Frame(0.1f);
+    EXPECT_EQ(mHud->GetHitFlashMs(), 700);
+    gTranscript.clear();
+    Notify("Hold", 10.0f, 0.0f, 0.0f);
+    mOwner->SetAliveForTest(false);
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame(0.1f);
+    }
+    EXPECT_EQ(mHud->GetHitFlashMs(), 700);
+    EXPECT_FLOAT_EQ(mHud->GetDamageTimers()[PlayerHud::kBandFront], 1.4f);
+    EXPECT_TRUE(gTranscript.empty());
+    // The posted notice waited in the state.
+    EXPECT_EQ(mView->GetHudState()->mNotifications.GetCount(), 1);
+    mOwner->SetAliveForTest(true);
+    mView->GetHudState()->mReceivedHits.Clear(true);
+    Frame(0.1f);
+    EXPECT_EQ(mHud->GetHitFlashMs(), 600);
+    EXPECT_NEAR(mHud->GetDamageTimers()[PlayerHud::kBandFront], 1.3f, 1e-6f);
+    ASSERT_EQ(mHud->GetNotices().GetCount(), 1);
+}
+
+TEST_F(PlayerHudTest, TwoNoticesOfOneTextInAFrameLeaveOneRestartedByTheSecond)
+{
+    Notify("Go", 5.0f, 1.0f, 1.0f);
+    Frame(0.5f);
+    ASSERT_EQ(mHud->GetNotices().GetCount(), 1);
+    Notify("Go", 2.0f, 0.25f, 0.5f);
+    Notify("Other", 2.0f, 0.5f, 0.5f);
+    Notify("Go", 3.0f, 1.0f, 2.0f);
+    Frame(0.25f);
+    ASSERT_EQ(mHud->GetNotices().GetCount(), 2);
+    const GameNotice& go = mHud->GetNotices()[0];
+    EXPECT_STREQ(go.mText.GetText(), "Go");
+    EXPECT_EQ(go.mPhase, GameNotice::kFadeIn);
+    EXPECT_FLOAT_EQ(go.mTimer, 0.75f);
+    EXPECT_FLOAT_EQ(go.mHoldTime, 3.0f);
+    EXPECT_FLOAT_EQ(go.mFadeOutTime, 2.0f);
+    EXPECT_STREQ(mHud->GetNotices()[1].mText.GetText(), "Other");
+    EXPECT_TRUE(mView->GetHudState()->mNotifications.IsEmpty());
+    // Drawn in the middle of the view, one line each, at their fade-in's opacity.
+    const std::vector<std::string> expected = {
+        "text \"Go\" at (256, 224) align 2 alpha 63",
+        "text \"Other\" at (256, 225) align 2 alpha 127",
+    };
+    ASSERT_GE(gTranscript.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(gTranscript.end() - 2, gTranscript.end()), expected);
+}
+
+TEST_F(PlayerHudTest, ANoticeRunsThroughItsPhasesAndGoes)
+{
+    struct Step
+    {
+        float mDt;
+        int mPhase;
+        int mCount;
+    };
+    Notify("N", 1.0f, 0.5f, 0.5f);
+    const Step steps[] = {{0.25f, GameNotice::kFadeIn, 1},  {0.25f, GameNotice::kHold, 1},
+                          {0.75f, GameNotice::kHold, 1},    {0.25f, GameNotice::kFadeOut, 1},
+                          {0.25f, GameNotice::kFadeOut, 1}, {0.25f, -1, 0}};
+    int frame = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(frame++);
+        Frame(step.mDt);
+        ASSERT_EQ(mHud->GetNotices().GetCount(), step.mCount);
+        if (step.mCount > 0)
+        {
+            EXPECT_EQ(mHud->GetNotices()[0].mPhase, step.mPhase);
+        }
+    }
+}
+
+TEST_F(PlayerHudTest, TheTextPassSkipsEmptyTextsAndTextsAtTheOrigin)
+{
+    mHud->AddText({String("origin"), Colour(255, 255, 255), 0.0f, 0.0f, 1});
+    mHud->AddText({String(""), Colour(255, 255, 255), 10.0f, 10.0f, 1});
+    mHud->AddText({String("x only"), Colour(255, 255, 255), 0.0f, 5.0f, 1});
+    mHud->AddText({String("y only"), Colour(255, 255, 255), 5.0f, 0.0f, -1});
+    Frame(0.0f);
+    const std::vector<std::string> expected = {
+        "text \"x only\" at (0, 5) align 1 alpha 255",
+        "text \"y only\" at (5, 0) align -1 alpha 255",
+    };
+    EXPECT_EQ(gTranscript, expected);
+    // The list is the frame's.
+    gTranscript.clear();
+    Frame(0.0f);
+    EXPECT_TRUE(gTranscript.empty());
+}
+
+TEST_F(PlayerHudTest, TheFadeScalesAlphaAndTheTimersRunUnderIt)
+{
+    const struct
+    {
+        float mFade;
+        int mAlpha;
+    } cases[] = {{0.0f, 200}, {0.5f, 100}, {0.75f, 50}, {1.0f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mFade);
+        PlayerHud::SetFade(mHud.Get(), c.mFade);
+        EXPECT_EQ(mHud->FadeColour(Colour(10, 20, 30, 200)).GetAlpha(), c.mAlpha);
+        EXPECT_EQ(mHud->FadeColour(Colour(10, 20, 30, 200)).GetRed(), 10);
+    }
+    mView->GetHudState()->mReceivedHits.Add(HitInfo());
+    Frame(0.25f);
+    EXPECT_EQ(mHud->GetHitFlashMs(), 550);
+    Notify("Kept", 1.0f, 0.0f, 0.0f);
+    Frame(0.0f);
+    // The notices keep their own colour under the fade.
+    EXPECT_EQ(gTranscript.back(), "text \"Kept\" at (256, 224) align 2 alpha 255");
+}
+
+TEST_F(PlayerHudTest, AQuadPassesItsAnchorAndTexelCentres)
+{
+    HudSpriteBatch batch;
+    batch.mName = "Parts";
+    batch.SetTexture(nullptr, 8);
+    batch.Begin();
+    const HudAnchor anchor{2.0f, 10.0f};
+    batch.AddQuad(batch.TexelRect(0, 0, 1, 1), {1.0f, 2.0f, 3.0f, 4.0f}, anchor, Colour(1, 2, 3, 4));
+    HudQuad quad;
+    const Vector2 corners[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {2.0f, 0.0f}, {2.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        quad.mCorners[i] = corners[i];
+        quad.mColours[i] = Colour(uint8_t(i), 0, 0, 255);
+    }
+    batch.AddFreeQuad(quad, 5, 6, anchor, 0.0f, 0.0f);
+    batch.End();
+    ASSERT_EQ(batch.GetVertices().GetCount(), 8);
+    // The order (x0, y0), (x0, y1), (x1, y0), (x1, y1); y through the anchor; texel centres of a 1 x 1 texture.
+    const float expected[8][4] = {{1, 14, 0.5f, 0.5f}, {1, 18, 0.5f, 1.5f}, {3, 14, 1.5f, 0.5f}, {3, 18, 1.5f, 1.5f},
+                                  {5, 22, 0.5f, 0.5f}, {5, 24, 0.5f, 1.5f}, {7, 22, 2.5f, 0.5f}, {7, 24, 2.5f, 1.5f}};
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        const HudVertex& v = batch.GetVertices()[i];
+        EXPECT_FLOAT_EQ(v.mX, expected[i][0]);
+        EXPECT_FLOAT_EQ(v.mY, expected[i][1]);
+        EXPECT_FLOAT_EQ(v.mZ, 0.5f);
+        EXPECT_FLOAT_EQ(v.mU, expected[i][2]);
+        EXPECT_FLOAT_EQ(v.mV, expected[i][3]);
+    }
+    EXPECT_EQ(batch.GetVertices()[5].mColour.GetRed(), 1);
+    EXPECT_EQ(gTranscript.size(), 2u);
+}
+
+TEST_F(PlayerHudTest, QuadsBeyondABatchsCapacityAreDroppedAndSaidOncePerHud)
+{
+    HudSpriteBatch& batch = mHud->mIconsBatch;
+    Frame(0.0f); // the set-up gives the capacities
+    ASSERT_EQ(batch.GetCapacity(), PlayerHud::kIconsCapacity);
+    SystemReportCapture reports;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        batch.Begin();
+        for (int i = 0; i < 10; ++i)
+        {
+            batch.AddQuad(batch.TexelRect(0, 0, 1, 1), {0.0f, 0.0f, 1.0f, 1.0f}, HudAnchor{}, Colour(255, 255, 255));
+        }
+        EXPECT_EQ(batch.GetVertices().GetCount(), PlayerHud::kIconsCapacity);
+        mHud->mCrosshairBatch.Begin();
+        for (int i = 0; i < 3; ++i)
+        {
+            mHud->mCrosshairBatch.AddQuad({}, {0.0f, 0.0f, 1.0f, 1.0f}, HudAnchor{}, Colour(255, 255, 255));
+        }
+        EXPECT_EQ(mHud->mCrosshairBatch.GetVertices().GetCount(), PlayerHud::kCrosshairCapacity);
+    }
+    const std::vector<std::string>& said = SystemReportCapture::Reports();
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& report)
+                            { return report.find("more than its") != std::string::npos; }),
+              1);
+}
+
+// The game system's side: a player entry that receives a view gets its HUD through the hooks the registration
+// installed; the same view again keeps it; losing the view or the entry gives it up and takes it from the view.
+TEST_F(PlayerHudTest, AnEntryMakesItsViewsHudAndGivesItUp)
+{
+    SendCreateCallback callback(nullptr);
+    Counted<FirstPerson> view(
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback)));
+    Counted<FirstPerson> other(
+        RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback)));
+    view->SetOwner(mOwner.Get());
+    Counted<GamePlayInfo> game{new GamePlayInfo()};
+    (void)game->AddPlayerConfiguration(String("P"), String("Corwell"), String("UCF"), String(), String(), -1);
+
+    game->SetPlayerActor(0, mOwner.Get(), view.Get());
+    auto* hud = RttiCast<PlayerHud>(view->GetPlayerHud());
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->NeedsSetup());
+    game->SetPlayerActor(0, mOwner.Get(), view.Get());
+    EXPECT_EQ(view->GetPlayerHud(), hud);
+
+    // It draws over that view: the view's notices reach it.
+    HudState::Notification notice;
+    notice.mText = String("Mine");
+    notice.mValues[0] = 1.0f;
+    view->GetHudState()->mNotifications.Add(notice);
+    PlayerHudFrame frame;
+    PlayerHud::Draw(hud, frame);
+    EXPECT_EQ(hud->GetNotices().GetCount(), 1);
+
+    game->SetPlayerActor(0, mOwner.Get(), other.Get());
+    EXPECT_EQ(view->GetPlayerHud(), nullptr);
+    ASSERT_NE(other->GetPlayerHud(), nullptr);
+    game->SetPlayerActor(0, mOwner.Get(), nullptr);
+    EXPECT_EQ(other->GetPlayerHud(), nullptr);
+
+    game->SetPlayerActor(0, mOwner.Get(), view.Get());
+    EXPECT_NE(view->GetPlayerHud(), nullptr);
+    game->RemovePlayer(0);
+    EXPECT_EQ(view->GetPlayerHud(), nullptr);
+}
+
+// The prompt icon rises while an action is offered and halves away after; the fade scales it. Without a character the
+// icons texture is a texel wide, so the texture coordinates are the texel rectangle's own.
+TEST_F(PlayerHudTest, ThePromptIconRisesWhileOfferedAndHalvesAfter)
+{
+    struct Step
+    {
+        int mPrompt;
+        float mFade;
+        int mFlash;
+        const char* mQuad; // null: no quad
+    };
+    const Step steps[] = {
+        {1, 0.0f, 127, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 127"},
+        {1, 0.0f, 191, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 191"},
+        {1, 0.5f, 223, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 111"},
+        {HudState::kNoPrompt, 0.0f, 111,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 111"},
+        {0, 1.0f, 55, "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 0"},
+        {HudState::kNoPrompt, 0.0f, 27,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 27"},
+        {HudState::kNoPrompt, 0.0f, 13,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 13"},
+        {HudState::kNoPrompt, 0.0f, 6,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 6"},
+        {HudState::kNoPrompt, 0.0f, 3,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 3"},
+        {HudState::kNoPrompt, 0.0f, 1,
+         "Icons quad (240, 360)-(273, 399) uv (16.5, 0.5)-(49.5, 39.5) rgba 255 255 255 1"},
+        {HudState::kNoPrompt, 0.0f, 0, nullptr},
+    };
+    int frame = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(frame++);
+        gTranscript.clear();
+        mView->GetHudState()->mActionPrompt = step.mPrompt;
+        PlayerHud::SetFade(mHud.Get(), step.mFade);
+        Frame(1.0f / 60.0f);
+        EXPECT_EQ(mHud->GetPromptFlash(), step.mFlash);
+        const std::vector<std::string> expected =
+            step.mQuad != nullptr ? std::vector<std::string>{step.mQuad} : std::vector<std::string>{};
+        EXPECT_EQ(gTranscript, expected);
+    }
+}
+
+// A checkpoint shows "CheckPoint" for a second, fades it over the next; a new one restarts it. Without a character's
+// font the line has no height, so the text sits on line 155.
+TEST_F(PlayerHudTest, TheCheckpointNoticeHoldsASecondAndFadesOverTheNext)
+{
+    struct Step
+    {
+        bool mTaken;
+        float mDt;
+        float mFade;
+        int mAlpha; // -1: no text
+    };
+    const Step steps[] = {{true, 0.5f, 0.0f, 255},  {false, 0.5f, 0.0f, 255}, {false, 0.5f, 0.0f, 127},
+                          {false, 0.25f, 0.5f, 31}, {true, 0.25f, 0.0f, 255}, {false, 1.75f, 0.0f, 0},
+                          {false, 0.1f, 0.0f, -1}};
+    int frame = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(frame++);
+        gTranscript.clear();
+        mView->GetHudState()->mFrameFlag = step.mTaken ? 1 : 0;
+        PlayerHud::SetFade(mHud.Get(), step.mFade);
+        Frame(step.mDt);
+        std::vector<std::string> expected;
+        if (step.mAlpha >= 0)
+        {
+            expected.push_back("text \"CheckPoint\" at (256, 155) align 0 alpha " + std::to_string(step.mAlpha));
+        }
+        EXPECT_EQ(gTranscript, expected);
+    }
+}
+
+// A hit lights the band of the side it came from: within half the view's horizontal angle (30 degrees here) the top,
+// beyond 160 degrees the bottom, between them the side; from another entity by where it stands, else along the hit.
+TEST_F(PlayerHudTest, AHitLightsTheBandOfItsSide)
+{
+    struct Case
+    {
+        const char* mName;
+        float mDegrees; // the hit's direction, positive to the left; ignored with an attacker
+        bool mAttacker; // another entity at mAt strikes
+        Vector3 mAt;
+        int mBand;
+    };
+    const Case cases[] = {
+        {"ahead", 0.0f, false, {}, PlayerHud::kBandFront},
+        {"inside the view", 29.0f, false, {}, PlayerHud::kBandFront},
+        {"just left of it", 31.0f, false, {}, PlayerHud::kBandLeft},
+        {"just right of it", -31.0f, false, {}, PlayerHud::kBandRight},
+        {"far left", 159.0f, false, {}, PlayerHud::kBandLeft},
+        {"behind on the left", 161.0f, false, {}, PlayerHud::kBandBack},
+        {"behind on the right", -161.0f, false, {}, PlayerHud::kBandBack},
+        {"exactly behind", 180.0f, false, {}, PlayerHud::kBandBack},
+        {"an attacker behind", 90.0f, true, {0.0f, -5.0f, 0.0f}, PlayerHud::kBandBack},
+        {"an attacker to the right", 0.0f, true, {5.0f, 0.5f, 0.0f}, PlayerHud::kBandRight},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        mHud->Reset();
+        HitInfo hit;
+        hit.mVictim.Reset(mOwner.Get());
+        const float radians = c.mDegrees / 57.2958f;
+        hit.mDirection = Vector3(-std::sin(radians), std::cos(radians), 0.0f);
+        Counted<HudOwner> attacker{new HudOwner()};
+        if (c.mAttacker)
+        {
+            (void)attacker->Teleport(c.mAt, Quaternion::Identity, true);
+            hit.mAttacker.Reset(attacker.Get());
+        }
+        mView->GetHudState()->mReceivedHits.Clear(true);
+        mView->GetHudState()->mReceivedHits.Add(hit);
+        Frame(0.25f);
+        for (int band = 0; band < 4; ++band)
+        {
+            EXPECT_FLOAT_EQ(mHud->GetDamageTimers()[band], band == c.mBand ? 1.25f : 0.0f) << band;
+        }
+    }
+}
+
+// The bands cover the viewport's edges a quarter of its height deep, opaque for half a second and fading over the
+// last, whatever the HUD's fade.
+TEST_F(PlayerHudTest, TheBandsFadeOverTheirLastSecondAndIgnoreTheHudsFade)
+{
+    HitInfo hit;
+    hit.mDirection = Vector3(0.0f, -1.0f, 0.0f);
+    mView->GetHudState()->mReceivedHits.Add(hit);
+    hit.mDirection = Vector3(1.0f, 0.0f, 0.0f);
+    mView->GetHudState()->mReceivedHits.Add(hit);
+    PlayerHud::SetFade(mHud.Get(), 1.0f);
+    Frame(0.75f);
+    const std::vector<std::string> first = {
+        "Hit overlay quad (400, 0)-(512, 448) uv (0, 1)-(1, 0) rgba 255 255 255 255",
+        "Hit overlay quad (0, 336)-(512, 448) uv (0, 1)-(1, 0) rgba 255 255 255 255",
+    };
+    EXPECT_EQ(gTranscript, first);
+    mView->GetHudState()->mReceivedHits.Clear(true);
+    gTranscript.clear();
+    Frame(0.5f); // 0.75 left
+    gTranscript.clear();
+    Frame(0.5f); // 0.25 left when drawn
+    EXPECT_EQ(gTranscript.size(), 2u);
+    EXPECT_NE(gTranscript[0].find("rgba 255 255 255 63"), std::string::npos) << gTranscript[0];
+    gTranscript.clear();
+    Frame(0.5f);
+    EXPECT_TRUE(gTranscript.empty());
+}
+
+} // namespace

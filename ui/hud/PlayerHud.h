@@ -1,0 +1,158 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
+#include "base/containers/String.h"
+#include "base/image/Colour.h"
+#include "core/object/ClassRegistration.h"
+#include "core/object/CoreObject.h"
+#include "ui/hud/GameNotice.h"
+#include "ui/hud/HudSpriteBatch.h"
+
+class FirstPerson;
+class Texture;
+struct HudState;
+
+// A text the elements queue during the frame, drawn in one pass at its end in the default font. Its colour has the
+// HUD's fade applied and its y its anchor; align 0 centres it on x, 1 starts it at x, -1 ends it at x.
+struct HudText
+{
+    String mText;
+    Colour mColour;
+    float mX = 0.0f;
+    float mY = 0.0f;
+    int mAlign = 0;
+};
+
+// What the HUD draws one frame with: the viewport's size in pixels and the frame's time steps.
+struct PlayerHudFrame
+{
+    float mViewportWidth = 512.0f;
+    float mViewportHeight = 448.0f;
+    float mTimeStep = 0.0f;     // seconds
+    int mTimeStepMs = 0;        // milliseconds
+    float mGameTimeStep = 0.0f; // the game clock's step, which moves the notices
+};
+
+// One local player's HUD: the 2D overlay over that player's first-person view. It never decides anything: each frame
+// it reads the view (its owner and the owner's weapons and character), the view's HudState and the owner's playable
+// character, and draws the elements in a fixed order. Layouts are in view pixels with the logical height H (the
+// viewport's height over the vertical scale, 8/7 in PAL), and every y passes one of three anchors (top, the centre
+// line 244, the bottom line 448) so that one set of numbers serves every video mode and aspect.
+//
+// The HudState fields it reads, by the names the elements' descriptions use: weaponMode is mViewModeCode,
+// reloadState mReloadStage, weaponReady mCanFire, grenadeCount mGrenadeCount, promptCode mActionPrompt, hits
+// mReceivedHits, targetCode mAimResult, aimOffset mScreenOffset, stamina mStamina, notifications mNotifications,
+// pickupShown/pickupWeaponType/pickupAmount mPickupNotice, weaponPickupShown mWeaponPickupNotices,
+// hintRequest/hintHoldTime mMessageItem/mMessageValue, showWeaponIcon mSelectButtonDown; the three unnamed flag bytes
+// are checkpointTaken mFrameFlag, showPosition mLastingFlag and showScores mFrameFlag2.
+//
+// Every colour it builds is multiplied by 1 - fade, except those of the damage bands, the slanted health gauge, the
+// tutorial hint box, the script notices and the score panel. Main thread only.
+class PlayerHud : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(PlayerHud)
+
+public:
+    // Vertex capacities of the batches: layouts stay within them.
+    static constexpr int kPartsCapacity = 1280;
+    static constexpr int kIconsCapacity = 32;
+    static constexpr int kCrosshairCapacity = 8;
+    static constexpr int kTutorialCapacity = 64;
+    static constexpr int kMessageCapacity = 36;
+    static constexpr int kWeaponIconCapacity = 32;
+    static constexpr float kMaxDamageTime = 1.5f;
+    static constexpr int kHitFlashMs = 800;
+    static constexpr float kCheckpointTime = 2.0f;
+
+    // Makes the HUD in the holder when it is empty, then (new or not) points it at the view and its state.
+    static PlayerHud* Create(Counted<PlayerHud>& holder, FirstPerson* view, HudState* state);
+    // Gives up what the HUD holds and empties the holder (the name Release is the reference count's).
+    static void ReleaseHud(Counted<PlayerHud>& holder);
+    static void SetFade(PlayerHud* holder, float fade);
+    // Draws one frame; nothing while the view's owner is not alive (and nothing moves on then).
+    static void Draw(PlayerHud* holder, const PlayerHudFrame& frame);
+
+    // Timers, flashes and memories to 0; the notices go.
+    void Reset();
+    // Points the HUD at the view it draws over and the view's state (not owned).
+    void Attach(FirstPerson* view, HudState* state);
+    // Forgets the view and lets go of the notices and texts, as the HUD is given up.
+    void Detach();
+    // The colour with its alpha times 1 - fade (truncated).
+    Colour FadeColour(const Colour& colour) const;
+    // Queues a text for the frame's text pass.
+    void AddText(const HudText& text);
+
+    // Where the text pass and the notices' lines go (nothing by default), and the one before. A notice's line has
+    // its opacity in the colour's alpha and align 2 (centred on x, its line index in y).
+    using TextSink = void (*)(const HudText& text);
+    static TextSink SetTextSink(TextSink sink);
+
+    float GetViewWidth() const { return mViewWidth; }
+    float GetViewHeight() const { return mViewHeight; }
+    const HudAnchor& GetAnchor(int adjust) const;
+    float GetFade() const { return mFade; }
+    const Array<GameNotice>& GetNotices() const { return mNotices; }
+    const float* GetDamageTimers() const { return mDamageTimers; }
+    int GetHitFlashMs() const { return mHitFlashMs; }
+    int GetPromptFlash() const { return mPromptFlash; }
+    bool NeedsSetup() const { return mNeedsSetup; }
+
+    HudSpriteBatch mPartsBatch;
+    HudSpriteBatch mIconsBatch;
+    HudSpriteBatch mCrosshairBatch;
+    HudSpriteBatch mTutorialBatch;
+    HudSpriteBatch mMessageBatch;
+    HudSpriteBatch mWeaponIconBatch;
+    // The damage bands' quads, over the hit overlay.
+    HudSpriteBatch mBandsBatch;
+
+    // The damage timers' order.
+    static constexpr int kBandFront = 0;
+    static constexpr int kBandRight = 1;
+    static constexpr int kBandBack = 2;
+    static constexpr int kBandLeft = 3;
+
+    PlayerHud();
+
+private:
+    void SetUp();
+    void DrawElements(const PlayerHudFrame& frame);
+    // The action prompt's icon above the bottom line.
+    void DrawPrompt(float bottom);
+    // "CheckPoint" for two seconds after a checkpoint is taken.
+    void DrawCheckpointNotice(float dt);
+    // The frame's hits light the band of the side they came from; the lit bands are drawn over the whole viewport.
+    void TakeHits();
+    void DrawDamageBands(const PlayerHudFrame& frame);
+    void UpdateNotices(const PlayerHudFrame& frame);
+    void DrawTexts();
+
+    Texture* mHitOverlay = nullptr;
+    FirstPerson* mFirstPerson = nullptr;
+    HudState* mHudState = nullptr;
+    float mDamageTimers[4] = {};
+    int mHitFlashMs = 0;
+    float mViewWidth = 0.0f;
+    float mViewHeight = 0.0f;
+    float mHalfWidth = 0.0f;
+    float mHalfHeight = 0.0f;
+    HudAnchor mAnchors[3];
+    bool mNeedsSetup = true;
+    bool mOverflowSaid = false;
+    float mFade = 0.0f;
+    int mShownClip = 0;
+    int mShownSpare = 0;
+    float mReloadBlend = 0.0f;
+    float mWeaponIconTimer = 0.0f;
+    int mPromptFlash = 0;
+    float mCheckpointTimer = 0.0f;
+    Array<GameNotice> mNotices;
+    Array<HudText> mTextList;
+};
+
+// The HUD hooks of the game system (game/system/MenuHooks.h): the player entry holds the HUD made for its view.
+CoreObject* CreatePlayerHudHook(int player, FirstPerson& view);
+void ReleasePlayerHudHook(CoreObject* hud);
+void DrawPlayerHudHook(CoreObject* hud, float dt);
