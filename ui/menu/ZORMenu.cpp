@@ -24,6 +24,7 @@
 #include "render/screen/Draw2D.h"
 #include "render/texture/Texture.h"
 #include "sound/UsbKeyboard.h"
+#include "ui/menu/DialogBox.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/text/GameStyledTextParser.h"
@@ -138,8 +139,8 @@ ActorStatistics* GetCurrentPlayerStatistics()
 
 DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
 {
-    // In the order of the whole table; the methods of the dialog boxes, sounds, streams, movies, backgrounds and of
-    // the widgets not built yet take their places as they come.
+    // In the order of the whole table; the methods of the backgrounds and of the widgets not built yet take their
+    // places as they come.
     DROVMARK_SCRIPT_METHOD(SetBurnSpeed, "f", "");
     DROVMARK_SCRIPT_METHOD(SetBurnIntensity, "f", "");
     DROVMARK_SCRIPT_METHOD(SwitchToMenu, "sb", "");
@@ -149,11 +150,22 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(GetTime, "", "f");
     DROVMARK_SCRIPT_METHOD(IsKeyPressed, "", "b");
     DROVMARK_SCRIPT_METHOD(GetPressedKey, "", "s");
+    DROVMARK_SCRIPT_METHOD(BeginDialogBoxScope, "", "");
+    DROVMARK_SCRIPT_METHOD(EndDialogBoxScope, "", "");
+    DROVMARK_NAMED_SCRIPT_METHOD("DialogBox", RunDialogBox, "sss", "i");
+    DROVMARK_SCRIPT_METHOD(DialogBoxOnTimer, "ssf", "");
+    DROVMARK_SCRIPT_METHOD(DialogBoxOnHold, "sss", "");
+    DROVMARK_SCRIPT_METHOD(ChangeCurrentDialogBox, "sss", "");
     DROVMARK_SCRIPT_METHOD(FindTypeface, "s", "o");
     DROVMARK_NAMED_SCRIPT_METHOD("CreateTypeface", FindTypeface, "s", "o");
     DROVMARK_SCRIPT_METHOD(CreateSelection, "", "o");
     DROVMARK_SCRIPT_METHOD(PlayMovie, "s", "");
     DROVMARK_SCRIPT_METHOD(SetCurrentPlayerIndex, "i", "");
+    DROVMARK_SCRIPT_METHOD(SetMoveSound, "s", "");
+    DROVMARK_SCRIPT_METHOD(PlaySound, "s", "");
+    DROVMARK_SCRIPT_METHOD(StartStream, "sb", "");
+    DROVMARK_SCRIPT_METHOD(StopStream, "", "");
+    DROVMARK_SCRIPT_METHOD(FadeStreamTo, "sbf", "");
     DROVMARK_SCRIPT_METHOD(SetTextFormat, "o{Typeface}ii", "");
     DROVMARK_SCRIPT_METHOD(SetTypeface, "o{Typeface}", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetColor", SetStyleColor, "s", "");
@@ -183,6 +195,11 @@ void ZORMenu::SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard)
     gPadOverride = pad;
     gKeyboardOverride = keyboard;
     gInputOverridden = pad != nullptr || keyboard != nullptr;
+}
+
+ControllerDevice* ZORMenu::GetInputPad()
+{
+    return MenuPad();
 }
 
 bool ZORMenu::Begin(MenuListener* listener, const String& name)
@@ -358,6 +375,7 @@ void ZORMenu::UpdateFrame()
     message.mDeltaMs = mClock.mDelta;
     message.mDelta = float(mClock.mDelta) * 0.001f;
     (void)mDatabase->BroadcastMessage(message);
+    UpdateStreams(message.mDelta);
 }
 
 void ZORMenu::DrawFrame()
@@ -839,6 +857,9 @@ void ZORMenu::End()
     mCurrentPage.mWidgets.Clear(false);
     mPages.clear();
     mSelections.Clear(false);
+    mDialogBox.reset();
+    StopStream();
+    mMoveSound = nullptr;
     mMadeWidgets.Clear(false);
     mScript = nullptr;
     mBurnTexture = nullptr;

@@ -8,6 +8,7 @@
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
 #include "core/world/GameClock.h"
+#include "sound/SoundInstance.h"
 #include "ui/widgets/MenuPage.h"
 #include "ui/widgets/MenuWidgetContext.h"
 #include "ui/widgets/MenuWidgetStyle.h"
@@ -17,6 +18,8 @@
 
 class ControllerDevice;
 class CoreScript;
+class DialogBox;
+class SoundResource;
 class KeyboardDevice;
 class MenuDrawObject;
 class MenuImage;
@@ -122,9 +125,38 @@ public:
     void SetTypeface(Typeface* typeface);
     // A new selection list, the manager's until the set ends.
     MenuSelection* CreateSelection();
-    // The selection's move sound; the sounds themselves come with the menu's sounds, until then only the requests are
-    // counted.
-    void PlayMoveSound() { ++mMoveSoundRequests; }
+    // Sounds (ZORMenuSounds.cpp): the "SoundResource" objects of the menu's database, by exact name; an unknown name
+    // does nothing. Effects play at the application's "Effects volume".
+    void SetMoveSound(const String& name);
+    // The selection lists' move sound; the requests are counted, also without a sound.
+    void PlayMoveSound();
+    void PlaySound(const String& name);
+    // Stops every stream, then starts the named one at full volume (none when the name is unknown).
+    void StartStream(const String& name, bool loop);
+    void StopStream();
+    // Starts the named stream silent and raises it to full volume over the time while the stream started last falls
+    // to silence; the others play on.
+    void FadeStreamTo(const String& name, bool loop, float seconds);
+    // The fades' frame step: a stream fallen silent is stopped and let go.
+    void UpdateStreams(float dt);
+
+    // Dialog boxes (ZORMenuDialogs.cpp). Each call but the scope's end and ChangeCurrentDialogBox runs its own frames
+    // until the box is done or the host stops; without an open scope the box is opened for the call and closed before
+    // it returns. The page's "Update" is not called meanwhile.
+    void BeginDialogBoxScope();
+    void EndDialogBoxScope();
+    // The menu key slot of the chosen control (4 when none was chosen).
+    int RunDialogBox(const String& header, const String& text, const String& controls);
+    void DialogBoxOnTimer(const String& header, const String& text, float seconds);
+    // Until the script's function has answered true and the box has opened.
+    void DialogBoxOnHold(const String& header, const String& text, const String& function);
+    void ChangeCurrentDialogBox(const String& header, const String& text, const String& controls);
+    // Replaces the box's controls by those of a list "KEY;label|KEY;label"; an unknown key name gives the code -1.
+    static void SetDialogControls(DialogBox& box, const String& controls);
+    // The key slot of a pad key code; 4 for a code of no slot.
+    static int GetKeySlotOfCode(int32_t code);
+    // A key name of the controls lists ("JOY_SELECT", any case) as its key code; -1 when unknown.
+    static int32_t GetDialogKeyCode(const String& name);
 
     void InitPage(const String& name);
     // Exact, case-sensitive; null when absent.
@@ -140,11 +172,24 @@ public:
 
     // The devices the menus read; by default pad 0 and the keyboard of the pad manager. Null puts the default back.
     static void SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard);
+    static ControllerDevice* GetInputPad();
     // Off by default: the keyboard's debug keys (usage 22 switches the debug text, '*' replaces the typed text by
     // "<"), which would otherwise fire while a player types a name.
     static bool sDebugKeys;
     static bool sDebugText;
 
+    struct StreamFade
+    {
+        Counted<SoundInstance> mInstance;
+        float mVolume = 0.0f;
+        // Volume per second.
+        float mRate = 0.0f;
+    };
+    // In the order they started.
+    std::vector<StreamFade> mStreams;
+    SoundResource* mMoveSound = nullptr;
+    // The box of the open dialog-box scope.
+    std::unique_ptr<DialogBox> mDialogBox;
     MenuPage mCurrentPage;
     std::vector<std::unique_ptr<MenuPage>> mPages;
     Array<Counted<MenuSelection>> mSelections;
@@ -175,6 +220,15 @@ public:
 
 private:
     void AdvanceClock();
+    enum class DialogStep
+    {
+        kNone,
+        kPadToBox,
+        kTimer,
+        kHold,
+    };
+    // Dialog frames until the box is done or the host stops; the timer's and the hold's ends are theirs.
+    void RunDialogFrames(DialogStep step, float timeLeft, const String& function);
     // One frame's steps between the listener's two callbacks, then its presentation; the page transitions read the
     // pad after the update.
     void ListenedFrame(bool readPad);

@@ -1,0 +1,254 @@
+#include "base/system/ConsoleSystem.h"
+#include "base/system/PadDevice.h"
+#include "base/system/Report.h"
+#include "core/script/CoreScript.h"
+#include "entity/control/PadKeys.h"
+#include "ui/menu/DialogBox.h"
+#include "ui/menu/ZORMenu.h"
+
+#include <iterator>
+
+namespace
+{
+
+struct DialogKeyName
+{
+    const char* mName;
+    int32_t mCode;
+};
+// In the order of the menu key slots.
+constexpr DialogKeyName kDialogKeyNames[ZORMenu::kKeySlots] = {
+    {"JOY_LEFT", PadKeys::kLeft},
+    {"JOY_RIGHT", PadKeys::kRight},
+    {"JOY_UP", PadKeys::kUp},
+    {"JOY_DOWN", PadKeys::kDown},
+    {"JOY_SELECT", PadKeys::kConfirm},
+    {"JOY_CANCEL", PadKeys::kCancel},
+    {"JOY_DSHOCK_START", PadKeys::kStart},
+    {"JOY_DSHOCK_SELECT", PadKeys::kSelect},
+    {"JOY_CROSS", PadKeys::kCross},
+    {"JOY_SQUARE", PadKeys::kSquare},
+    {"JOY_CIRCLE", PadKeys::kCircle},
+    {"JOY_TRIANGLE", PadKeys::kTriangle},
+};
+// The slot a box answers with when nothing was chosen: that of the confirm key.
+constexpr int kNoChoiceSlot = 4;
+// A temporary timed box gives this much of its time to its opening.
+constexpr float kTemporaryTimerShare = 0.15f;
+// The key code a box that closes itself at a scope's end reports.
+constexpr int32_t kScopeEndResult = 12;
+constexpr float kScopeEndDelay = 0.1f;
+
+} // namespace
+
+int32_t ZORMenu::GetDialogKeyCode(const String& name)
+{
+    for (const DialogKeyName& key : kDialogKeyNames)
+    {
+        if (name.EqualsNoCase(key.mName))
+        {
+            return key.mCode;
+        }
+    }
+    return PadKeys::kUnbound;
+}
+
+int ZORMenu::GetKeySlotOfCode(int32_t code)
+{
+    for (int slot = 0; slot < kKeySlots; ++slot)
+    {
+        if (kDialogKeyNames[slot].mCode == code)
+        {
+            return slot;
+        }
+    }
+    return kNoChoiceSlot;
+}
+
+void ZORMenu::SetDialogControls(DialogBox& box, const String& controls)
+{
+    box.ClearControls();
+    const char* text = controls.GetText();
+    const int length = controls.GetLength();
+    int start = 0;
+    while (start <= length)
+    {
+        int end = start;
+        while (end < length && text[end] != '|')
+        {
+            ++end;
+        }
+        const String part = controls.Mid(start, end - start);
+        start = end + 1;
+        // An empty list, or an empty part between two bars, holds no control.
+        if (part.GetLength() == 0)
+        {
+            continue;
+        }
+        const int separator = part.Find(';');
+        String name;
+        String label;
+        if (separator >= 0)
+        {
+            name = part.Left(separator);
+            label = part.Mid(separator + 1, part.GetLength() - separator - 1);
+        }
+        const int32_t code = GetDialogKeyCode(name);
+        if (code == PadKeys::kUnbound)
+        {
+            ReportUnder("Menu", "The dialog control \"%s\" names no key: it can never be chosen", part.GetText());
+        }
+        box.AddControl(code, label);
+    }
+}
+
+void ZORMenu::BeginDialogBoxScope()
+{
+    if (mDialogBox == nullptr)
+    {
+        mDialogBox = std::make_unique<DialogBox>();
+    }
+}
+
+void ZORMenu::EndDialogBoxScope()
+{
+    if (mDialogBox == nullptr)
+    {
+        return;
+    }
+    mDialogBox->mWaitForClose = true;
+    mDialogBox->mResult = DialogBox::kNoResult;
+    mDialogBox->mDone = false;
+    mDialogBox->mDefaultResult = kScopeEndResult;
+    mDialogBox->mAutoCloseTime = mDialogBox->mFades.mTime + kScopeEndDelay;
+    RunDialogFrames(DialogStep::kNone, 0.0f, String());
+    mDialogBox.reset();
+}
+
+void ZORMenu::RunDialogFrames(DialogStep step, float timeLeft, const String& function)
+{
+    bool answered = false;
+    while (mDialogBox != nullptr && !mDialogBox->mDone)
+    {
+        if (mListener != nullptr)
+        {
+            mListener->OnBeforeFrame(mUpdateMask);
+        }
+        AdvanceClock();
+        if (step == DialogStep::kHold)
+        {
+            ReadPad();
+        }
+        UpdateFrame();
+        DrawFrame();
+        if (mListener != nullptr)
+        {
+            mListener->OnAfterFrame(mUpdateMask);
+        }
+        const float dt = float(mClock.mDelta) * 0.001f;
+        mDialogBox->Update(dt);
+        mDialogBox->Draw();
+        bool ended = false;
+        if (step == DialogStep::kPadToBox || (step == DialogStep::kTimer && mDialogBox->GetControlCount() > 0))
+        {
+            ControllerDevice* pad = GetInputPad();
+            PadReading reading = {};
+            if (pad != nullptr && pad->Update(&reading))
+            {
+                mDialogBox->HandleInput(reading);
+            }
+        }
+        if (step == DialogStep::kTimer)
+        {
+            timeLeft -= dt;
+            ended = timeLeft < 0.0f;
+        }
+        const bool running = gSystem == nullptr || gSystem->IsRunning();
+        PresentFrame();
+        if (step == DialogStep::kHold)
+        {
+            if (!answered && mScript != nullptr && mScript->GetContext().HasFunction(function.GetText()))
+            {
+                bool result = false;
+                if (mScript->GetContext().CallFunctionWithResult(function.GetText(), 'b', &result))
+                {
+                    answered = result;
+                }
+                else
+                {
+                    ReportUnder("Menu", "The menu script failed in \"%s\": %s", function.GetText(),
+                                mScript->GetContext().GetLastError().GetText());
+                }
+            }
+            ended = answered && mDialogBox->IsOpened();
+        }
+        if (ended || !running)
+        {
+            return;
+        }
+    }
+}
+
+int ZORMenu::RunDialogBox(const String& header, const String& text, const String& controls)
+{
+    const bool temporary = mDialogBox == nullptr;
+    BeginDialogBoxScope();
+    mDialogBox->ClearControls();
+    mDialogBox->mResult = DialogBox::kNoResult;
+    mDialogBox->mDone = false;
+    mDialogBox->mWaitForClose = false;
+    mDialogBox->SetHeader(header);
+    mDialogBox->SetText(text);
+    SetDialogControls(*mDialogBox, controls);
+    RunDialogFrames(DialogStep::kPadToBox, 0.0f, String());
+    const int slot = GetKeySlotOfCode(mDialogBox->mResult);
+    if (temporary)
+    {
+        EndDialogBoxScope();
+    }
+    return slot;
+}
+
+void ZORMenu::DialogBoxOnTimer(const String& header, const String& text, float seconds)
+{
+    const bool temporary = mDialogBox == nullptr;
+    BeginDialogBoxScope();
+    mDialogBox->ClearControls();
+    mDialogBox->mResult = DialogBox::kNoResult;
+    mDialogBox->mDone = false;
+    mDialogBox->mWaitForClose = false;
+    mDialogBox->SetHeader(header);
+    mDialogBox->SetText(text);
+    RunDialogFrames(DialogStep::kTimer, temporary ? seconds - kTemporaryTimerShare : seconds, String());
+    if (temporary)
+    {
+        EndDialogBoxScope();
+    }
+}
+
+void ZORMenu::DialogBoxOnHold(const String& header, const String& text, const String& function)
+{
+    const bool temporary = mDialogBox == nullptr;
+    BeginDialogBoxScope();
+    mDialogBox->mResult = DialogBox::kNoResult;
+    mDialogBox->mDone = false;
+    mDialogBox->SetHeader(header);
+    mDialogBox->SetText(text);
+    mDialogBox->ClearControls();
+    RunDialogFrames(DialogStep::kHold, 0.0f, function);
+    if (temporary)
+    {
+        EndDialogBoxScope();
+    }
+}
+
+void ZORMenu::ChangeCurrentDialogBox(const String& header, const String& text, const String& controls)
+{
+    if (mDialogBox == nullptr)
+    {
+        return;
+    }
+    mDialogBox->SetHeader(header);
+    mDialogBox->SetText(text);
+    SetDialogControls(*mDialogBox, controls);
+}
