@@ -25,6 +25,7 @@
 #include "render/texture/Texture.h"
 #include "sound/UsbKeyboard.h"
 #include "ui/menu/DialogBox.h"
+#include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/text/GameStyledTextParser.h"
@@ -174,6 +175,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
     DROVMARK_SCRIPT_METHOD(AddText, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddAttributeSlider, "iiiiffoss", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(AddCenterScreen, "iiiis", "o");
@@ -654,6 +656,20 @@ MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
 {
     MenuText* widget = CreateWidget<MenuText>();
     PlaceText(widget, x, y, w, h, text);
+    return widget;
+}
+
+MenuAttributeSlider* ZORMenu::AddAttributeSlider(int x, int y, int w, int h, float length, float speed,
+                                                 CoreObject* object, const String& attribute, const String& label)
+{
+    MenuAttributeSlider* widget = CreateWidget<MenuAttributeSlider>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    widget->BindAttribute(object, label, attribute, length, speed);
+    AppendToTargetPage(widget);
     return widget;
 }
 

@@ -22,6 +22,7 @@ class DialogBox;
 class SoundResource;
 class KeyboardDevice;
 class MenuDrawObject;
+class MenuAttributeSlider;
 class MenuImage;
 class MenuCenterScreen;
 class MenuRectangle;
@@ -114,6 +115,9 @@ public:
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
     MenuCenterScreen* AddCenterScreen(int x, int y, int w, int h, const String& text);
     MenuText* AddText(int x, int y, int w, int h, const String& text);
+    // A slider of the object's float attribute; its length in multiples of the bar texture's width.
+    MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
+                                            const String& attribute, const String& label);
     // The typeface of that name in the menu's database, or null.
     Typeface* FindTypeface(const String& name);
     // The full-screen movie of that name, played to its end through the game's movie player, without subtitles.

@@ -446,7 +446,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"AddText", "iiiis", "o", true},
         {"AddControllerOption", "iiiis", "o", false},
         {"AddAttributeEdit", "iiiioss", "o", false},
-        {"AddAttributeSlider", "iiiiffoss", "o", false},
+        {"AddAttributeSlider", "iiiiffoss", "o", true},
         {"AddImage", "iiiiiis", "o", true},
         {"AddListBox", "iiii", "o", false},
         {"AddRectangle", "iiii", "o", true},
