@@ -6,6 +6,7 @@
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
+#include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/ZORMenu.h"
@@ -20,18 +21,14 @@ namespace
 {
 
 // The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built: MenuControllerOption and MenuAttributeEdit between the text and the slider; MenuListBox
+// places as they are built: MenuControllerOption between the text and the attribute edit; MenuListBox
 // between the image and the rectangle; the rest after it.
 ClassDescriptor* const kMenuClasses[] = {
-    &ZORMenu::StaticClassDescriptor,
-    &MenuSelection::StaticClassDescriptor,
-    &MenuDrawObject::StaticClassDescriptor,
-    &MenuText::StaticClassDescriptor,
-    &MenuAttributeSlider::StaticClassDescriptor,
-    &MenuImage::StaticClassDescriptor,
-    &MenuRectangle::StaticClassDescriptor,
-    &MenuCenterScreen::StaticClassDescriptor,
-    nullptr,
+    &ZORMenu::StaticClassDescriptor,           &MenuSelection::StaticClassDescriptor,
+    &MenuDrawObject::StaticClassDescriptor,    &MenuText::StaticClassDescriptor,
+    &MenuAttributeEdit::StaticClassDescriptor, &MenuAttributeSlider::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor,         &MenuRectangle::StaticClassDescriptor,
+    &MenuCenterScreen::StaticClassDescriptor,  nullptr,
 };
 
 // The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
@@ -87,10 +84,9 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name :
-         {"MenuControllerOption", "MenuAttributeEdit", "MenuListBox", "MenuHeaderFooter", "MenuTextField",
-          "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
-          "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
+    for (const char* name : {"MenuControllerOption", "MenuListBox", "MenuHeaderFooter", "MenuTextField",
+                             "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
+                             "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
     {
         out.Add(name);
     }

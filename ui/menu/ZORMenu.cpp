@@ -25,6 +25,7 @@
 #include "render/texture/Texture.h"
 #include "sound/UsbKeyboard.h"
 #include "ui/menu/DialogBox.h"
+#include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/screen/MenuScreen.h"
@@ -175,6 +176,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
     DROVMARK_SCRIPT_METHOD(AddText, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddAttributeEdit, "iiiioss", "o");
     DROVMARK_SCRIPT_METHOD(AddAttributeSlider, "iiiiffoss", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
@@ -656,6 +658,18 @@ MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
 {
     MenuText* widget = CreateWidget<MenuText>();
     PlaceText(widget, x, y, w, h, text);
+    return widget;
+}
+
+MenuAttributeEdit* ZORMenu::AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& spec,
+                                             const String& label)
+{
+    MenuAttributeEdit* widget = CreateWidget<MenuAttributeEdit>();
+    PlaceText(widget, x, y, w, h, label);
+    if (widget != nullptr)
+    {
+        widget->SetAttribute(object, spec);
+    }
     return widget;
 }
 

@@ -22,6 +22,7 @@ class DialogBox;
 class SoundResource;
 class KeyboardDevice;
 class MenuDrawObject;
+class MenuAttributeEdit;
 class MenuAttributeSlider;
 class MenuImage;
 class MenuCenterScreen;
@@ -115,6 +116,9 @@ public:
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
     MenuCenterScreen* AddCenterScreen(int x, int y, int w, int h, const String& text);
     MenuText* AddText(int x, int y, int w, int h, const String& text);
+    // An editor of the object's attribute by the specification "Attribute|value;value|text;text".
+    MenuAttributeEdit* AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& spec,
+                                        const String& label);
     // A slider of the object's float attribute; its length in multiples of the bar texture's width.
     MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
                                             const String& attribute, const String& label);
@@ -151,6 +155,9 @@ public:
     void EndDialogBoxScope();
     // The menu key slot of the chosen control (4 when none was chosen).
     int RunDialogBox(const String& header, const String& text, const String& controls);
+    // The same, answered by the box itself with the key code after the time.
+    int RunDialogBoxWithTimeout(const String& header, const String& text, const String& controls, int32_t defaultResult,
+                                float seconds);
     void DialogBoxOnTimer(const String& header, const String& text, float seconds);
     // Until the script's function has answered true and the box has opened.
     void DialogBoxOnHold(const String& header, const String& text, const String& function);
@@ -161,6 +168,9 @@ public:
     static int GetKeySlotOfCode(int32_t code);
     // A key name of the controls lists ("JOY_SELECT", any case) as its key code; -1 when unknown.
     static int32_t GetDialogKeyCode(const String& name);
+
+    // Advances the clock once so that a long frame (a video mode change) is not counted by the next.
+    void SkipFrameTime() { AdvanceClock(); }
 
     void InitPage(const String& name);
     // Exact, case-sensitive; null when absent.

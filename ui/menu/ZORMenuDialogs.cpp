@@ -180,7 +180,8 @@ void ZORMenu::RunDialogFrames(DialogStep step, float timeLeft, const String& fun
                                 mScript->GetContext().GetLastError().GetText());
                 }
             }
-            ended = answered && mDialogBox->IsOpened();
+            // The function may have ended the scope itself.
+            ended = mDialogBox == nullptr || (answered && mDialogBox->IsOpened());
         }
         if (ended || !running)
         {
@@ -191,6 +192,12 @@ void ZORMenu::RunDialogFrames(DialogStep step, float timeLeft, const String& fun
 
 int ZORMenu::RunDialogBox(const String& header, const String& text, const String& controls)
 {
+    return RunDialogBoxWithTimeout(header, text, controls, DialogBox::kNoResult, -1.0f);
+}
+
+int ZORMenu::RunDialogBoxWithTimeout(const String& header, const String& text, const String& controls,
+                                     int32_t defaultResult, float seconds)
+{
     const bool temporary = mDialogBox == nullptr;
     BeginDialogBoxScope();
     mDialogBox->ClearControls();
@@ -200,8 +207,19 @@ int ZORMenu::RunDialogBox(const String& header, const String& text, const String
     mDialogBox->SetHeader(header);
     mDialogBox->SetText(text);
     SetDialogControls(*mDialogBox, controls);
+    const bool timed = seconds >= 0.0f;
+    if (timed)
+    {
+        mDialogBox->mDefaultResult = defaultResult;
+        mDialogBox->mAutoCloseTime = mDialogBox->mFades.mTime + seconds;
+    }
     RunDialogFrames(DialogStep::kPadToBox, 0.0f, String());
-    const int slot = GetKeySlotOfCode(mDialogBox->mResult);
+    const int slot = GetKeySlotOfCode(mDialogBox != nullptr ? mDialogBox->mResult : DialogBox::kNoResult);
+    if (timed && mDialogBox != nullptr)
+    {
+        // A box of the script's scope does not close itself later.
+        mDialogBox->mAutoCloseTime = -1.0f;
+    }
     if (temporary)
     {
         EndDialogBoxScope();

@@ -3,7 +3,9 @@
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "entity/control/PadKeys.h"
 #include "tests/ui/widgets/MenuWidgetTestSupport.h"
+#include "ui/menu/ZORMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,45 @@ TEST_F(MenuAttributeSliderTest, ASlideStopsAtOneAndWritesTheAttribute)
     EXPECT_GT(slider.mValue, 0.0f);
     EXPECT_LT(slider.mValue, 1.0f);
     EXPECT_FLOAT_EQ(object->mLevel, slider.mValue);
+}
+
+// Selected and active, a held direction pushes the slide by the cube of its pressure; left wins over right, and an
+// unselected or inactive slider ignores both.
+TEST_F(MenuAttributeSliderTest, AHeldDirectionPushesByTheCubeOfItsPressure)
+{
+    ZORMenu menu;
+    ZORMenu* const previous = ZORMenu::Current;
+    ZORMenu::Current = &menu;
+    struct Case
+    {
+        bool mSelected;
+        bool mActive;
+        bool mLeft;
+        bool mRight;
+        float mVelocity;
+    };
+    const float cube = (128.0f / 255.0f) * (128.0f / 255.0f) * (128.0f / 255.0f);
+    const Case cases[] = {
+        {true, true, false, true, cube},  {true, true, true, false, -cube}, {true, true, true, true, -cube},
+        {false, true, false, true, 0.0f}, {true, false, false, true, 0.0f},
+    };
+    mContext.Press(PadKeys::kRight, 128);
+    mContext.Press(PadKeys::kLeft, 128);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mSelected << c.mActive << c.mLeft << c.mRight);
+        MenuAttributeSlider slider;
+        slider.BindAttribute(nullptr, String(), String(), 1.0f, 1.0f);
+        slider.mValue = 0.5f;
+        slider.mSelected = c.mSelected;
+        slider.mActive = c.mActive;
+        menu.mPadHeld[0] = c.mLeft;
+        menu.mPadHeld[1] = c.mRight;
+        slider.Update(100);
+        EXPECT_FLOAT_EQ(slider.mValue, 0.5f + c.mVelocity * 0.1f);
+        EXPECT_FLOAT_EQ(slider.mVelocity, c.mVelocity * 0.9f);
+    }
+    ZORMenu::Current = previous;
 }
 
 } // namespace

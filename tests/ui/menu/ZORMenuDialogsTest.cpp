@@ -255,6 +255,18 @@ TEST_F(ZORMenuDialogsTest, AHoldWaitsForTheOpeningAndItsFunction)
     }
 }
 
+// A hold function that ends the scope itself ends the hold with it.
+TEST_F(ZORMenuDialogsTest, AHoldFunctionMayEndTheScope)
+{
+    RecordingListener listener(125);
+    (void)RunInit("function Ready() ceFindObject('ZORMenu'):EndDialogBoxScope() return true end\n"
+                  "function OnInit() local m = ceFindObject('ZORMenu') m:BeginDialogBoxScope() "
+                  "m:DialogBoxOnHold('H', 'T', 'Ready') end",
+                  listener);
+    EXPECT_FALSE(mBoxAfterInit);
+    EXPECT_FALSE(listener.mFrames.empty());
+}
+
 // Changing a box and ending a scope without one do nothing.
 TEST_F(ZORMenuDialogsTest, WithoutABoxChangeAndEndDoNothing)
 {

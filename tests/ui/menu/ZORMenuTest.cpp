@@ -445,7 +445,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"SetAdjust", "i", "", true},
         {"AddText", "iiiis", "o", true},
         {"AddControllerOption", "iiiis", "o", false},
-        {"AddAttributeEdit", "iiiioss", "o", false},
+        {"AddAttributeEdit", "iiiioss", "o", true},
         {"AddAttributeSlider", "iiiiffoss", "o", true},
         {"AddImage", "iiiiiis", "o", true},
         {"AddListBox", "iiii", "o", false},
