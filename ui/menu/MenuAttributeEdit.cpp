@@ -68,25 +68,25 @@ MenuAttributeEdit::MenuAttributeEdit()
     }
 }
 
-void MenuAttributeEdit::SetAttribute(CoreObject* object, const String& spec)
+void MenuAttributeEdit::SetAttribute(CoreObject* object, const String& list)
 {
     mObject = object;
-    const int first = spec.Find('|');
-    mAttributeName = first < 0 ? spec : spec.Left(first);
-    const String rest = first < 0 ? String() : spec.Mid(first + 1);
+    const int first = list.Find('|');
+    mAttributeName = first < 0 ? list : list.Left(first);
+    const String rest = first < 0 ? String() : list.Mid(first + 1);
     const int second = rest.Find('|');
     Split(second < 0 ? rest : rest.Left(second), ';', mValues);
     Split(second < 0 ? String() : rest.Mid(second + 1), ';', mValueTexts);
     if (first < 0 || second < 0)
     {
-        ReportUnder("Menu", "The attribute edit \"%s\" lacks its %s: it is taken as empty", spec.GetText(),
+        ReportUnder("Menu", "The attribute edit \"%s\" lacks its %s: it is taken as empty", list.GetText(),
                     first < 0 ? "values and texts" : "texts");
     }
     if (mValues.GetCount() != mValueTexts.GetCount())
     {
         ReportUnder("Menu",
                     "The attribute edit \"%s\" has %d values and %d texts: each value shows the text of its place",
-                    spec.GetText(), mValues.GetCount(), mValueTexts.GetCount());
+                    list.GetText(), mValues.GetCount(), mValueTexts.GetCount());
     }
     (void)ApplyTextState(mValueText, Colour(0xFFFFFFFFu), String());
     mMaxTextWidth = 0.0f;

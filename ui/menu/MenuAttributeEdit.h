@@ -23,8 +23,8 @@ public:
     void Update(int32_t elapsedMs) override;
     void Draw() override;
     void Activate() override;
-    // The specification "Attribute|value;value|text;text"; a part missing is an empty list, reported.
-    void SetAttribute(CoreObject* object, const String& spec);
+    // The list "Attribute|value;value|text;text"; a part missing is an empty list, reported.
+    void SetAttribute(CoreObject* object, const String& list);
     // -1 the previous value, +1 the next, 0 the next with both arrows kicked.
     void Step(int direction);
     void EnableToggle(bool enabled) { mToggleEnabled = enabled; }

@@ -661,14 +661,14 @@ MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
     return widget;
 }
 
-MenuAttributeEdit* ZORMenu::AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& spec,
+MenuAttributeEdit* ZORMenu::AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& list,
                                              const String& label)
 {
     MenuAttributeEdit* widget = CreateWidget<MenuAttributeEdit>();
     PlaceText(widget, x, y, w, h, label);
     if (widget != nullptr)
     {
-        widget->SetAttribute(object, spec);
+        widget->SetAttribute(object, list);
     }
     return widget;
 }

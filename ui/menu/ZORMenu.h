@@ -19,17 +19,17 @@
 class ControllerDevice;
 class CoreScript;
 class DialogBox;
-class SoundResource;
 class KeyboardDevice;
-class MenuDrawObject;
 class MenuAttributeEdit;
 class MenuAttributeSlider;
+class MenuDrawObject;
 class MenuImage;
 class MenuCenterScreen;
 class MenuRectangle;
 class MenuSelection;
 class MenuText;
 class ObjectDatabase;
+class SoundResource;
 class Texture;
 class Typeface;
 
@@ -116,8 +116,8 @@ public:
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
     MenuCenterScreen* AddCenterScreen(int x, int y, int w, int h, const String& text);
     MenuText* AddText(int x, int y, int w, int h, const String& text);
-    // An editor of the object's attribute by the specification "Attribute|value;value|text;text".
-    MenuAttributeEdit* AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& spec,
+    // An editor of the object's attribute by the list "Attribute|value;value|text;text".
+    MenuAttributeEdit* AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& list,
                                         const String& label);
     // A slider of the object's float attribute; its length in multiples of the bar texture's width.
     MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,

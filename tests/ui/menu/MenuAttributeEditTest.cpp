@@ -48,11 +48,11 @@ std::vector<std::string> Texts(const Array<String>& texts)
     return out;
 }
 
-TEST(MenuAttributeEditSpec, TheSpecificationSplitsIntoNameValuesAndTexts)
+TEST(MenuAttributeEditList, TheListSplitsIntoNameValuesAndTexts)
 {
     struct Case
     {
-        const char* mSpec;
+        const char* mList;
         const char* mName;
         std::vector<std::string> mValues;
         std::vector<std::string> mTexts;
@@ -69,10 +69,10 @@ TEST(MenuAttributeEditSpec, TheSpecificationSplitsIntoNameValuesAndTexts)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.mSpec);
+        SCOPED_TRACE(c.mList);
         SystemReportCapture capture;
         MenuAttributeEdit edit;
-        edit.SetAttribute(nullptr, String(c.mSpec));
+        edit.SetAttribute(nullptr, String(c.mList));
         EXPECT_EQ(edit.mAttributeName, c.mName);
         EXPECT_EQ(Texts(edit.mValues), c.mValues);
         EXPECT_EQ(Texts(edit.mValueTexts), c.mTexts);
@@ -86,7 +86,7 @@ TEST(MenuAttributeEditStep, StepsWrapAndOnlyTwoValuesToggle)
 {
     struct Case
     {
-        const char* mSpec;
+        const char* mList;
         int32_t mStart;
         int mDirection; // 2: Activate
         int32_t mEnd;
@@ -101,11 +101,11 @@ TEST(MenuAttributeEditStep, StepsWrapAndOnlyTwoValuesToggle)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.mSpec << " from " << c.mStart << " by " << c.mDirection);
+        SCOPED_TRACE(testing::Message() << c.mList << " from " << c.mStart << " by " << c.mDirection);
         Counted<Settings> settings(new Settings);
         settings->mCount = c.mStart;
         MenuAttributeEdit edit;
-        edit.SetAttribute(settings.Get(), String(c.mSpec));
+        edit.SetAttribute(settings.Get(), String(c.mList));
         if (c.mDirection == 2)
         {
             edit.Activate();
