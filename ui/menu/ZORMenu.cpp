@@ -201,6 +201,19 @@ void ZORMenu::SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard)
     gInputOverridden = pad != nullptr || keyboard != nullptr;
 }
 
+int ZORMenu::GetKeySlotOfCode(int32_t code)
+{
+    for (int slot = 0; slot < kKeySlots; ++slot)
+    {
+        if (kSlotPadKeys[slot] == code)
+        {
+            return slot;
+        }
+    }
+    // What a box answers when nothing was chosen: the confirm key's slot.
+    return 4;
+}
+
 ControllerDevice* ZORMenu::GetInputPad()
 {
     return MenuPad();

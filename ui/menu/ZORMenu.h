@@ -166,8 +166,6 @@ public:
     static void SetDialogControls(DialogBox& box, const String& controls);
     // The key slot of a pad key code; 4 for a code of no slot.
     static int GetKeySlotOfCode(int32_t code);
-    // A key name of the controls lists ("JOY_SELECT", any case) as its key code; -1 when unknown.
-    static int32_t GetDialogKeyCode(const String& name);
 
     // Advances the clock once so that a long frame (a video mode change) is not counted by the next.
     void SkipFrameTime() { AdvanceClock(); }

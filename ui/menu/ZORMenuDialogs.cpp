@@ -2,37 +2,14 @@
 #include "base/system/PadDevice.h"
 #include "base/system/Report.h"
 #include "core/script/CoreScript.h"
+#include "entity/control/ControllerBindings.h"
 #include "entity/control/PadKeys.h"
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/ZORMenu.h"
 
-#include <iterator>
-
 namespace
 {
 
-struct DialogKeyName
-{
-    const char* mName;
-    int32_t mCode;
-};
-// In the order of the menu key slots.
-constexpr DialogKeyName kDialogKeyNames[ZORMenu::kKeySlots] = {
-    {"JOY_LEFT", PadKeys::kLeft},
-    {"JOY_RIGHT", PadKeys::kRight},
-    {"JOY_UP", PadKeys::kUp},
-    {"JOY_DOWN", PadKeys::kDown},
-    {"JOY_SELECT", PadKeys::kConfirm},
-    {"JOY_CANCEL", PadKeys::kCancel},
-    {"JOY_DSHOCK_START", PadKeys::kStart},
-    {"JOY_DSHOCK_SELECT", PadKeys::kSelect},
-    {"JOY_CROSS", PadKeys::kCross},
-    {"JOY_SQUARE", PadKeys::kSquare},
-    {"JOY_CIRCLE", PadKeys::kCircle},
-    {"JOY_TRIANGLE", PadKeys::kTriangle},
-};
-// The slot a box answers with when nothing was chosen: that of the confirm key.
-constexpr int kNoChoiceSlot = 4;
 // A temporary timed box gives this much of its time to its opening.
 constexpr float kTemporaryTimerShare = 0.15f;
 // The key code a box that closes itself at a scope's end reports.
@@ -40,30 +17,6 @@ constexpr int32_t kScopeEndResult = 12;
 constexpr float kScopeEndDelay = 0.1f;
 
 } // namespace
-
-int32_t ZORMenu::GetDialogKeyCode(const String& name)
-{
-    for (const DialogKeyName& key : kDialogKeyNames)
-    {
-        if (name.EqualsNoCase(key.mName))
-        {
-            return key.mCode;
-        }
-    }
-    return PadKeys::kUnbound;
-}
-
-int ZORMenu::GetKeySlotOfCode(int32_t code)
-{
-    for (int slot = 0; slot < kKeySlots; ++slot)
-    {
-        if (kDialogKeyNames[slot].mCode == code)
-        {
-            return slot;
-        }
-    }
-    return kNoChoiceSlot;
-}
 
 void ZORMenu::SetDialogControls(DialogBox& box, const String& controls)
 {
@@ -93,7 +46,7 @@ void ZORMenu::SetDialogControls(DialogBox& box, const String& controls)
             name = part.Left(separator);
             label = part.Mid(separator + 1, part.GetLength() - separator - 1);
         }
-        const int32_t code = GetDialogKeyCode(name);
+        const int32_t code = ControllerBindings::MenuListKeyToCode(name);
         if (code == PadKeys::kUnbound)
         {
             ReportUnder("Menu", "The dialog control \"%s\" names no key: it can never be chosen", part.GetText());
