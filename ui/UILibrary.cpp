@@ -8,6 +8,8 @@
 #include "game/system/MenuHooks.h"
 #include "ui/hud/PlayerHud.h"
 #include "ui/menu/InGameMenuMessageQueue.h"
+#include "ui/menu/MenuAttributeEdit.h"
+#include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
@@ -21,13 +23,14 @@ namespace
 {
 
 // The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built: MenuControllerOption, MenuAttributeEdit and MenuAttributeSlider between the text and the
-// image; MenuListBox between the image and the rectangle; the rest after it.
+// places as they are built: MenuControllerOption between the text and the attribute edit; MenuListBox
+// between the image and the rectangle; the rest after it.
 ClassDescriptor* const kMenuClasses[] = {
-    &ZORMenu::StaticClassDescriptor,          &MenuSelection::StaticClassDescriptor,
-    &MenuDrawObject::StaticClassDescriptor,   &MenuText::StaticClassDescriptor,
-    &MenuImage::StaticClassDescriptor,        &MenuRectangle::StaticClassDescriptor,
-    &MenuCenterScreen::StaticClassDescriptor, nullptr,
+    &ZORMenu::StaticClassDescriptor,           &MenuSelection::StaticClassDescriptor,
+    &MenuDrawObject::StaticClassDescriptor,    &MenuText::StaticClassDescriptor,
+    &MenuAttributeEdit::StaticClassDescriptor, &MenuAttributeSlider::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor,         &MenuRectangle::StaticClassDescriptor,
+    &MenuCenterScreen::StaticClassDescriptor,  nullptr,
 };
 
 // The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
@@ -89,10 +92,9 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name :
-         {"MenuControllerOption", "MenuAttributeEdit", "MenuAttributeSlider", "MenuListBox", "MenuHeaderFooter",
-          "MenuTextField", "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
-          "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
+    for (const char* name : {"MenuControllerOption", "MenuListBox", "MenuHeaderFooter", "MenuTextField",
+                             "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
+                             "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
     {
         out.Add(name);
     }

@@ -440,6 +440,7 @@ public:
     TypefaceStyle* GetDefaultTextStyle() const { return mDefaultTextStyle.Get(); }
     Typeface* GetDialogTypeface() const { return mDialogTypeface.Get(); }
     Typeface* GetSubtitleTypeface() const { return mSubtitleTypeface.Get(); }
+    Texture* GetDialogTexture() const { return mDialogTexture.Get(); }
     Texture* GetKeyboardTexture() const { return mKeyboardTexture.Get(); }
     Texture* GetHeadsetIcon() const { return mHeadsetIcon.Get(); }
     float GetMenuTextScaleX() const { return mMenuTextScaleX; }

@@ -24,6 +24,9 @@
 #include "render/screen/Draw2D.h"
 #include "render/texture/Texture.h"
 #include "sound/UsbKeyboard.h"
+#include "ui/menu/DialogBox.h"
+#include "ui/menu/MenuAttributeEdit.h"
+#include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/text/GameStyledTextParser.h"
@@ -138,8 +141,8 @@ ActorStatistics* GetCurrentPlayerStatistics()
 
 DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
 {
-    // In the order of the whole table; the methods of the dialog boxes, sounds, streams, movies, backgrounds and of
-    // the widgets not built yet take their places as they come.
+    // In the order of the whole table; the methods of the backgrounds and of the widgets not built yet take their
+    // places as they come.
     DROVMARK_SCRIPT_METHOD(SetBurnSpeed, "f", "");
     DROVMARK_SCRIPT_METHOD(SetBurnIntensity, "f", "");
     DROVMARK_SCRIPT_METHOD(SwitchToMenu, "sb", "");
@@ -149,11 +152,22 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(GetTime, "", "f");
     DROVMARK_SCRIPT_METHOD(IsKeyPressed, "", "b");
     DROVMARK_SCRIPT_METHOD(GetPressedKey, "", "s");
+    DROVMARK_SCRIPT_METHOD(BeginDialogBoxScope, "", "");
+    DROVMARK_SCRIPT_METHOD(EndDialogBoxScope, "", "");
+    DROVMARK_NAMED_SCRIPT_METHOD("DialogBox", RunDialogBox, "sss", "i");
+    DROVMARK_SCRIPT_METHOD(DialogBoxOnTimer, "ssf", "");
+    DROVMARK_SCRIPT_METHOD(DialogBoxOnHold, "sss", "");
+    DROVMARK_SCRIPT_METHOD(ChangeCurrentDialogBox, "sss", "");
     DROVMARK_SCRIPT_METHOD(FindTypeface, "s", "o");
     DROVMARK_NAMED_SCRIPT_METHOD("CreateTypeface", FindTypeface, "s", "o");
     DROVMARK_SCRIPT_METHOD(CreateSelection, "", "o");
     DROVMARK_SCRIPT_METHOD(PlayMovie, "s", "");
     DROVMARK_SCRIPT_METHOD(SetCurrentPlayerIndex, "i", "");
+    DROVMARK_SCRIPT_METHOD(SetMoveSound, "s", "");
+    DROVMARK_SCRIPT_METHOD(PlaySound, "s", "");
+    DROVMARK_SCRIPT_METHOD(StartStream, "sb", "");
+    DROVMARK_SCRIPT_METHOD(StopStream, "", "");
+    DROVMARK_SCRIPT_METHOD(FadeStreamTo, "sbf", "");
     DROVMARK_SCRIPT_METHOD(SetTextFormat, "o{Typeface}ii", "");
     DROVMARK_SCRIPT_METHOD(SetTypeface, "o{Typeface}", "");
     DROVMARK_NAMED_SCRIPT_METHOD("SetColor", SetStyleColor, "s", "");
@@ -162,6 +176,8 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
     DROVMARK_SCRIPT_METHOD(AddText, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddAttributeEdit, "iiiioss", "o");
+    DROVMARK_SCRIPT_METHOD(AddAttributeSlider, "iiiiffoss", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(AddCenterScreen, "iiiis", "o");
@@ -183,6 +199,24 @@ void ZORMenu::SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard)
     gPadOverride = pad;
     gKeyboardOverride = keyboard;
     gInputOverridden = pad != nullptr || keyboard != nullptr;
+}
+
+int ZORMenu::GetKeySlotOfCode(int32_t code)
+{
+    for (int slot = 0; slot < kKeySlots; ++slot)
+    {
+        if (kSlotPadKeys[slot] == code)
+        {
+            return slot;
+        }
+    }
+    // What a box answers when nothing was chosen: the confirm key's slot.
+    return 4;
+}
+
+ControllerDevice* ZORMenu::GetInputPad()
+{
+    return MenuPad();
 }
 
 bool ZORMenu::Begin(MenuListener* listener, const String& name)
@@ -358,6 +392,7 @@ void ZORMenu::UpdateFrame()
     message.mDeltaMs = mClock.mDelta;
     message.mDelta = float(mClock.mDelta) * 0.001f;
     (void)mDatabase->BroadcastMessage(message);
+    UpdateStreams(message.mDelta);
 }
 
 void ZORMenu::DrawFrame()
@@ -639,6 +674,32 @@ MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
     return widget;
 }
 
+MenuAttributeEdit* ZORMenu::AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& list,
+                                             const String& label)
+{
+    MenuAttributeEdit* widget = CreateWidget<MenuAttributeEdit>();
+    PlaceText(widget, x, y, w, h, label);
+    if (widget != nullptr)
+    {
+        widget->SetAttribute(object, list);
+    }
+    return widget;
+}
+
+MenuAttributeSlider* ZORMenu::AddAttributeSlider(int x, int y, int w, int h, float length, float speed,
+                                                 CoreObject* object, const String& attribute, const String& label)
+{
+    MenuAttributeSlider* widget = CreateWidget<MenuAttributeSlider>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    widget->BindAttribute(object, label, attribute, length, speed);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
 MenuCenterScreen* ZORMenu::AddCenterScreen(int x, int y, int w, int h, const String& text)
 {
     MenuCenterScreen* widget = CreateWidget<MenuCenterScreen>();
@@ -839,6 +900,9 @@ void ZORMenu::End()
     mCurrentPage.mWidgets.Clear(false);
     mPages.clear();
     mSelections.Clear(false);
+    mDialogBox.reset();
+    StopStream();
+    mMoveSound = nullptr;
     mMadeWidgets.Clear(false);
     mScript = nullptr;
     mBurnTexture = nullptr;

@@ -8,6 +8,7 @@
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
 #include "core/world/GameClock.h"
+#include "sound/SoundInstance.h"
 #include "ui/widgets/MenuPage.h"
 #include "ui/widgets/MenuWidgetContext.h"
 #include "ui/widgets/MenuWidgetStyle.h"
@@ -17,7 +18,10 @@
 
 class ControllerDevice;
 class CoreScript;
+class DialogBox;
 class KeyboardDevice;
+class MenuAttributeEdit;
+class MenuAttributeSlider;
 class MenuDrawObject;
 class MenuImage;
 class MenuCenterScreen;
@@ -25,6 +29,7 @@ class MenuRectangle;
 class MenuSelection;
 class MenuText;
 class ObjectDatabase;
+class SoundResource;
 class Texture;
 class Typeface;
 
@@ -111,6 +116,12 @@ public:
     MenuRectangle* AddRectangle(int x, int y, int w, int h);
     MenuCenterScreen* AddCenterScreen(int x, int y, int w, int h, const String& text);
     MenuText* AddText(int x, int y, int w, int h, const String& text);
+    // An editor of the object's attribute by the list "Attribute|value;value|text;text".
+    MenuAttributeEdit* AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& list,
+                                        const String& label);
+    // A slider of the object's float attribute; its length in multiples of the bar texture's width.
+    MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
+                                            const String& attribute, const String& label);
     // The typeface of that name in the menu's database, or null.
     Typeface* FindTypeface(const String& name);
     // The full-screen movie of that name, played to its end through the game's movie player, without subtitles.
@@ -122,9 +133,42 @@ public:
     void SetTypeface(Typeface* typeface);
     // A new selection list, the manager's until the set ends.
     MenuSelection* CreateSelection();
-    // The selection's move sound; the sounds themselves come with the menu's sounds, until then only the requests are
-    // counted.
-    void PlayMoveSound() { ++mMoveSoundRequests; }
+    // Sounds (ZORMenuSounds.cpp): the "SoundResource" objects of the menu's database, by exact name; an unknown name
+    // does nothing. Effects play at the application's "Effects volume".
+    void SetMoveSound(const String& name);
+    // The selection lists' move sound; the requests are counted, also without a sound.
+    void PlayMoveSound();
+    void PlaySound(const String& name);
+    // Stops every stream, then starts the named one at full volume (none when the name is unknown).
+    void StartStream(const String& name, bool loop);
+    void StopStream();
+    // Starts the named stream silent and raises it to full volume over the time while the stream started last falls
+    // to silence; the others play on.
+    void FadeStreamTo(const String& name, bool loop, float seconds);
+    // The fades' frame step: a stream fallen silent is stopped and let go.
+    void UpdateStreams(float dt);
+
+    // Dialog boxes (ZORMenuDialogs.cpp). Each call but the scope's end and ChangeCurrentDialogBox runs its own frames
+    // until the box is done or the host stops; without an open scope the box is opened for the call and closed before
+    // it returns. The page's "Update" is not called meanwhile.
+    void BeginDialogBoxScope();
+    void EndDialogBoxScope();
+    // The menu key slot of the chosen control (4 when none was chosen).
+    int RunDialogBox(const String& header, const String& text, const String& controls);
+    // The same, answered by the box itself with the key code after the time.
+    int RunDialogBoxWithTimeout(const String& header, const String& text, const String& controls, int32_t defaultResult,
+                                float seconds);
+    void DialogBoxOnTimer(const String& header, const String& text, float seconds);
+    // Until the script's function has answered true and the box has opened.
+    void DialogBoxOnHold(const String& header, const String& text, const String& function);
+    void ChangeCurrentDialogBox(const String& header, const String& text, const String& controls);
+    // Replaces the box's controls by those of a list "KEY;label|KEY;label"; an unknown key name gives the code -1.
+    static void SetDialogControls(DialogBox& box, const String& controls);
+    // The key slot of a pad key code; 4 for a code of no slot.
+    static int GetKeySlotOfCode(int32_t code);
+
+    // Advances the clock once so that a long frame (a video mode change) is not counted by the next.
+    void SkipFrameTime() { AdvanceClock(); }
 
     void InitPage(const String& name);
     // Exact, case-sensitive; null when absent.
@@ -140,11 +184,24 @@ public:
 
     // The devices the menus read; by default pad 0 and the keyboard of the pad manager. Null puts the default back.
     static void SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard);
+    static ControllerDevice* GetInputPad();
     // Off by default: the keyboard's debug keys (usage 22 switches the debug text, '*' replaces the typed text by
     // "<"), which would otherwise fire while a player types a name.
     static bool sDebugKeys;
     static bool sDebugText;
 
+    struct StreamFade
+    {
+        Counted<SoundInstance> mInstance;
+        float mVolume = 0.0f;
+        // Volume per second.
+        float mRate = 0.0f;
+    };
+    // In the order they started.
+    std::vector<StreamFade> mStreams;
+    SoundResource* mMoveSound = nullptr;
+    // The box of the open dialog-box scope.
+    std::unique_ptr<DialogBox> mDialogBox;
     MenuPage mCurrentPage;
     std::vector<std::unique_ptr<MenuPage>> mPages;
     Array<Counted<MenuSelection>> mSelections;
@@ -175,6 +232,15 @@ public:
 
 private:
     void AdvanceClock();
+    enum class DialogStep
+    {
+        kNone,
+        kPadToBox,
+        kTimer,
+        kHold,
+    };
+    // Dialog frames until the box is done or the host stops; the timer's and the hold's ends are theirs.
+    void RunDialogFrames(DialogStep step, float timeLeft, const String& function);
     // One frame's steps between the listener's two callbacks, then its presentation; the page transitions read the
     // pad after the update.
     void ListenedFrame(bool readPad);

@@ -396,8 +396,8 @@ TEST_F(ZORMenuTest, AScriptsMoviePlaysThroughTheGamesPlayer)
     (void)ScriptInterface::SetMoviePlayFunction(previous);
 }
 
-// The script methods of the manager with their signatures; those of the parts not built yet (dialog boxes, sounds,
-// streams, movies, backgrounds, the other widgets) are named and not registered. The class keeps its methods sorted
+// The script methods of the manager with their signatures; those of the parts not built yet (the backgrounds, the
+// other widgets) are named and not registered. The class keeps its methods sorted
 // by name for the lookup, so the order they were registered in leaves no trace to compare.
 TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
 {
@@ -420,22 +420,22 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"GetTime", "", "f", true},
         {"IsKeyPressed", "", "b", true},
         {"GetPressedKey", "", "s", true},
-        {"BeginDialogBoxScope", "", "", false},
-        {"EndDialogBoxScope", "", "", false},
-        {"DialogBox", "sss", "i", false},
-        {"DialogBoxOnTimer", "ssf", "", false},
-        {"DialogBoxOnHold", "sss", "", false},
-        {"ChangeCurrentDialogBox", "sss", "", false},
+        {"BeginDialogBoxScope", "", "", true},
+        {"EndDialogBoxScope", "", "", true},
+        {"DialogBox", "sss", "i", true},
+        {"DialogBoxOnTimer", "ssf", "", true},
+        {"DialogBoxOnHold", "sss", "", true},
+        {"ChangeCurrentDialogBox", "sss", "", true},
         {"FindTypeface", "s", "o", true},
         {"CreateTypeface", "s", "o", true},
         {"CreateSelection", "", "o", true},
         {"PlayMovie", "s", "", true},
         {"SetCurrentPlayerIndex", "i", "", true},
-        {"SetMoveSound", "s", "", false},
-        {"PlaySound", "s", "", false},
-        {"StartStream", "sb", "", false},
-        {"StopStream", "", "", false},
-        {"FadeStreamTo", "sbf", "", false},
+        {"SetMoveSound", "s", "", true},
+        {"PlaySound", "s", "", true},
+        {"StartStream", "sb", "", true},
+        {"StopStream", "", "", true},
+        {"FadeStreamTo", "sbf", "", true},
         {"SetTextFormat", "o{Typeface}ii", "", true},
         {"SetTypeface", "o{Typeface}", "", true},
         {"SetColor", "s", "", true},
@@ -445,8 +445,8 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"SetAdjust", "i", "", true},
         {"AddText", "iiiis", "o", true},
         {"AddControllerOption", "iiiis", "o", false},
-        {"AddAttributeEdit", "iiiioss", "o", false},
-        {"AddAttributeSlider", "iiiiffoss", "o", false},
+        {"AddAttributeEdit", "iiiioss", "o", true},
+        {"AddAttributeSlider", "iiiiffoss", "o", true},
         {"AddImage", "iiiiiis", "o", true},
         {"AddListBox", "iiii", "o", false},
         {"AddRectangle", "iiii", "o", true},

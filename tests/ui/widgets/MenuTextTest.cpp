@@ -13,20 +13,6 @@
 namespace
 {
 
-// Advances in pixels: 'a' 10, 'b' 8, everything else 6; lines of the height given.
-void MeasuringFont(Font& font, int height)
-{
-    constexpr int kGlyphs = 96;
-    FontGlyph table[kGlyphs] = {};
-    for (int i = 0; i < kGlyphs; ++i)
-    {
-        const int c = i + kFontFirstCode;
-        const int advance = c == 'a' ? 10 : c == 'b' ? 8 : 6;
-        table[i] = {0, 0, uint8_t(advance), 0, int16_t(advance * 256)};
-    }
-    Font::SetGlyphs(font.GetGlyphs(), table, kGlyphs, height);
-}
-
 // A text widget at (100, 50) of 200 x 40 with a typeface of the three state styles, whose lines are 16 ("normal"), 20
 // ("selected") and 24 ("disabled") high, and the menus' parser.
 class MenuTextTest : public ::testing::Test

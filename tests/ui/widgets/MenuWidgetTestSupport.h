@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/system/PadReading.h"
+#include "render/text/Font.h"
 #include "ui/widgets/MenuDrawObject.h"
 #include "ui/widgets/MenuWidgetContext.h"
 
@@ -37,3 +38,17 @@ struct TestMenuContext
     PadReading mPadState = {};
     MenuWidgetContext* mPrevious = nullptr;
 };
+
+// Advances in pixels: 'a' 10, 'b' 8, everything else 6; lines of the height given.
+inline void MeasuringFont(Font& font, int height)
+{
+    constexpr int kGlyphs = 96;
+    FontGlyph table[kGlyphs] = {};
+    for (int i = 0; i < kGlyphs; ++i)
+    {
+        const int c = i + kFontFirstCode;
+        const int advance = c == 'a' ? 10 : c == 'b' ? 8 : 6;
+        table[i] = {0, 0, uint8_t(advance), 0, int16_t(advance * 256)};
+    }
+    Font::SetGlyphs(font.GetGlyphs(), table, kGlyphs, height);
+}
