@@ -188,6 +188,20 @@ TEST_F(DismountAreaTest, OnlyAFreshPressStartsAndPutsTheSoldierOnTheAreaHidingAM
     EXPECT_EQ(area->GetUsers()[0], action);
 }
 
+// The carrier sends its soldier in through the humanoid's own use, which then holds the area's action.
+TEST_F(DismountAreaTest, HumanoidsUseOfTheAreaHoldsTheDismountAction)
+{
+    DismountAreaInstance* area = MakeArea(MakeResource());
+    (void)area->Teleport(Vector3(6.0f, 0.0f, 0.0f), Quaternion::Identity, true);
+    HumanoidActor* soldier = MakeSoldier();
+    ASSERT_TRUE(soldier->UseEntity(area));
+    ASSERT_EQ(area->GetUsers().GetCount(), 1);
+    EXPECT_EQ(area->GetUsers()[0]->GetActor(), soldier);
+    EXPECT_NEAR(soldier->GetPosition().x, 6.0f, 1e-5f);
+    EXPECT_FALSE(soldier->UseEntity(area)) << "one action at a time";
+    EXPECT_FALSE(Make<ThirdPersonHumanoidActor>("Walker")->UseEntity(area)) << "no dismount ability";
+}
+
 // The whole timeline of a modelless area: waiting until the dismount set is worn, entering with the dismount signal,
 // dismounting from "Start", leaving from "System Switch", ended once the soldier wears its own set again.
 TEST_F(DismountAreaTest, TimelineRunsThroughTheFiveStatesAndRestoresTheSoldier)
@@ -288,7 +302,13 @@ TEST_F(DismountAreaTest, HitsOnTheAreaPassOnOnlyAfterTheCarriersDestruction)
     EXPECT_TRUE(action->AllowsDamage(false));
     EXPECT_EQ(action->GetState(), DismountAction::kEnded);
     EXPECT_TRUE(area->GetUsers().IsEmpty());
-    EXPECT_TRUE(!soldier->IsAlive() || soldier->GetHealth() < health);
+    EXPECT_LT(soldier->GetHealth(), health);
+    ASSERT_FALSE(soldier->IsAlive());
+    // Killed by it, the soldier is let go at the animation's next switch, as any soldier who dies inside.
+    ASSERT_TRUE(action->Update(kStep));
+    EXPECT_EQ(action->GetState(), DismountAction::kDismounting);
+    (void)action->HandleAnimationEvent(String("System Switch"), false);
+    ASSERT_TRUE(action->Update(kStep));
     EXPECT_FALSE(action->Update(kStep));
     area->SetVehicle(nullptr);
 }
