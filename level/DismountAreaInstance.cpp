@@ -74,7 +74,8 @@ void DismountAreaInstance::OnInit(MsgInit& message)
     }
     if (!mEntityResource && mResource && DismountAreaResource::IsComplete(mResource->mAreaModelSet))
     {
-        AddToDatabaseCallback callback(message.mTargetDatabase);
+        AddToDatabaseCallback callback(message.mTargetDatabase != nullptr ? message.mTargetDatabase
+                                                                          : gGlobalContext.mDatabase);
         auto* created =
             RttiCast<EntityResource>(ClassRegistry::CreateObject(&EntityResource::StaticClassDescriptor, callback));
         if (created != nullptr)

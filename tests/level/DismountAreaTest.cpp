@@ -1,3 +1,4 @@
+#include "anim/statemachine/AnimationStateManager.h"
 #include "core/object/CheckpointStream.h"
 #include "entity/animated/EntityResource.h"
 #include "entity/animated/ModelSet.h"
@@ -11,6 +12,7 @@
 #include "level/DismountAction.h"
 #include "level/DismountAreaInstance.h"
 #include "level/DismountAreaResource.h"
+#include "mesh/skinned/SkinnedMeshResourcePS2.h"
 #include "tests/level/LevelObjectFixture.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -118,6 +120,37 @@ TEST_F(DismountAreaTest, WithoutAModelActivationOpensAtOnceAndDeactivationCloses
     Init(bare);
     bare->Activate(true);
     EXPECT_EQ(bare->GetAreaState(), DismountAreaInstance::kInactive) << "no resource, never active";
+}
+
+// With a model of its own the area waits for the model's "Start", closes through "None", and lets the model go at the
+// update after; while closing it still draws and can be opened again only by the model.
+TEST_F(DismountAreaTest, AreaModelOpensOnStartAndIsLetGoAfterNone)
+{
+    DismountAreaResource* resource = MakeResource(false);
+    resource->mAreaModelSet.mName = String("Door");
+    resource->mAreaModelSet.mModel.Reset(new SkinnedMeshResourcePS2());
+    resource->mAreaModelSet.mAnimationManager.Reset(new AnimationStateManager());
+    DismountAreaInstance* area = MakeArea(resource);
+    ASSERT_NE(area->GetEntityResource(), nullptr);
+    EXPECT_EQ(area->GetEntityResource()->GetName(), "DismountArea");
+    EXPECT_EQ(area->GetBinding(), nullptr);
+    area->Activate(true);
+    ASSERT_NE(area->GetBinding(), nullptr);
+    EXPECT_EQ(area->GetAreaState(), DismountAreaInstance::kIdle);
+    EXPECT_TRUE(area->TestCondition(nullptr, String(), DismountAreaInstance::kConditionIdle));
+    EXPECT_EQ(area->OnAnimationEvent(nullptr, String("Start")), 1);
+    EXPECT_EQ(area->GetAreaState(), DismountAreaInstance::kOpen);
+    area->Activate(false);
+    EXPECT_EQ(area->GetAreaState(), DismountAreaInstance::kClosing);
+    EXPECT_TRUE(area->TestCondition(nullptr, String(), DismountAreaInstance::kConditionClosing));
+    area->Update(kStep);
+    EXPECT_NE(area->GetBinding(), nullptr) << "kept until the model says \"None\"";
+    EXPECT_EQ(area->OnAnimationEvent(nullptr, String("None")), 1);
+    area->Update(kStep);
+    EXPECT_EQ(area->GetBinding(), nullptr);
+    // A second area finds the shared entity resource by name.
+    DismountAreaInstance* other = MakeArea(resource);
+    EXPECT_EQ(other->GetEntityResource(), area->GetEntityResource());
 }
 
 TEST_F(DismountAreaTest, ModelConditionsAndEventsFollowTheAreaState)
