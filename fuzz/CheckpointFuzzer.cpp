@@ -58,6 +58,8 @@
 #include "game/sound/ScriptSound.h"
 #include "level/CountdownTimer.h"
 #include "level/DebugPassthroughTrigger.h"
+#include "level/DismountAreaInstance.h"
+#include "level/Ladder.h"
 #include "level/MultiTrigger.h"
 #include "level/ObjectMoveFunction.h"
 #include "level/PickupLaserCharge.h"
@@ -532,7 +534,8 @@ struct LevelObjects
         : mTimer(MakeObject<CountdownTimer>(callback)), mLever(MakeObject<ToggleObject>(callback)),
           mMulti(MakeObject<MultiTrigger>(callback)), mMove(MakeObject<ObjectMoveFunction>(callback)),
           mSlid(new GameTestEntity()), mArea(MakeObject<UseArea>(callback)),
-          mCharges(MakeObject<PickupLaserCharge>(callback))
+          mCharges(MakeObject<PickupLaserCharge>(callback)), mLadder(MakeObject<Ladder>(callback)),
+          mDismount(MakeObject<DismountAreaInstance>(callback))
     {
         mTimer->Start();
         mLever->Toggle();
@@ -548,6 +551,8 @@ struct LevelObjects
         Settle(*mMove);
         Settle(*mArea);
         Settle(*mCharges);
+        Settle(*mLadder);
+        Settle(*mDismount);
     }
 
     CountdownTimer* mTimer;
@@ -557,6 +562,8 @@ struct LevelObjects
     Counted<GameTestEntity> mSlid;
     UseArea* mArea;
     PickupLaserCharge* mCharges;
+    Ladder* mLadder;
+    DismountAreaInstance* mDismount;
 };
 
 void Setup()
@@ -591,7 +598,7 @@ void Setup()
     // CHECKPOINT_FUZZER_SEED=FILE writes the seeds and ends: the level's checkpoint there, and the records read on
     // their own beside it (FILE-vehicle, FILE-turret, FILE-sentry-bot, FILE-humanoid, FILE-wheeled-vehicle,
     // FILE-statistics, FILE-script-sound, FILE-ambient-stream, and the level objects' FILE-timer, FILE-toggle,
-    // FILE-multi-trigger, FILE-object-move, FILE-use-area, FILE-laser-charges).
+    // FILE-multi-trigger, FILE-object-move, FILE-use-area, FILE-laser-charges, FILE-ladder, FILE-dismount-area).
     if (const char* seed = std::getenv("CHECKPOINT_FUZZER_SEED"))
     {
         bool written = WriteSeed(seed, *warmUp.GetApplication()->GetCheckpointStream());
@@ -640,6 +647,8 @@ void Setup()
             record(*objects.mMove, "-object-move");
             record(*objects.mArea, "-use-area");
             record(*objects.mCharges, "-laser-charges");
+            record(*objects.mLadder, "-ladder");
+            record(*objects.mDismount, "-dismount-area");
         }
         CountdownTimer::ClearAll();
         std::_Exit(written ? 0 : 1);
@@ -871,12 +880,13 @@ int RunLevelObjectRecords(const uint8_t* data, size_t size)
     {
         RecordDatabase database;
         LevelObjects objects(database.GetCallback());
-        const char* names[] = {"timer",    "toggle object",      "multi-trigger", "object-move function",
-                               "use area", "laser-charge pickup"};
+        const char* names[] = {"timer",    "toggle object",       "multi-trigger", "object-move function",
+                               "use area", "laser-charge pickup", "ladder",        "dismount area"};
         const bool read[] = {
-            ReadsAsRecordOf(*objects.mTimer, data, size), ReadsAsRecordOf(*objects.mLever, data, size),
-            ReadsAsRecordOf(*objects.mMulti, data, size), ReadsAsRecordOf(*objects.mMove, data, size),
-            ReadsAsRecordOf(*objects.mArea, data, size),  ReadsAsRecordOf(*objects.mCharges, data, size)};
+            ReadsAsRecordOf(*objects.mTimer, data, size),  ReadsAsRecordOf(*objects.mLever, data, size),
+            ReadsAsRecordOf(*objects.mMulti, data, size),  ReadsAsRecordOf(*objects.mMove, data, size),
+            ReadsAsRecordOf(*objects.mArea, data, size),   ReadsAsRecordOf(*objects.mCharges, data, size),
+            ReadsAsRecordOf(*objects.mLadder, data, size), ReadsAsRecordOf(*objects.mDismount, data, size)};
         for (size_t i = 0; i < sizeof(read) / sizeof(read[0]); ++i)
         {
             if (!read[i])
@@ -892,7 +902,9 @@ int RunLevelObjectRecords(const uint8_t* data, size_t size)
         if (!std::isfinite(remaining) || !(progress >= 0.0f && progress <= 1.0f) || !std::isfinite(slid.x) ||
             !std::isfinite(slid.y) || !std::isfinite(slid.z) ||
             objects.mLever->GetToggleState() < ToggleObject::kRest ||
-            objects.mLever->GetToggleState() > ToggleObject::kDown)
+            objects.mLever->GetToggleState() > ToggleObject::kDown ||
+            objects.mDismount->GetAreaState() < DismountAreaInstance::kIdle ||
+            objects.mDismount->GetAreaState() > DismountAreaInstance::kInactive)
         {
             std::fprintf(stderr, "A level object's record was applied out of range\n");
             failed = 1;

@@ -67,6 +67,8 @@
 #include "level/CutScene.h"
 #include "level/CutSceneInterface.h"
 #include "level/DebugPassthroughTrigger.h"
+#include "level/DismountAreaInstance.h"
+#include "level/DismountAreaResource.h"
 #include "level/Ladder.h"
 #include "level/LadderResource.h"
 #include "level/LaserChargePickupResource.h"
@@ -216,8 +218,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&CrawlAreaResource::StaticClassDescriptor, "CrawlAreaResource", false},
     {nullptr, "PeekAreaInstance", false},
     {nullptr, "PeekAreaResource", false},
-    {nullptr, "DismountAreaInstance", false},
-    {nullptr, "DismountAreaResource", false},
+    {&DismountAreaInstance::StaticClassDescriptor, "DismountAreaInstance", false},
+    {&DismountAreaResource::StaticClassDescriptor, "DismountAreaResource", false},
     {&HurtAreaResource::StaticClassDescriptor, "HurtAreaResource", false},
     {&HurtAreaInstance::StaticClassDescriptor, "HurtAreaInstance", false},
     {&FlagInstance::StaticClassDescriptor, "FlagInstance", false},

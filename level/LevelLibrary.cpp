@@ -18,6 +18,8 @@
 #include "level/CutSceneInterface.h"
 #include "level/CutSceneManager.h"
 #include "level/DebugPassthroughTrigger.h"
+#include "level/DismountAreaInstance.h"
+#include "level/DismountAreaResource.h"
 #include "level/Ladder.h"
 #include "level/LadderResource.h"
 #include "level/LaserChargePickupResource.h"
@@ -67,6 +69,8 @@ ClassDescriptor* const kLevelClasses[] = {
     &Ladder::StaticClassDescriptor,
     &RopeResource::StaticClassDescriptor,
     &Rope::StaticClassDescriptor,
+    &DismountAreaResource::StaticClassDescriptor,
+    &DismountAreaInstance::StaticClassDescriptor,
     nullptr,
 };
 

@@ -57,6 +57,10 @@ public:
     bool mEnabled = true;
     Vector3 mExtents;
 
+protected:
+    // For an area whose box follows a model of its own.
+    void SetBox(const Box& box) { mBox = box; }
+
 private:
     Box mBox = Box::Empty;
 };
