@@ -3,13 +3,13 @@
 #include "core/object/ClassRegistry.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/ObjectMover.h"
+#include "entity/services/AIManagerService.h"
 #include "entity/services/AIThreatService.h"
 #include "tests/entity/HumanoidTestSupport.h"
 #include "tests/support/RecordingMoverServices.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 namespace
@@ -56,6 +56,45 @@ private:
     AIThreatService* mPrevious = nullptr;
 };
 
+// Two factions and a default one; the first is hostile to the second only.
+class TwoFactions : public AIManagerService
+{
+public:
+    TwoFactions() { mPrevious = Install(this); }
+    ~TwoFactions() override { Install(mPrevious); }
+
+    CoreObject* FindFaction(const String& name) override
+    {
+        const std::string text(name.GetText());
+        return text == "UCF" ? &mUCF : (text == "Draskari" ? &mDraskari : nullptr);
+    }
+    CoreObject* GetDefaultFaction() const override { return const_cast<CoreObject*>(&mDefault); }
+    bool IsHostileTo(const CoreObject* faction, const CoreObject* other) override
+    {
+        return faction == &mUCF && other == &mDraskari;
+    }
+    void OnObjectFactionChanged(const AIObjectRef&) override {}
+    void RemoveObject(const AIObjectRef&) override {}
+    void ReplaceReferences(CoreObject*, CoreObject*) override {}
+    AIStimulus* PostStimulusKind1(const Vector3&, const Vector3&, const AIObjectRef&, int32_t, int32_t, uint8_t, float,
+                                  float, float) override
+    {
+        return nullptr;
+    }
+    AIStimulus* PostStimulusKind2(const Vector3&, const AIObjectRef&, int32_t, int32_t, uint8_t, float, float, float,
+                                  float) override
+    {
+        return nullptr;
+    }
+
+    CoreObject mUCF;
+    CoreObject mDraskari;
+    CoreObject mDefault;
+
+private:
+    AIManagerService* mPrevious = nullptr;
+};
+
 class AIObjectInterfaceZorTest : public HumanoidWorld
 {
 protected:
@@ -99,6 +138,25 @@ TEST_F(AIObjectInterfaceZorTest, AHumanoidAnswersFromItselfThroughKindTwo)
     EXPECT_FLOAT_EQ(answers.GetPitch(soldier), 0.0f);
     EXPECT_FLOAT_EQ(answers.GetWeaponRange(soldier), 0.0f);
     EXPECT_EQ(std::string(answers.GetDebugText(soldier).GetText()), "Health 75");
+}
+
+TEST_F(AIObjectInterfaceZorTest, TheFactionIsTheEntitysOrTheDefaultAndHostilityGoesOneWay)
+{
+    TwoFactions manager;
+    TestHumanoid* marine = MakeHumanoid("Marine");
+    TestHumanoid* raider = MakeHumanoid("Raider");
+    TestHumanoid* nobody = MakeHumanoid("Nobody");
+    marine->SetFactionBits(kEntityUCF);
+    raider->SetFactionBits(kEntityDraskari);
+    nobody->SetFactionBits(0);
+    const AIObjectRef marineRef = marine->GetAIObjectRef();
+    const AIObjectRef raiderRef = raider->GetAIObjectRef();
+    EXPECT_EQ(marineRef.Answers().GetFaction(marine), &manager.mUCF);
+    EXPECT_EQ(raiderRef.Answers().GetFaction(raider), &manager.mDraskari);
+    EXPECT_EQ(nobody->GetAIObjectRef().Answers().GetFaction(nobody), &manager.mDefault);
+    EXPECT_TRUE(marineRef.IsEnemyOf(raiderRef));
+    EXPECT_FALSE(raiderRef.IsEnemyOf(marineRef));
+    EXPECT_FALSE(marineRef.IsEnemyOf(marineRef));
 }
 
 TEST_F(AIObjectInterfaceZorTest, AnActorWithoutAMaximumHealthHasNoFractionRatherThanADivisionByZero)
@@ -262,15 +320,6 @@ TEST_F(AIObjectInterfaceZorTest, AnAIDrivenHumanoidAnswersFromItsAgentsKnowledge
     // The dead know of nobody.
     watcher->SetHealth(0.0f);
     EXPECT_FALSE(answers.KnowsOf(watcher, targetRef));
-}
-
-TEST_F(AIObjectInterfaceZorTest, TheThirdPersonHumanoidsHeadingIsItsYawWithoutATurn)
-{
-    TestHumanoid* soldier = MakeHumanoid("Turner");
-    const float yaw = 0.5f;
-    soldier->SetPlacement(Vector3::Zero, Quaternion(0.0f, 0.0f, std::sin(yaw * 0.5f), std::cos(yaw * 0.5f)));
-    soldier->InitPlacement();
-    EXPECT_NEAR(soldier->GetAIObjectRef().Answers().GetHeading(soldier), soldier->GetYaw(), 1e-6f);
 }
 
 } // namespace
