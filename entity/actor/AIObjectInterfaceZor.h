@@ -10,7 +10,7 @@ class Actor;
 class AIObjectInterfaceZor : public AIObjectInterface
 {
 public:
-    // Valid while it names an actor of the world that has not been removed.
+    // Valid while it names an actor, dead or alive: the AI forgets an actor that dies through a valid reference.
     bool IsValid(CoreObject* object) const override;
 
     CoreObject* GetFaction(CoreObject* object) const override;
