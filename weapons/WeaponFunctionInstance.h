@@ -146,6 +146,7 @@ public:
     // The service's questions.
     int32_t GetType() override;
     int32_t GetClipSize() override;
+    float GetRange() override { return mResource.Get() != nullptr ? mResource->mRange : 0.0f; }
     bool SharesPrimaryAmmo() override;
     int32_t GetSpareCapacity() override;
     SoundResource* GetGrabSound() override;

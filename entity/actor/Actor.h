@@ -371,6 +371,8 @@ public:
         mAimPitch = pitch;
     }
     float GetViewConeAngle() const { return mViewConeAngle; }
+    float GetOffensiveCapability() const { return mOffensiveCapability; }
+    float GetDefensiveCapability() const { return mDefensiveCapability; }
     bool IsEyeInfoValid() const { return mEyeInfoValid; }
     bool IsFiringAllowed() const { return mFiringAllowed; }
     uint32_t GetAnimationState() const { return mAnimationState; }

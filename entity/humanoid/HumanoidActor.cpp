@@ -13,6 +13,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/world/GameSoundPlayerService.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ActorControllerImp.h"
 #include "entity/control/ControlState.h"
@@ -176,6 +177,7 @@ int HumanoidActor::GetCharacter()
 void HumanoidActor::OnInit(MsgInit& message)
 {
     Actor::OnInit(message);
+    mAIObjectRef.Set(&AIHumanoidInterfaceZor::Instance(), this);
     if (auto* resource = RttiCast<HumanoidActorResource>(GetResource()))
     {
         if (resource->GetExpressionSet() != nullptr)

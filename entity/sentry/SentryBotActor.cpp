@@ -15,6 +15,7 @@
 #include "core/world/GameSoundPlayerService.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
 #include "entity/core/EntityHitQuery.h"
@@ -64,18 +65,6 @@ constexpr int32_t kEyeBoneSlot = 0;
 constexpr int32_t kBodyBoneSlot = 2;
 
 uint32_t gSharedSeed = 0;
-
-// The AI's view of a sentry bot until the AI brings its own: valid for as long as it names a bot, dead or alive (the
-// AI forgets a bot when it dies, through a valid reference).
-class SentryBotAIObject : public AIObjectInterface
-{
-public:
-    bool IsValid(CoreObject* object) const override { return RttiCast<SentryBotActor>(object) != nullptr; }
-    int GetKind(CoreObject*) const override { return 6; }
-    bool IsVisibleFromWaypoint(CoreObject*, uint16_t) const override { return true; }
-};
-
-SentryBotAIObject gSentryBotAIObject;
 
 float GameTime()
 {
@@ -307,7 +296,7 @@ void SentryBotActor::OnInit(MsgInit& message)
         AddToDatabaseInitCallback callback(gGlobalContext.mDatabase);
         mAIBody.Reset(ClassRegistry::CreateObject(bodyClass, callback));
     }
-    mAIObjectRef.Set(&gSentryBotAIObject, this);
+    mAIObjectRef.Set(&AISentryBotInterfaceZor::Instance(), this);
     GiveUpStimuli(0.0f);
     const Vector3 position = GetPosition();
     if (AIManagerService* ai = AIManagerService::Get())

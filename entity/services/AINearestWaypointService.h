@@ -21,6 +21,15 @@ public:
     // The index of the waypoint nearest to the position, searched from the hint when it is not kNoWaypoint;
     // kNoWaypoint when none is found.
     virtual uint16_t FindNearestWaypoint(const Vector3& position, uint16_t hint) = 0;
+    // The visibility class of the pair of waypoints from the level's visibility table (0: in plain view; higher
+    // classes hide ever more of a body), in the table's mode. 0 where there is no table.
+    virtual int GetVisibilityClass(uint16_t from, uint16_t to, int mode)
+    {
+        (void)from;
+        (void)to;
+        (void)mode;
+        return 0;
+    }
 
 protected:
     AINearestWaypointService() = default;

@@ -43,6 +43,22 @@ public:
     virtual bool IsAlive(const AIObjectRef& object) = 0;
     // The squad of the agent, null when it has none.
     virtual CoreObject* GetSquad(CoreObject* agent) = 0;
+    // The agent's threat record of the object: whether it holds one, with the record's confirmed flag and its
+    // perception value. None where the AI keeps no threat knowledge for agents.
+    virtual bool FindAgentThreat(CoreObject* agent, const AIObjectRef& object, bool& confirmed, float& perception)
+    {
+        (void)agent;
+        (void)object;
+        confirmed = false;
+        perception = 0.0f;
+        return false;
+    }
+    // How surprised the agent is (0 when calm).
+    virtual float GetSurprise(CoreObject* agent)
+    {
+        (void)agent;
+        return 0.0f;
+    }
     // Kind 1 (threat seen) with no sender: every member confirms the threat.
     virtual void ReportThreatSeen(CoreObject* squad, const AIObjectRef& threat) = 0;
     // The object stands at the waypoint.

@@ -47,6 +47,8 @@ public:
     // The fire mode's type number (the weapon type table's id; 13 is the hand grenade).
     virtual int32_t GetType() = 0;
     virtual int32_t GetClipSize() = 0;
+    // How far its shots reach, metres; 0 for a fire mode that keeps no range.
+    virtual float GetRange() { return 0.0f; }
     // A secondary fire mode that draws on the primary's clip and spare pool.
     virtual bool SharesPrimaryAmmo() = 0;
     // The spare pool's limit for the owner: its number of clips for the owner's kind times the clip size.

@@ -8,6 +8,7 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/world/GameSoundPlayerService.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/core/EntityHitQuery.h"
 #include "entity/core/HitInfo.h"
@@ -75,19 +76,6 @@ constexpr ZonePattern kZonePatterns[] = {
 constexpr const char* kListedBones[] = {TurretActor::kEyeBoneName, "elbow_left", "elbow_right", "knee_left",
                                         "knee_right"};
 
-// How the AI sees a turret: kind 5, valid while it is a turret of the world.
-class TurretAIInterface : public AIObjectInterface
-{
-public:
-    static TurretAIInterface& Instance()
-    {
-        static TurretAIInterface instance;
-        return instance;
-    }
-    bool IsValid(CoreObject* object) const override { return RttiCast<TurretActor>(object) != nullptr; }
-    int GetKind(CoreObject*) const override { return 5; }
-};
-
 GameSoundPlayerService* SoundPlayer()
 {
     GameSystemService* game = GameSystemService::Get();
@@ -132,7 +120,7 @@ void TurretActor::OnInit(MsgInit& message)
             ai->BindBodyOwner(mAIBody.Get(), this);
         }
     }
-    mAIRef.Set(&TurretAIInterface::Instance(), this);
+    mAIRef.Set(&AITurretInterfaceZor::Instance(), this);
     RegisterResourceSounds();
     UpdateSize();
     // The actor mover pushes a turret apart from nobody.

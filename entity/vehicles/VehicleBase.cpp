@@ -10,6 +10,7 @@
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/GameSoundPlayerService.h"
 #include "core/world/RumbleManagerService.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/core/HitInfo.h"
 #include "entity/humanoid/HumanoidActor.h"
@@ -50,9 +51,6 @@ DROVMARK_DEFINE_CLASS(VehicleBase, Actor)
 namespace
 {
 
-VehicleAIObjectInterface gClaimingVehicleInterface(VehicleAIObjectInterface::kKindClaimingVehicle);
-VehicleAIObjectInterface gVehicleInterface(VehicleAIObjectInterface::kKindVehicle);
-
 float GameTime()
 {
     GameSystemService* game = GameSystemService::Get();
@@ -77,17 +75,6 @@ float Clamp(float value, float minimum, float maximum)
 }
 
 } // namespace
-
-bool VehicleAIObjectInterface::IsValid(CoreObject* object) const
-{
-    auto* vehicle = object != nullptr ? RttiCast<VehicleBase>(object) : nullptr;
-    return vehicle != nullptr && vehicle->IsAlive();
-}
-
-VehicleAIObjectInterface* VehicleAIObjectInterface::ForKind(int kind)
-{
-    return kind == kKindClaimingVehicle ? &gClaimingVehicleInterface : &gVehicleInterface;
-}
 
 VehicleBase::VehicleBase() = default;
 
@@ -137,9 +124,15 @@ void VehicleBase::OnInit(MsgInit& message)
     SetDamageModifiers(mChassisModifier, mMainGunModifier);
     mPushPriority = kVehicleCollisionClass;
     RegisterResourceSounds();
-    mAIRef.Set(VehicleAIObjectInterface::ForKind(claimsWaypoints ? VehicleAIObjectInterface::kKindClaimingVehicle
-                                                                 : VehicleAIObjectInterface::kKindVehicle),
-               this);
+    // A vehicle that leaves the waypoints under it free flies over them.
+    if (claimsWaypoints)
+    {
+        mAIRef.Set(&AIVehicleInterfaceZor::Instance(), this);
+    }
+    else
+    {
+        mAIRef.Set(&AIFlyingVehicleInterfaceZor::Instance(), this);
+    }
     // The vehicle's AI body comes with the AI; a program without its class makes none.
     mAIBody = nullptr;
     if (ClassDescriptor* bodyClass = ClassRegistry::FindClass(String("AIBodyAPCZor")))

@@ -16,26 +16,6 @@ class VehicleBaseResource;
 class AIDangerArea;
 struct AIStimulus;
 
-// How the AI sees a vehicle: as one that claims the waypoints under it (object kind 4) or as any other (kind 6). One
-// static instance per kind; a reference through it is valid while the vehicle is alive.
-class VehicleAIObjectInterface : public AIObjectInterface
-{
-public:
-    static constexpr int kKindClaimingVehicle = 4;
-    static constexpr int kKindVehicle = 6;
-
-    explicit VehicleAIObjectInterface(int kind) : mKind(kind) {}
-    bool IsValid(CoreObject* object) const override;
-    int GetKind(CoreObject*) const override { return mKind; }
-    // A vehicle is seen from every waypoint.
-    bool IsVisibleFromWaypoint(CoreObject*, uint16_t) const override { return true; }
-
-    static VehicleAIObjectInterface* ForKind(int kind);
-
-private:
-    int mKind;
-};
-
 // The actor of every vehicle: a hull with two damage zones (3 the chassis, 10 the main gun; every other zone takes
 // nothing), named mount points on which other objects ride and follow it, soldiers lined up inside it (hidden,
 // immortal, without mover) that its animation state machine sends out one at a time through the dismount area at a

@@ -8,6 +8,7 @@
 #include "core/object/MsgBase.h"
 #include "core/streaming/StreamingRequest.h"
 #include "core/world/CollisionInterface.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/core/DrawableEntity.h"
 #include "mesh/static/StaticMeshResource.h"
@@ -86,7 +87,7 @@ WheeledVehicleResource* WheeledVehicle::GetWheeledResource()
 void WheeledVehicle::OnInit(MsgInit& message)
 {
     VehicleBase::OnInit(message);
-    mAIRef.Set(VehicleAIObjectInterface::ForKind(VehicleAIObjectInterface::kKindClaimingVehicle), this);
+    mAIRef.Set(&AIVehicleInterfaceZor::Instance(), this);
 }
 
 void WheeledVehicle::Precache(StreamingRequest* request)

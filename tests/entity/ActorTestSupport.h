@@ -61,6 +61,8 @@ class TestFireMode : public WeaponFunctionService
 public:
     int32_t GetType() override { return mSpec.mType; }
     int32_t GetClipSize() override { return mSpec.mClipSize; }
+    float GetRange() override { return mRange; }
+    float mRange = 150.0f;
     bool SharesPrimaryAmmo() override { return mSpec.mSharesPrimary; }
     int32_t GetSpareCapacity() override { return mSpec.mSpareCapacity; }
     SoundResource* GetGrabSound() override { return mGrabSound; }

@@ -32,6 +32,8 @@ public:
         mRightLegDamage = rightLeg;
     }
     void AddWeaponPickup(CoreObject* pickup) { mWeaponPickups.Add(Counted<CoreObject>(pickup)); }
+    // At once in the stance, as a finished change leaves it.
+    void ForceStance(int32_t stance) { mStance = mTargetStance = stance; }
 };
 
 // A controller whose agent is itself: the humanoid it drives counts as AI-controlled.

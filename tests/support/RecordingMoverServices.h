@@ -65,11 +65,14 @@ public:
 
     bool HasWaypoints() override { return !mPoints.empty(); }
     uint16_t FindNearestWaypoint(const Vector3& position, uint16_t hint) override;
+    // Every pair of waypoints is of the one class the test sets.
+    int GetVisibilityClass(uint16_t, uint16_t, int) override { return mVisibilityClass; }
 
     std::vector<Vector3> mPoints;
     std::vector<uint16_t> mHints;
     // Farther than this from every point nothing is found.
     float mReach = 1000.0f;
+    int mVisibilityClass = 0;
 
 private:
     AINearestWaypointService* mPrevious = nullptr;

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 
@@ -169,6 +171,26 @@ TEST_F(SoldierInRoomTest, ASoldierWalksCrouchesIsHitByZoneAndDiesOnTheFloor)
     Run(0.5f);
     const Vector3 start = soldier->GetPosition();
     EXPECT_NEAR(start.z, 0.0f, 0.05f);
+
+    // The AI sees the soldier of the disc through its own answers: whole, standing, aimed at by its bones.
+    const AIObjectRef ref = soldier->GetAIObjectRef();
+    const AIObjectInterface& answers = ref.Answers();
+    EXPECT_EQ(answers.GetKind(soldier), 2);
+    EXPECT_TRUE(ref.IsAlive());
+    EXPECT_FLOAT_EQ(answers.GetHealthFraction(soldier), 1.0f);
+    EXPECT_FLOAT_EQ(answers.GetHeight(soldier), soldier->GetHeight());
+    EXPECT_EQ(answers.GetPointCount(soldier, 1), soldier->GetTargetPointCount());
+    for (int i = 0; i < answers.GetTargetPointCount(soldier); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Vector3 point = answers.GetTargetPoint(soldier, i);
+        EXPECT_LT((point - start).Length(), 2.5f);
+    }
+    const Vector3 first = answers.GetPoint(soldier, 0, 0);
+    const Vector3 expected =
+        soldier->GetTargetPointCount() > 0 ? soldier->GetTargetPointPosition(0) : soldier->GetPosition();
+    EXPECT_FLOAT_EQ(first.z, expected.z);
+    EXPECT_EQ(std::string(answers.GetName(soldier).GetText()), "Private");
     soldier->AddAnimationAction("Move");
     control.mMoving.Write(true);
     control.mForward = 1.0f;

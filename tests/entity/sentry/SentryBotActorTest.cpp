@@ -8,6 +8,7 @@
 #include "effects/particles/ParticleEmitter.h"
 #include "effects/particles/ParticleSystemInstance.h"
 #include "effects/particles/ParticleSystemResource.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/control/ControlState.h"
 #include "entity/core/EntityHitQuery.h"
 #include "entity/core/HitInfo.h"
@@ -149,6 +150,21 @@ TEST_F(SentryBotTest, MadeByNameItIsASentryBotFlownByItsOwnMover)
     {
         EXPECT_EQ(bot->GetDamageMultiplier(zone), 1.0f);
     }
+}
+
+TEST_F(SentryBotTest, TheAISeesItAsKindSixFromEveryWaypointWithTheActorsAnswers)
+{
+    SentryBotActor* bot = MakeBot(Vector3(1.0f, 2.0f, 5.0f), "Watcher");
+    const AIObjectRef ref = bot->GetAIObjectRef();
+    ASSERT_EQ(ref.mInterface, &AISentryBotInterfaceZor::Instance());
+    const AIObjectInterface& answers = ref.Answers();
+    EXPECT_EQ(answers.GetKind(bot), 6);
+    EXPECT_TRUE(answers.IsVisibleFromWaypoint(bot, 3));
+    EXPECT_FLOAT_EQ(answers.GetHealth(bot), bot->GetHealth());
+    EXPECT_FLOAT_EQ(answers.GetHealthFraction(bot), 1.0f);
+    EXPECT_FLOAT_EQ(answers.GetPosition(bot).z, bot->GetPosition().z);
+    EXPECT_EQ(answers.GetEntity(bot), bot);
+    EXPECT_EQ(std::string(answers.GetName(bot).GetText()), "Watcher");
 }
 
 TEST_F(SentryBotTest, WithoutAControllerItHoldsItsSpawnPoint)

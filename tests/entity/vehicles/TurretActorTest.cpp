@@ -1,9 +1,11 @@
 #include "entity/vehicles/TurretActor.h"
+
 #include "base/math/Quaternion.h"
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/FloatRange.h"
 #include "core/object/MsgBase.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/core/EntityHitQuery.h"
 #include "entity/core/HitInfo.h"
@@ -52,6 +54,27 @@ protected:
         return hit;
     }
 };
+
+TEST_F(TurretWorld, WithoutAModelTheAISeesOneTargetPointAtTheCentreOfItsBoxAndNoSpeed)
+{
+    TurretActor* turret = MakeTurret("Bare");
+    const AIObjectRef ref = turret->GetAIObjectRef();
+    ASSERT_EQ(ref.mInterface, &AITurretInterfaceZor::Instance());
+    const AIObjectInterface& answers = ref.Answers();
+    EXPECT_EQ(answers.GetKind(turret), 5);
+    EXPECT_FALSE(answers.IsVisibleFromWaypoint(turret, 3));
+    ASSERT_EQ(turret->GetBinding(), nullptr);
+    EXPECT_EQ(answers.GetTargetPointCount(turret), 1);
+    const Box* box = turret->GetWorldBounds();
+    ASSERT_NE(box, nullptr);
+    const Vector3 centre = answers.GetTargetPoint(turret, 0);
+    EXPECT_FLOAT_EQ(centre.x, 0.5f * (box->mMin.x + box->mMax.x));
+    EXPECT_FLOAT_EQ(centre.y, 0.5f * (box->mMin.y + box->mMax.y));
+    EXPECT_FLOAT_EQ(centre.z, 0.5f * (box->mMin.z + box->mMax.z));
+    *turret->GetVelocity() = Vector3(3.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(answers.GetSpeed(turret), 0.0f);
+    EXPECT_FLOAT_EQ(answers.GetVelocity(turret).x, 3.0f);
+}
 
 TEST_F(TurretWorld, AimHeadingWrapsJustInsideTheHalfOpenCircle)
 {

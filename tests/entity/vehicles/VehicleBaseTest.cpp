@@ -2,6 +2,7 @@
 
 #include "core/object/GlobalContext.h"
 #include "effects/game/FunctionResource.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/core/HitInfo.h"
 #include "entity/services/AIStimulus.h"
@@ -60,7 +61,7 @@ TEST_F(VehicleBaseTest, InitialisationStartsTheRumbleAndTakesTheVehicleCollision
     EXPECT_NE(vehicle->GetRumbleHandle(), -1);
     EXPECT_EQ(mServices.mTranscript.LinesStartingWith("RumbleManager.StartRumble").size(), 1u);
     EXPECT_EQ(vehicle->GetPushPriority(), VehicleBase::kVehicleCollisionClass);
-    EXPECT_EQ(vehicle->GetAIObjectRef().Answers().GetKind(vehicle), VehicleAIObjectInterface::kKindVehicle);
+    EXPECT_EQ(vehicle->GetAIObjectRef().Answers().GetKind(vehicle), AIFlyingVehicleInterfaceZor::kKind);
     EXPECT_TRUE(vehicle->GetAIObjectRef().IsValid());
 }
 

@@ -5,6 +5,7 @@
 #include "core/object/CheckpointStream.h"
 #include "core/object/GlobalContext.h"
 #include "effects/game/FunctionResource.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/core/DrawableEntity.h"
 #include "tests/entity/vehicles/RoadWorld.h"
@@ -163,7 +164,7 @@ TEST_F(WheeledVehicleTest, TheWheelsRoundTripThroughACheckpointAndACountThatDiff
 TEST_F(WheeledVehicleTest, TheAIReferenceOfAWheeledVehicleClaimsWaypoints)
 {
     auto* jeep = MakeVehicle<WheeledVehicle>(mWheeledResource.Get(), "Jeep");
-    EXPECT_EQ(jeep->GetAIObjectRef().Answers().GetKind(jeep), VehicleAIObjectInterface::kKindClaimingVehicle);
+    EXPECT_EQ(jeep->GetAIObjectRef().Answers().GetKind(jeep), AIVehicleInterfaceZor::kKind);
 }
 
 // The vehicle's part comes first and is applied as it is read: wheels refused after it put it back.
