@@ -59,7 +59,10 @@ DROVMARK_DEFINE_CLASS(Rain, GeometryObject)
     DROVMARK_MESSAGE_HANDLER(MsgUpdate, OnUpdate);
 }
 
-Rain::Rain() = default;
+Rain::Rain()
+{
+    (void)mRenderState.SetSortOrder(kSortOrder);
+}
 
 Rain::~Rain() = default;
 
@@ -84,7 +87,7 @@ int32_t Rain::ComputeGustLimit(float wave, int32_t windgushParticles)
 
 const DrawableRenderState* Rain::GetRenderState() const
 {
-    return &DrawableRenderState::GetDefault();
+    return &mRenderState;
 }
 
 bool Rain::SetRenderState(const DrawableRenderState&)
@@ -131,8 +134,49 @@ void Rain::OnInit(MsgInit& message)
 
 void Rain::OnUpdate(MsgUpdate& message)
 {
+    Step(message.mTime, GetBoxViewProjection());
+}
+
+Matrix4x4 Rain::BoxProjection(const Matrix4x4& projection)
+{
+    // The depth row of the host's perspective: clip y = A y + B, clip w = y, with A = (f + n) / (f - n) and
+    // B = 2 f n / (n - f) (A = 1 and B = -2 n without a far plane).
+    Matrix4x4 out = projection;
+    if (projection(1, 3) != 1.0f || projection(3, 3) != 0.0f)
+    {
+        return out;
+    }
+    const float a = projection(1, 1);
+    const float b = projection(3, 1);
+    const float nearPlane = -b / (a + 1.0f);
+    if (!(nearPlane > 0.0f) || nearPlane >= kBoxNearPlane)
+    {
+        return out;
+    }
+    const float n = kBoxNearPlane;
+    if (a == 1.0f)
+    {
+        out(3, 1) = -2.0f * n;
+        return out;
+    }
+    const float farPlane = -b / (a - 1.0f);
+    if (!(farPlane > n))
+    {
+        return out;
+    }
+    out(1, 1) = (farPlane + n) / (farPlane - n);
+    out(3, 1) = 2.0f * farPlane * n / (n - farPlane);
+    return out;
+}
+
+Matrix4x4 Rain::GetBoxViewProjection() const
+{
+    if (mDrawn)
+    {
+        return Matrix4x4::Multiply(mDrawnView, BoxProjection(mDrawnProjection));
+    }
     HwRenderer* renderer = HwRenderer::Get();
-    Step(message.mTime, Matrix4x4::Multiply(renderer->GetView(), renderer->GetProjection()));
+    return Matrix4x4::Multiply(renderer->GetView(), BoxProjection(renderer->GetProjection()));
 }
 
 void Rain::Step(float t, const Matrix4x4& viewProjection)
@@ -209,6 +253,9 @@ void Rain::Draw(RenderView* view)
 {
     GeometryObject::Draw(view);
     HwRenderer* renderer = HwRenderer::Get();
+    mDrawnView = renderer->GetView();
+    mDrawnProjection = renderer->GetProjection();
+    mDrawn = true;
     HwLayer layer = HwLayer::GetDefault();
     layer.mBlendMode = kBlendAdd;
     renderer->ApplyBlendMode(layer);

@@ -47,6 +47,7 @@
 #include "weapons/devices/LaserDesignator.h"
 #include "weapons/projectiles/ProjectileLauncher.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -288,6 +289,29 @@ double PlayerOnTestLevel::DrawnShare(const GsPicture& picture, float x0, float y
         }
     }
     return total != 0 ? double(drawn) / double(total) : 0.0;
+}
+
+namespace
+{
+
+// The hands' view reaches 22.5 degrees below the eye's forward axis (a vertical field of 45 degrees).
+constexpr float kHandsViewBelow = 0.39269908f;
+
+} // namespace
+
+void PlayerOnTestLevel::ExpectMuzzleInView() const
+{
+    ModelSetBinding* hands = mView->GetBinding();
+    ASSERT_NE(hands, nullptr);
+    const int muzzle = hands->FindBone(String("Directional_Pointer_Bone"));
+    ASSERT_GE(muzzle, 0);
+    // In the hands' own space, where the camera bone stands.
+    const Matrix4x4& camera = mView->GetCameraMatrix();
+    const Vector3 offset = hands->GetBoneMatrix(muzzle).GetTranslation() - camera.GetTranslation();
+    const float forward = Vector3::Dot(offset, camera.GetRow3(1));
+    const float up = Vector3::Dot(offset, camera.GetRow3(2));
+    ASSERT_GT(forward, 0.0f);
+    EXPECT_LT(std::atan2(-up, forward), kHandsViewBelow) << "the muzzle below the view's lower edge";
 }
 
 void PlayerOnTestLevel::ExpectViewDrawn(const GsPicture& picture)

@@ -44,6 +44,8 @@ protected:
     // Expects the player's view drawn in the picture: not all one colour, the hands with their weapon over the lower
     // right of the screen, and the cleared background above the eye line (the level draws nothing there).
     static void ExpectViewDrawn(const GsPicture& picture);
+    // Expects the weapon's muzzle inside the hands' view, below the eye line as far as the view reaches.
+    void ExpectMuzzleInView() const;
     // The share of pixels that differ between two pictures of the same size.
     static double ChangedShare(const GsPicture& a, const GsPicture& b);
 

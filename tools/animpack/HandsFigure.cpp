@@ -112,6 +112,9 @@ struct Motion
 };
 
 constexpr float kDiagonal = 0.70710678f;
+// How far a sprint lowers the arms (radians about x): the rifle rides low, but its muzzle stays inside the lower edge
+// of the hands' view (22.5 degrees below the eye line), so the hands do not vanish for as long as a sprint lasts.
+constexpr float kSprintPitch = -0.2f;
 
 // A walk whose root goes (x, z) metres a second in glTF's axes (+X the figure's right, -Z its forward). It lasts as
 // long as the forward walk, and a sprint as long as the forward sprint, so that the hands' direction blend keeps them
@@ -134,7 +137,7 @@ Motion Sprint(const char* name, float x, float z)
             {
                 f.mRoot[0] = x * t;
                 f.mRoot[2] = z * t;
-                f.Arms(-0.5f + 0.06f * std::sin(2.0f * phase), 0.35f - 0.03f * x + 0.08f * std::sin(phase));
+                f.Arms(kSprintPitch + 0.06f * std::sin(2.0f * phase), 0.35f - 0.03f * x + 0.08f * std::sin(phase));
                 f.Roll(kRightUpper, -0.3f);
             }};
 }
@@ -155,7 +158,7 @@ std::vector<Motion> Motions()
          {
              f.mRoot[2] = -4.0f * t;
              // The rifle swings low across the body.
-             f.Arms(-0.5f + 0.06f * std::sin(2.0f * phase), 0.35f + 0.08f * std::sin(phase));
+             f.Arms(kSprintPitch + 0.06f * std::sin(2.0f * phase), 0.35f + 0.08f * std::sin(phase));
              f.Roll(kRightUpper, -0.3f);
          }},
         // The walks back, to the sides and on the diagonals, and the sprints to the sides and forward on the

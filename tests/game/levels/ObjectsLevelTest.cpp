@@ -6,6 +6,7 @@
 #include "tests/game/PlayerOnTestLevel.h"
 
 #include "anim/skeletal/SkeletonAnimationInstance.h"
+#include "collision/world/CollisionInstance.h"
 #include "core/object/ObjectDatabase.h"
 #include "entity/control/PadKeys.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
@@ -65,6 +66,14 @@ TEST_F(ObjectsLevel, TheDoorOpensInItsCutSceneWithThePlayerFrozenThenTheWallSwit
     mDrawLast = false;
     MakePlayer({"Rifle"}, false);
     ASSERT_FALSE(HasFatalFailure());
+    // The level carries the room's floor and walls itself: without them a player made by the game (not by this
+    // fixture, which adds the room) fell through the empty level and never saw the door or the lever.
+    Array<CoreObject*> found;
+    mApplication->GetWorldDatabase()->FindAllObjectsOfClass(&CollisionInstance::StaticClassDescriptor, found);
+    ASSERT_EQ(found.GetCount(), 1) << "the room's collision";
+    CollisionResource* room = static_cast<CollisionInstance*>(found[0])->GetResource();
+    ASSERT_NE(room, nullptr) << "the room's collision, from the disc's objects";
+    EXPECT_STREQ(room->GetName().GetText(), "RoomCollision");
     ToggleObject* lever = Find<ToggleObject>("Lever");
     ASSERT_NE(lever, nullptr);
     ASSERT_NE(lever->GetResource(), nullptr) << "the lever's mesh, from the disc's objects";

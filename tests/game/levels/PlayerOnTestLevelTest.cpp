@@ -99,6 +99,11 @@ TEST_F(PlayerScriptedPad, StanceChangesTheSprintButtonAndAWeaponCycleReachTheVie
     EXPECT_GT(mView->GetSprintBlend(), 0.0f);
     EXPECT_LT(mView->GetStamina(), 100.0f);
     ExpectViewDrawn(WriteFrame("sprint"));
+    // Well into the sprint, its pose wholly blended in, the weapon is carried low but still in view (its pitch once
+    // took the hands and the weapon below the view's lower edge for as long as a sprint lasted).
+    Run(Forward({PadKeys::kL3}), 25);
+    EXPECT_NE(mView->GetFlags() & 4u, 0u) << "still sprinting";
+    ExpectMuzzleInView();
     Run(Forward(), 2);
     EXPECT_EQ(mView->GetFlags() & 4u, 0u);
     EXPECT_EQ(mPlayer->GetAnimationState() & HumanoidActor::kStateSprinting, 0u);
