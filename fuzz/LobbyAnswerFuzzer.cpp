@@ -82,36 +82,36 @@ struct Quiet : CreateSessionListener,
     void OnGameListFilterFailed() override {}
     void OnGameListDone() override {}
     void OnGameListFailed() override {}
-    void OnGame(const std::shared_ptr<LobbyGameSettings>&) override {}
+    void OnGame(const Counted<GameSettings>&) override {}
     void OnGameCreated() override {}
     void OnCreateGameFailed(int32_t) override {}
     void OnGameJoined() override {}
     void OnJoinGameFailed(int32_t) override {}
-    void OnGameInfo(const std::shared_ptr<LobbyGameSettings>&) override {}
-    void OnGameInfoFailed(const std::shared_ptr<LobbyGameSettings>&) override {}
+    void OnGameInfo(const Counted<GameSettings>&) override {}
+    void OnGameInfoFailed(const Counted<GameSettings>&) override {}
     void OnPlayerListDone() override {}
     void OnPlayerListFailed() override {}
-    void OnPlayer(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnPlayerInfo(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnPlayerInfoFailed(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnPlayerFound(const std::shared_ptr<LobbyPlayer>&) override {}
+    void OnPlayer(const Counted<OnlinePlayerStats>&) override {}
+    void OnPlayerInfo(const Counted<OnlinePlayerStats>&) override {}
+    void OnPlayerInfoFailed(const Counted<OnlinePlayerStats>&) override {}
+    void OnPlayerFound(const Counted<OnlinePlayerStats>&) override {}
     void OnPlayerNotFound(const String&) override {}
     void OnBuddyStatusDone() override {}
     void OnBuddyStatusFailed() override {}
-    void OnBuddyStatus(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyRequest(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyRemoved(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnRemoveBuddyFailed(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyRequestReceived(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyAdded(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyChanged(const std::shared_ptr<LobbyPlayer>&) override {}
+    void OnBuddyStatus(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyRequest(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyRemoved(const Counted<OnlinePlayerStats>&) override {}
+    void OnRemoveBuddyFailed(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyRequestReceived(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyAdded(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyChanged(const Counted<OnlinePlayerStats>&) override {}
     void OnBuddyListRefreshed() override {}
-    void OnBuddyRemoveFailed(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyOnline(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyOffline(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyNotice(const std::shared_ptr<LobbyPlayer>&, const String&) override {}
-    void OnGameInvitation(const std::shared_ptr<LobbyPlayer>&) override {}
-    void OnBuddyChat(const std::shared_ptr<LobbyPlayer>&, const String&) override {}
+    void OnBuddyRemoveFailed(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyOnline(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyOffline(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyNotice(const Counted<OnlinePlayerStats>&, const String&) override {}
+    void OnGameInvitation(const Counted<OnlinePlayerStats>&) override {}
+    void OnBuddyChat(const Counted<OnlinePlayerStats>&, const String&) override {}
 };
 
 struct Kind
@@ -122,7 +122,7 @@ struct Kind
 
 std::vector<Kind> Kinds()
 {
-    auto game = [] { return std::make_shared<LobbyGameRecordSettings>(); };
+    auto game = [] { return NewLobbyGame(); };
     return {
         {56, [](Quiet& q) { return std::make_unique<CreateSessionState>(&q); }},
         {57, [](Quiet& q) { return std::make_unique<EndSessionState>(&q); }},
@@ -146,12 +146,12 @@ std::vector<Kind> Kinds()
         {29, [game](Quiet& q) { return std::make_unique<GetGameInfoState>(game(), &q); }},
         {32, [](Quiet& q) { return std::make_unique<PlayerListState>(&q, 1, 0); }},
         {126, [](Quiet& q) { return std::make_unique<PlayerListState>(&q, 1, 1); }},
-        {37, [](Quiet& q) { return std::make_unique<GetPlayerInfoState>(LobbyPlayer::Create(), &q); }},
+        {37, [](Quiet& q) { return std::make_unique<GetPlayerInfoState>(NewLobbyPlayer(), &q); }},
         {23, [](Quiet& q) { return std::make_unique<FindPlayerByNameState>(String("a"), &q); }},
         {125, [](Quiet& q) { return std::make_unique<GetBuddyStatusState>(&q); }},
         {137, [](Quiet& q) { return std::make_unique<GetBuddyRequestsState>(&q); }},
-        {12, [](Quiet&) { return std::make_unique<AddBuddyState>(LobbyPlayer::Create()); }},
-        {50, [](Quiet& q) { return std::make_unique<RemoveBuddyState>(LobbyPlayer::Create(), &q); }},
+        {12, [](Quiet&) { return std::make_unique<AddBuddyState>(NewLobbyPlayer()); }},
+        {50, [](Quiet& q) { return std::make_unique<RemoveBuddyState>(NewLobbyPlayer(), &q); }},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "base/containers/Counted.h"
 #include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
+#include "base/files/IniFile.h"
 #include "base/math/Random.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ConsoleSystem.h"
@@ -17,6 +18,7 @@
 #include "game/description/GamePlayInfo.h"
 #include "game/description/GamePlayInfoObjectives.h"
 #include "game/script/ScriptInterface.h"
+#include "game/system/GameFrameHooks.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuMessageQueue.h"
@@ -29,6 +31,8 @@
 #include "main/LevelHostIo.h"
 #include "main/ProfileSession.h"
 #include "main/StartupTable.h"
+#include "online/lobby/NetworkStateMachine.h"
+#include "online/session/GameSettings.h"
 #include "render/RasterizerStartup.h"
 #include "ui/menu/InGameMenuMessageQueue.h"
 #include "weapons/WeaponLookup.h"
@@ -78,6 +82,26 @@ public:
     bool IsHost() override { return true; }
     int GetGameLoopState() override { return kLoopStatePlaying; }
 };
+
+// The lobby's step while a level streams in: the state machine with the lobby client's idle update.
+void UpdateLobbyWhileStreaming()
+{
+    NetworkStateMachine::GetInstance().Update(true, false);
+}
+
+// The online start-up that exists so far: the title id of the main settings file, which the lobby client answers
+// from now on, the lobby's classes and its step while a level streams in. Gives the frame hooks it replaced.
+GameFrameHooks StartOnline(GameSystem& application)
+{
+    if (IniFile* settings = application.GetMainSettings())
+    {
+        ReadLobbyTitleId(*settings);
+    }
+    NetworkStateMachine::Init();
+    GameFrameHooks hooks = GetGameFrameHooks();
+    hooks.mNetworkStateUpdate = &UpdateLobbyWhileStreaming;
+    return SetGameFrameHooks(hooks);
+}
 
 // The observer's mark of a frame's point, where there is one.
 void MarkFrame(LevelFrameObserver* observer, LevelFrameObserver::FramePoint point, int frame)
@@ -308,6 +332,8 @@ int GameStartup(LevelFrameObserver* observer)
     Counted<GameSystem> application(CreateApplication());
     bool failed = application == nullptr;
     SoloNetworkGameManager network;
+    bool onlineStarted = false;
+    GameFrameHooks offlineHooks;
     if (!failed)
     {
         SetApplication(application.Get());
@@ -344,6 +370,8 @@ int GameStartup(LevelFrameObserver* observer)
     if (!failed)
     {
         NetworkGameManagerService::Install(&network);
+        offlineHooks = StartOnline(*application);
+        onlineStarted = true;
         SetReportLevel(1000, 2);
         SetReportLevel(2, 2);
         SetReportLevel(3, 1);
@@ -362,6 +390,11 @@ int GameStartup(LevelFrameObserver* observer)
     }
 
     // Everything the start-up made goes, whatever step it reached.
+    if (onlineStarted)
+    {
+        NetworkStateMachine::GetInstance().Shutdown();
+        SetGameFrameHooks(offlineHooks);
+    }
     ShutdownInputDevices();
     NetworkGameManagerService::Install(nullptr);
     if (application != nullptr)

@@ -120,6 +120,11 @@ int32_t TalvexGetTitleId()
     return TalvexGetLobbyLibrary().GetTitleId();
 }
 
+void TalvexSetTitleId(int32_t titleId)
+{
+    TalvexGetLobbyLibrary().SetTitleId(titleId);
+}
+
 int32_t TalvexCreateSession(const void* record, TalvexAnswerCallback callback)
 {
     return Send(TalvexRequestCreateSession, record, callback);

@@ -17,6 +17,9 @@ constexpr int32_t kTalvexLobbyNotConnected = -16;
 constexpr int32_t kTalvexLobbySendFailed = -5;
 constexpr int32_t kTalvexLobbyConnectionLost = -10;
 
+// The title id a client reports until the settings give another.
+constexpr int32_t kTalvexDefaultTitleId = 21077;
+
 // The chat receive callback: three words and the 128-byte chat record; what it answers is its own affair.
 using TalvexChatCallback = int32_t (*)(int32_t connection, int32_t word0, int32_t word1, const void* record);
 // An answer: the connection, the answer's size and 0, the answer record.
@@ -78,6 +81,8 @@ int32_t TalvexGetSessionKey(char* key);
 int32_t TalvexMakeMessageId(const char* sessionKey, int32_t requestType, void* record);
 int32_t TalvexGetLastTransportError();
 int32_t TalvexGetTitleId();
+// The title's application id that TalvexGetTitleId answers from now on: a deployment setting, read at start-up.
+void TalvexSetTitleId(int32_t titleId);
 
 int32_t TalvexCreateSession(const void* record, TalvexAnswerCallback callback);
 int32_t TalvexEndSession(const void* record, TalvexAnswerCallback callback);

@@ -32,6 +32,7 @@ public:
     int32_t MakeMessageId(const char* sessionKey, int32_t requestType, void* record) override;
     int32_t GetLastTransportError() override { return mTransportError; }
     int32_t GetTitleId() override { return mTitleId; }
+    void SetTitleId(int32_t titleId) override { mTitleId = titleId; }
     int32_t Request(int32_t type, const void* record, size_t size, TalvexAnswerCallback callback) override;
     void SetAnswerCallback(int32_t answerType, TalvexAnswerCallback callback) override
     {
@@ -39,8 +40,6 @@ public:
     }
     void SetBuddyCallback(TalvexBuddyCallback callback) override { mBuddyCallback = callback; }
 
-    // The title's application id that the client reports (a deployment setting).
-    void SetTitleId(int32_t titleId) { mTitleId = titleId; }
     uint64_t DroppedFrames() const { return mDroppedFrames; }
     bool IsConnected() const { return mState == State::Connected; }
 
@@ -63,7 +62,7 @@ private:
 
     bool mStarted = false;
     TalvexLobbyInitParams mInit{};
-    int32_t mTitleId = 0x5154;
+    int32_t mTitleId = kTalvexDefaultTitleId;
     int32_t mTransportError = 0;
     uint32_t mNextMessage = 1;
     std::string mSessionKey;

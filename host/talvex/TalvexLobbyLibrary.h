@@ -19,6 +19,7 @@ public:
     virtual int32_t MakeMessageId(const char* sessionKey, int32_t requestType, void* record) = 0;
     virtual int32_t GetLastTransportError() = 0;
     virtual int32_t GetTitleId() = 0;
+    virtual void SetTitleId(int32_t titleId) = 0;
     virtual int32_t Request(int32_t type, const void* record, size_t size, TalvexAnswerCallback callback) = 0;
     // The callback of answers of a type that no request of its own sends (a universe list's news pieces).
     virtual void SetAnswerCallback(int32_t answerType, TalvexAnswerCallback callback) = 0;

@@ -63,10 +63,10 @@ void BuddyListManager::LobbyBuddyCallback(const void* record)
         return;
     }
     const auto* bytes = static_cast<const uint8_t*>(record);
-    auto player = LobbyPlayer::Create();
+    auto player = NewLobbyPlayer();
     std::memcpy(&player->mPlayerId, bytes + 24, sizeof player->mPlayerId);
     const char* name = reinterpret_cast<const char*>(bytes + 28);
-    player->SetNames(String(name, static_cast<int>(strnlen(name, 35))));
+    player->SetPlayerName(String(name, static_cast<int>(strnlen(name, 35))));
     gLiveManager->HandleBuddyRequest(player);
 }
 
@@ -109,9 +109,9 @@ void BuddyListManager::Update(bool)
             mListener->OnBuddyChat(message.mSender, message.mText);
         }
     }
-    std::vector<std::shared_ptr<LobbyPlayer>> incoming;
+    std::vector<Counted<OnlinePlayerStats>> incoming;
     incoming.swap(mIncoming);
-    for (const std::shared_ptr<LobbyPlayer>& player : incoming)
+    for (const Counted<OnlinePlayerStats>& player : incoming)
     {
         mPending.push_back(player);
         if (mListener)
@@ -120,9 +120,9 @@ void BuddyListManager::Update(bool)
         }
     }
     mFloodReported = false;
-    std::vector<std::shared_ptr<LobbyPlayer>> invitations;
+    std::vector<Counted<OnlinePlayerStats>> invitations;
     invitations.swap(mNewInvitations);
-    for (const std::shared_ptr<LobbyPlayer>& buddy : invitations)
+    for (const Counted<OnlinePlayerStats>& buddy : invitations)
     {
         mInvitations.push_back(buddy);
         if (mListener)
@@ -133,15 +133,15 @@ void BuddyListManager::Update(bool)
     mRefreshInterval = mRefreshInterval < 10.0f ? mRefreshInterval + 1.0f : 10.0f;
 }
 
-void BuddyListManager::RequestAddBuddy(const std::shared_ptr<LobbyPlayer>& player)
+void BuddyListManager::RequestAddBuddy(const Counted<OnlinePlayerStats>& player)
 {
     Queue(std::make_unique<AddBuddyState>(player));
 }
 
-void BuddyListManager::AnswerBuddyRequest(const std::shared_ptr<LobbyPlayer>& player, bool accept)
+void BuddyListManager::AnswerBuddyRequest(const Counted<OnlinePlayerStats>& player, bool accept)
 {
     mPending.erase(std::remove_if(mPending.begin(), mPending.end(),
-                                  [&](const std::shared_ptr<LobbyPlayer>& pending)
+                                  [&](const Counted<OnlinePlayerStats>& pending)
                                   { return pending->mPlayerId == player->mPlayerId; }),
                    mPending.end());
     Queue(std::make_unique<ConfirmBuddyRequestState>(player, accept));
@@ -150,14 +150,14 @@ void BuddyListManager::AnswerBuddyRequest(const std::shared_ptr<LobbyPlayer>& pl
     mRefreshInterval = 0.0f;
 }
 
-void BuddyListManager::RequestRemoveBuddy(const std::shared_ptr<LobbyPlayer>& player)
+void BuddyListManager::RequestRemoveBuddy(const Counted<OnlinePlayerStats>& player)
 {
     Queue(std::make_unique<RemoveBuddyState>(player, this));
     mNextRefreshTime = Now();
     mRefreshInterval = 0.0f;
 }
 
-bool BuddyListManager::IsBuddy(const LobbyPlayer& player) const
+bool BuddyListManager::IsBuddy(const OnlinePlayerStats& player) const
 {
     return std::any_of(mBuddies.begin(), mBuddies.end(),
                        [&](const Buddy& buddy) { return buddy.mPlayer->mPlayerId == player.mPlayerId; });
@@ -210,19 +210,19 @@ void BuddyListManager::ReplayPending()
     {
         return;
     }
-    for (const std::shared_ptr<LobbyPlayer>& player : mPending)
+    for (const Counted<OnlinePlayerStats>& player : mPending)
     {
         mListener->OnBuddyRequestReceived(player);
     }
-    for (const std::shared_ptr<LobbyPlayer>& buddy : mInvitations)
+    for (const Counted<OnlinePlayerStats>& buddy : mInvitations)
     {
         mListener->OnGameInvitation(buddy);
     }
 }
 
-void BuddyListManager::HandleBuddyRequest(const std::shared_ptr<LobbyPlayer>& player)
+void BuddyListManager::HandleBuddyRequest(const Counted<OnlinePlayerStats>& player)
 {
-    for (const std::shared_ptr<LobbyPlayer>& pending : mPending)
+    for (const Counted<OnlinePlayerStats>& pending : mPending)
     {
         if (pending->mPlayerId == player->mPlayerId)
         {
@@ -241,7 +241,7 @@ void BuddyListManager::HandleBuddyRequest(const std::shared_ptr<LobbyPlayer>& pl
     mIncoming.push_back(player);
 }
 
-void BuddyListManager::OnBuddyStatus(const std::shared_ptr<LobbyPlayer>& player)
+void BuddyListManager::OnBuddyStatus(const Counted<OnlinePlayerStats>& player)
 {
     for (Buddy& buddy : mBuddies)
     {
@@ -308,7 +308,7 @@ void BuddyListManager::OnBuddyStatusFailed()
     mRefreshPending = false;
 }
 
-void BuddyListManager::OnBuddyRemoved(const std::shared_ptr<LobbyPlayer>& player)
+void BuddyListManager::OnBuddyRemoved(const Counted<OnlinePlayerStats>& player)
 {
     if (mListener)
     {
@@ -323,7 +323,7 @@ void BuddyListManager::OnBuddyRemoved(const std::shared_ptr<LobbyPlayer>& player
     SendNotice("$Online.BuddyRemoved", player->mPlayerId);
 }
 
-void BuddyListManager::OnRemoveBuddyFailed(const std::shared_ptr<LobbyPlayer>& player)
+void BuddyListManager::OnRemoveBuddyFailed(const Counted<OnlinePlayerStats>& player)
 {
     if (mListener)
     {
@@ -342,8 +342,8 @@ void BuddyListManager::OnChatMessageCount(int32_t, int32_t count)
 void BuddyListManager::OnChatMessage(int32_t kind, int32_t senderId, const String& senderName, const String& text)
 {
     --mPollersOutstanding;
-    auto sender = LobbyPlayer::Create();
-    sender->SetNames(senderName);
+    auto sender = NewLobbyPlayer();
+    sender->SetPlayerName(senderName);
     sender->mPlayerId = senderId;
     switch (kind)
     {

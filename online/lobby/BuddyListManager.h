@@ -16,17 +16,17 @@ class BuddyListListener
 {
 public:
     virtual ~BuddyListListener() = default;
-    virtual void OnBuddyRequestReceived(const std::shared_ptr<LobbyPlayer>& player) = 0;
-    virtual void OnBuddyAdded(const std::shared_ptr<LobbyPlayer>& buddy) = 0;
-    virtual void OnBuddyChanged(const std::shared_ptr<LobbyPlayer>& buddy) = 0;
+    virtual void OnBuddyRequestReceived(const Counted<OnlinePlayerStats>& player) = 0;
+    virtual void OnBuddyAdded(const Counted<OnlinePlayerStats>& buddy) = 0;
+    virtual void OnBuddyChanged(const Counted<OnlinePlayerStats>& buddy) = 0;
     virtual void OnBuddyListRefreshed() = 0;
-    virtual void OnBuddyRemoved(const std::shared_ptr<LobbyPlayer>& buddy) = 0;
-    virtual void OnBuddyRemoveFailed(const std::shared_ptr<LobbyPlayer>& player) = 0;
-    virtual void OnBuddyOnline(const std::shared_ptr<LobbyPlayer>& buddy) = 0;
-    virtual void OnBuddyOffline(const std::shared_ptr<LobbyPlayer>& buddy) = 0;
-    virtual void OnBuddyNotice(const std::shared_ptr<LobbyPlayer>& sender, const String& text) = 0;
-    virtual void OnGameInvitation(const std::shared_ptr<LobbyPlayer>& buddy) = 0;
-    virtual void OnBuddyChat(const std::shared_ptr<LobbyPlayer>& sender, const String& text) = 0;
+    virtual void OnBuddyRemoved(const Counted<OnlinePlayerStats>& buddy) = 0;
+    virtual void OnBuddyRemoveFailed(const Counted<OnlinePlayerStats>& player) = 0;
+    virtual void OnBuddyOnline(const Counted<OnlinePlayerStats>& buddy) = 0;
+    virtual void OnBuddyOffline(const Counted<OnlinePlayerStats>& buddy) = 0;
+    virtual void OnBuddyNotice(const Counted<OnlinePlayerStats>& sender, const String& text) = 0;
+    virtual void OnGameInvitation(const Counted<OnlinePlayerStats>& buddy) = 0;
+    virtual void OnBuddyChat(const Counted<OnlinePlayerStats>& sender, const String& text) = 0;
 };
 
 // The logged-in player's buddy list and what comes from and goes to buddies: the list, refreshed from the lobby (the
@@ -52,10 +52,10 @@ public:
 
     void SetListener(BuddyListListener* listener) { mListener = listener; }
     void Update(bool flag);
-    void RequestAddBuddy(const std::shared_ptr<LobbyPlayer>& player);
-    void AnswerBuddyRequest(const std::shared_ptr<LobbyPlayer>& player, bool accept);
-    void RequestRemoveBuddy(const std::shared_ptr<LobbyPlayer>& player);
-    bool IsBuddy(const LobbyPlayer& player) const;
+    void RequestAddBuddy(const Counted<OnlinePlayerStats>& player);
+    void AnswerBuddyRequest(const Counted<OnlinePlayerStats>& player, bool accept);
+    void RequestRemoveBuddy(const Counted<OnlinePlayerStats>& player);
+    bool IsBuddy(const OnlinePlayerStats& player) const;
     bool IsBuddyInChannel(int32_t channelId) const;
     bool IsBuddyInGame(int32_t gameId) const;
     void Clear();
@@ -70,27 +70,27 @@ public:
 
     static BuddyListManager* GetLiveInstance();
     static void LobbyBuddyCallback(const void* record);
-    void HandleBuddyRequest(const std::shared_ptr<LobbyPlayer>& player);
+    void HandleBuddyRequest(const Counted<OnlinePlayerStats>& player);
 
     // The request states' listener operations.
     void OnBuddyStatusDone() override;
     void OnBuddyStatusFailed() override;
-    void OnBuddyStatus(const std::shared_ptr<LobbyPlayer>& player) override;
-    void OnBuddyRequest(const std::shared_ptr<LobbyPlayer>& player) override { HandleBuddyRequest(player); }
-    void OnBuddyRemoved(const std::shared_ptr<LobbyPlayer>& player) override;
-    void OnRemoveBuddyFailed(const std::shared_ptr<LobbyPlayer>& player) override;
+    void OnBuddyStatus(const Counted<OnlinePlayerStats>& player) override;
+    void OnBuddyRequest(const Counted<OnlinePlayerStats>& player) override { HandleBuddyRequest(player); }
+    void OnBuddyRemoved(const Counted<OnlinePlayerStats>& player) override;
+    void OnRemoveBuddyFailed(const Counted<OnlinePlayerStats>& player) override;
     void OnChatMessageCount(int32_t kind, int32_t count) override;
     void OnChatMessage(int32_t kind, int32_t senderId, const String& senderName, const String& text) override;
 
 private:
     struct Buddy
     {
-        std::shared_ptr<LobbyPlayer> mPlayer;
+        Counted<OnlinePlayerStats> mPlayer;
         bool mReported = false;
     };
     struct Message
     {
-        std::shared_ptr<LobbyPlayer> mSender;
+        Counted<OnlinePlayerStats> mSender;
         String mText;
     };
 
@@ -99,12 +99,12 @@ private:
     static float Now();
 
     std::vector<Buddy> mBuddies;
-    std::vector<std::shared_ptr<LobbyPlayer>> mIncoming;
-    std::vector<std::shared_ptr<LobbyPlayer>> mPending;
+    std::vector<Counted<OnlinePlayerStats>> mIncoming;
+    std::vector<Counted<OnlinePlayerStats>> mPending;
     std::vector<Message> mNotices;
     std::vector<Message> mChatMessages;
-    std::vector<std::shared_ptr<LobbyPlayer>> mNewInvitations;
-    std::vector<std::shared_ptr<LobbyPlayer>> mInvitations;
+    std::vector<Counted<OnlinePlayerStats>> mNewInvitations;
+    std::vector<Counted<OnlinePlayerStats>> mInvitations;
     NetworkStateMachine* mMachine = nullptr;
     BuddyListListener* mListener = nullptr;
     float mNextRefreshTime = 0.0f;

@@ -89,8 +89,8 @@ void GetBuddyStatusState::OnAnswer(int32_t connection, int32_t size, int32_t, co
         state->MapServerStatus(status);
         return;
     }
-    std::shared_ptr<LobbyPlayer> player = LobbyPlayer::Create();
-    player->SetNames(ReadAnswerText(answer, size, 32, 32));
+    Counted<OnlinePlayerStats> player = NewLobbyPlayer();
+    player->SetPlayerName(ReadAnswerText(answer, size, 32, 32));
     player->mPlayerId = values[0];
     if (values[1] >= 0 && values[1] <= 3)
     {
@@ -165,9 +165,9 @@ void GetBuddyRequestsState::OnAnswer(int32_t connection, int32_t size, int32_t, 
         state->mStatus = RequestError;
         return;
     }
-    std::shared_ptr<LobbyPlayer> player = LobbyPlayer::Create();
+    Counted<OnlinePlayerStats> player = NewLobbyPlayer();
     player->mPlayerId = account;
-    player->SetNames(ReadAnswerText(answer, size, 32, 32));
+    player->SetPlayerName(ReadAnswerText(answer, size, 32, 32));
     if (state->mListener)
     {
         state->mListener->OnBuddyRequest(player);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/lobby/LobbyPlayer.h"
+#include "online/lobby/LobbyObjects.h"
 #include "online/lobby/NetworkState.h"
 
 #include <memory>
@@ -14,22 +14,22 @@ public:
     virtual ~GetBuddyStatusListener() = default;
     virtual void OnBuddyStatusDone() = 0;
     virtual void OnBuddyStatusFailed() = 0;
-    virtual void OnBuddyStatus(const std::shared_ptr<LobbyPlayer>& player) = 0;
+    virtual void OnBuddyStatus(const Counted<OnlinePlayerStats>& player) = 0;
 };
 
 class GetBuddyRequestsListener
 {
 public:
     virtual ~GetBuddyRequestsListener() = default;
-    virtual void OnBuddyRequest(const std::shared_ptr<LobbyPlayer>& player) = 0;
+    virtual void OnBuddyRequest(const Counted<OnlinePlayerStats>& player) = 0;
 };
 
 class RemoveBuddyListener
 {
 public:
     virtual ~RemoveBuddyListener() = default;
-    virtual void OnBuddyRemoved(const std::shared_ptr<LobbyPlayer>& player) = 0;
-    virtual void OnRemoveBuddyFailed(const std::shared_ptr<LobbyPlayer>& player) = 0;
+    virtual void OnBuddyRemoved(const Counted<OnlinePlayerStats>& player) = 0;
+    virtual void OnRemoveBuddyFailed(const Counted<OnlinePlayerStats>& player) = 0;
 };
 
 // Newest instance.
@@ -84,7 +84,7 @@ class AddBuddyState : public NetworkState
 public:
     static constexpr int32_t kRequestType = 12;
 
-    explicit AddBuddyState(std::shared_ptr<LobbyPlayer> player) : mPlayer(std::move(player)) {}
+    explicit AddBuddyState(Counted<OnlinePlayerStats> player) : mPlayer(std::move(player)) {}
     ~AddBuddyState() override;
 
     void Start() override;
@@ -99,7 +99,7 @@ public:
 private:
     void Release();
 
-    std::shared_ptr<LobbyPlayer> mPlayer;
+    Counted<OnlinePlayerStats> mPlayer;
 };
 
 // No listener and no answer: 2 accepts, -985 declines.
@@ -108,14 +108,14 @@ class ConfirmBuddyRequestState : public NetworkState
 public:
     static constexpr int32_t kRequestType = 11;
 
-    ConfirmBuddyRequestState(std::shared_ptr<LobbyPlayer> player, bool accept)
+    ConfirmBuddyRequestState(Counted<OnlinePlayerStats> player, bool accept)
         : mPlayer(std::move(player)), mAccept(accept)
     {
     }
     void Start() override;
 
 private:
-    std::shared_ptr<LobbyPlayer> mPlayer;
+    Counted<OnlinePlayerStats> mPlayer;
     bool mAccept;
 };
 
@@ -125,7 +125,7 @@ class RemoveBuddyState : public NetworkState
 public:
     static constexpr int32_t kRequestType = 50;
 
-    RemoveBuddyState(std::shared_ptr<LobbyPlayer> player, RemoveBuddyListener* listener)
+    RemoveBuddyState(Counted<OnlinePlayerStats> player, RemoveBuddyListener* listener)
         : mPlayer(std::move(player)), mListener(listener)
     {
     }
@@ -144,6 +144,6 @@ private:
     void Release();
     void Fail();
 
-    std::shared_ptr<LobbyPlayer> mPlayer;
+    Counted<OnlinePlayerStats> mPlayer;
     RemoveBuddyListener* mListener;
 };

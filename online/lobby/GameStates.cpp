@@ -19,7 +19,7 @@ GetGameInfoState* gGameInfo = nullptr;
 
 constexpr size_t kListBytes = 400;
 constexpr size_t kInfoBytes = 392;
-constexpr size_t kJoinAnswerBytes = 32 + LobbyGameSettings::kWorldBlockBytes;
+constexpr size_t kJoinAnswerBytes = 32 + WorldConnectionBlock::kSize;
 
 int32_t Word(const void* answer, size_t offset)
 {
@@ -147,7 +147,12 @@ void GetGameListState::OnAnswer(int32_t connection, int32_t size, int32_t, const
         state->MapServerStatus(status);
         return;
     }
-    std::shared_ptr<LobbyGameSettings> game = LobbyGameSettings::Create();
+    Counted<GameSettings> game = NewLobbyGame();
+    if (!game)
+    {
+        state->SetStatus(RequestError);
+        return;
+    }
     game->SetGameName(CutGameName(ReadAnswerText(answer, size, 76, 64)));
     game->SetWorldId(Word(answer, 28));
     game->SetPlayerCount(Half(answer, 32));
@@ -171,7 +176,7 @@ void GetGameListState::OnAnswer(int32_t connection, int32_t size, int32_t, const
     }
 }
 
-CreateGameState::CreateGameState(std::shared_ptr<LobbyGameSettings> game, CreateGameListener* listener)
+CreateGameState::CreateGameState(Counted<GameSettings> game, CreateGameListener* listener)
     : mGame(std::move(game)), mListener(listener)
 {
     gCreateGame = this;
@@ -193,7 +198,7 @@ void CreateGameState::Release()
 void CreateGameState::Start()
 {
     Touch();
-    uint8_t* record = mGame->GetLobbyGameRecord();
+    uint8_t* record = mGame->GetGameRecord().mBytes;
     StampRequest(kRequestType, record);
     CopySessionKey(reinterpret_cast<char*>(record + kMessageIdBytes));
     if (MapKitResult(TalvexCreateGame(record, &CreateGameState::OnAnswer)))
@@ -241,7 +246,7 @@ void CreateGameState::Fail(int32_t code)
     mListener->OnCreateGameFailed(code);
 }
 
-JoinGameState::JoinGameState(std::shared_ptr<LobbyGameSettings> game, JoinGameListener* listener)
+JoinGameState::JoinGameState(Counted<GameSettings> game, JoinGameListener* listener)
     : mGame(std::move(game)), mListener(listener)
 {
     gJoinGame = this;
@@ -265,11 +270,11 @@ void JoinGameState::Start()
     uint8_t record[196] = {};
     StampRequest(kRequestType, record);
     CopySessionKey(reinterpret_cast<char*>(record + kMessageIdBytes));
-    const uint8_t* game = mGame->GetLobbyGameRecord();
+    const LobbyGameRecord& game = mGame->GetGameRecord();
     PutRecordWord(record, 40, mGame->GetWorldId());
-    std::memcpy(record + 48, game + 120, 32);
-    record[48 + 31] = '\0';
-    std::memcpy(record + 80, game + 204, 4);
+    std::memcpy(record + 48, game.mBytes + LobbyGameRecord::kPasswordOffset, LobbyGameRecord::kPasswordSize);
+    record[48 + LobbyGameRecord::kPasswordSize - 1] = '\0';
+    PutRecordWord(record, 80, game.GetWord(LobbyGameRecord::kWorldKindOffset));
     const int32_t code = TalvexJoinGame(record, &JoinGameState::OnAnswer);
     explicit_bzero(record, sizeof record);
     if (MapKitResult(code))
@@ -289,8 +294,8 @@ void JoinGameState::OnAnswer(int32_t connection, int32_t size, int32_t, const vo
     }
     if (status == 0)
     {
-        std::memcpy(state->mGame->GetWorldConnectionBlock(), static_cast<const uint8_t*>(answer) + 32,
-                    LobbyGameSettings::kWorldBlockBytes);
+        std::memcpy(state->mGame->GetConnectionBlock().mBytes, static_cast<const uint8_t*>(answer) + 32,
+                    WorldConnectionBlock::kSize);
         state->mStatus = RequestDone;
         return;
     }
@@ -317,7 +322,7 @@ void JoinGameState::Fail(int32_t code)
     mListener->OnJoinGameFailed(code);
 }
 
-GetGameInfoState::GetGameInfoState(std::shared_ptr<LobbyGameSettings> game, GetGameInfoListener* listener)
+GetGameInfoState::GetGameInfoState(Counted<GameSettings> game, GetGameInfoListener* listener)
     : mGame(std::move(game)), mListener(listener)
 {
 }
@@ -370,7 +375,7 @@ void GetGameInfoState::OnAnswer(int32_t connection, int32_t size, int32_t, const
         state->MapServerStatus(status);
         return;
     }
-    LobbyGameSettings& game = *state->mGame;
+    GameSettings& game = *state->mGame;
     game.SetMinPlayers(Word(answer, 32));
     game.SetMaxPlayers(Word(answer, 36));
     game.SetPlayerCount(Word(answer, 48));
@@ -400,10 +405,10 @@ void GetGameInfoState::Fail()
 
 void UpdateGameWorldState::Start()
 {
-    uint8_t record[LobbyGameSettings::kWorldUpdateBytes];
+    GameWorldUpdateRecord record;
     mGame->BuildWorldUpdateRecord(record);
-    CopySessionKey(reinterpret_cast<char*>(record));
-    if (MapKitResult(TalvexUpdateGameWorld(record)))
+    CopySessionKey(reinterpret_cast<char*>(record.mBytes));
+    if (MapKitResult(TalvexUpdateGameWorld(record.mBytes)))
     {
         mStatus = RequestDone;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/lobby/LobbyGameSettings.h"
+#include "online/lobby/LobbyObjects.h"
 #include "online/lobby/NetworkState.h"
 
 #include <memory>
@@ -22,7 +22,7 @@ public:
     virtual ~GetGameListListener() = default;
     virtual void OnGameListDone() = 0;
     virtual void OnGameListFailed() = 0;
-    virtual void OnGame(const std::shared_ptr<LobbyGameSettings>& game) = 0;
+    virtual void OnGame(const Counted<GameSettings>& game) = 0;
 };
 
 class CreateGameListener
@@ -45,8 +45,8 @@ class GetGameInfoListener
 {
 public:
     virtual ~GetGameInfoListener() = default;
-    virtual void OnGameInfo(const std::shared_ptr<LobbyGameSettings>& game) = 0;
-    virtual void OnGameInfoFailed(const std::shared_ptr<LobbyGameSettings>& game) = 0;
+    virtual void OnGameInfo(const Counted<GameSettings>& game) = 0;
+    virtual void OnGameInfoFailed(const Counted<GameSettings>& game) = 0;
 };
 
 // Newest instance; its answer matches no message id.
@@ -104,7 +104,7 @@ class CreateGameState : public NetworkState
 public:
     static constexpr int32_t kRequestType = 17;
 
-    CreateGameState(std::shared_ptr<LobbyGameSettings> game, CreateGameListener* listener);
+    CreateGameState(Counted<GameSettings> game, CreateGameListener* listener);
     ~CreateGameState() override;
 
     void Start() override;
@@ -121,7 +121,7 @@ private:
     void Release();
     void Fail(int32_t code);
 
-    std::shared_ptr<LobbyGameSettings> mGame;
+    Counted<GameSettings> mGame;
     CreateGameListener* mListener;
     int32_t mErrorCode = 0;
 };
@@ -132,7 +132,7 @@ class JoinGameState : public NetworkState
 public:
     static constexpr int32_t kRequestType = 44;
 
-    JoinGameState(std::shared_ptr<LobbyGameSettings> game, JoinGameListener* listener);
+    JoinGameState(Counted<GameSettings> game, JoinGameListener* listener);
     ~JoinGameState() override;
 
     void Start() override;
@@ -148,7 +148,7 @@ private:
     void Release();
     void Fail(int32_t code);
 
-    std::shared_ptr<LobbyGameSettings> mGame;
+    Counted<GameSettings> mGame;
     JoinGameListener* mListener;
     int32_t mErrorCode = 0;
 };
@@ -159,7 +159,7 @@ class GetGameInfoState : public NetworkState
 public:
     static constexpr int32_t kRequestType = 29;
 
-    GetGameInfoState(std::shared_ptr<LobbyGameSettings> game, GetGameInfoListener* listener);
+    GetGameInfoState(Counted<GameSettings> game, GetGameInfoListener* listener);
     ~GetGameInfoState() override;
 
     void Start() override;
@@ -175,7 +175,7 @@ private:
     void Release();
     void Fail();
 
-    std::shared_ptr<LobbyGameSettings> mGame;
+    Counted<GameSettings> mGame;
     GetGameInfoListener* mListener;
 };
 
@@ -183,12 +183,12 @@ private:
 class UpdateGameWorldState : public NetworkState
 {
 public:
-    explicit UpdateGameWorldState(std::shared_ptr<LobbyGameSettings> game) : mGame(std::move(game)) {}
+    explicit UpdateGameWorldState(Counted<GameSettings> game) : mGame(std::move(game)) {}
 
     void Start() override;
 
 private:
-    std::shared_ptr<LobbyGameSettings> mGame;
+    Counted<GameSettings> mGame;
 };
 
 // A game name as the list shows it: cut before its first '~'.

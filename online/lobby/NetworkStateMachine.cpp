@@ -6,6 +6,8 @@
 #include "host/talvex/TalvexLobby.h"
 #include "host/talvex/TalvexSession.h"
 #include "online/lobby/TalvexServerSettings.h"
+#include "online/records/DrovmarkGameSettings.h"
+#include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "online/session/NetworkSystem.h"
 
@@ -27,11 +29,14 @@ NetworkStateMachine& NetworkStateMachine::GetInstance()
     return machine;
 }
 
-// The settings records of games and players and the configuration list join this list as they are built.
+// The network configuration list joins this list when it is built.
 void NetworkStateMachine::Init()
 {
     ClassRegistry::RegisterClass(&TalvexServerSettings::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&GameSettings::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&DrovmarkGameSettings::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&PersistentScriptGlobals::StaticClassDescriptor);
+    ClassRegistry::RegisterClass(&OnlinePlayerStats::StaticClassDescriptor);
 }
 
 float NetworkStateMachine::GetGameTime()

@@ -10,7 +10,6 @@
 namespace
 {
 
-LobbyPlayer::Factory gPlayerFactory = nullptr;
 PlayerListState* gPlayerList = nullptr;
 GetPlayerInfoState* gPlayerInfo = nullptr;
 FindPlayerByNameState* gFindPlayer = nullptr;
@@ -23,6 +22,14 @@ String CutAtTilde(const String& text)
     return tilde ? String(text.GetText(), static_cast<int>(tilde - text.GetText())) : text;
 }
 
+// The lifetime statistics that a player answer carries at the offset (its size checked by the caller).
+void ReadStatistics(OnlinePlayerStats& player, const void* answer, size_t offset)
+{
+    PlayerStatisticsRecord record;
+    record.Read(static_cast<const uint8_t*>(answer) + offset, kStatisticsBytes);
+    player.ReadStatisticsRecord(record);
+}
+
 bool Malformed(NetworkState& state, const char* what, int32_t size)
 {
     ReportUnder("online", "A %s answer of %d bytes is malformed", what, size);
@@ -31,16 +38,6 @@ bool Malformed(NetworkState& state, const char* what, int32_t size)
 }
 
 } // namespace
-
-void LobbyPlayer::SetFactory(Factory factory)
-{
-    gPlayerFactory = factory;
-}
-
-std::shared_ptr<LobbyPlayer> LobbyPlayer::Create()
-{
-    return gPlayerFactory ? gPlayerFactory() : std::make_shared<LobbyPlayer>();
-}
 
 PlayerListState::PlayerListState(PlayerListListener* listener, int32_t listId, int32_t mode)
     : mListener(listener), mListId(listId), mMode(mode)
@@ -136,11 +133,11 @@ void PlayerListState::OnGamePlayer(int32_t connection, int32_t size, int32_t, co
         state->MapServerStatus(status);
         return;
     }
-    std::shared_ptr<LobbyPlayer> player = LobbyPlayer::Create();
+    Counted<OnlinePlayerStats> player = NewLobbyPlayer();
     player->mPlayerId = account;
-    player->SetNames(ReadAnswerText(answer, size, 32, 32));
+    player->SetPlayerName(ReadAnswerText(answer, size, 32, 32));
     player->mStatus = 3;
-    player->mStatistics.Read(static_cast<const uint8_t*>(answer) + 64, kStatisticsBytes);
+    ReadStatistics(*player, answer, 64);
     state->mListener->OnPlayer(player);
     if (last != 0)
     {
@@ -177,9 +174,9 @@ void PlayerListState::OnChannelPlayer(int32_t connection, int32_t size, int32_t,
         state->MapServerStatus(status);
         return;
     }
-    std::shared_ptr<LobbyPlayer> player = LobbyPlayer::Create();
+    Counted<OnlinePlayerStats> player = NewLobbyPlayer();
     player->mPlayerId = account;
-    player->SetNames(ReadAnswerText(answer, size, 32, 32));
+    player->SetPlayerName(ReadAnswerText(answer, size, 32, 32));
     if (playerStatus >= 0 && playerStatus <= 3)
     {
         player->mStatus = playerStatus;
@@ -195,7 +192,7 @@ void PlayerListState::OnChannelPlayer(int32_t connection, int32_t size, int32_t,
     }
 }
 
-GetPlayerInfoState::GetPlayerInfoState(std::shared_ptr<LobbyPlayer> player, GetPlayerInfoListener* listener)
+GetPlayerInfoState::GetPlayerInfoState(Counted<OnlinePlayerStats> player, GetPlayerInfoListener* listener)
     : mPlayer(std::move(player)), mListener(listener)
 {
 }
@@ -250,10 +247,10 @@ void GetPlayerInfoState::OnAnswer(int32_t connection, int32_t size, int32_t, con
         state->MapServerStatus(status);
         return;
     }
-    LobbyPlayer& player = *state->mPlayer;
-    player.SetNames(ReadAnswerText(answer, size, 28, 36));
+    OnlinePlayerStats& player = *state->mPlayer;
+    player.SetPlayerName(ReadAnswerText(answer, size, 28, 36));
     player.mStatus = playerStatus >= 1 && playerStatus <= 3 ? playerStatus : 0;
-    player.mStatistics.Read(static_cast<const uint8_t*>(answer) + 72, kStatisticsBytes);
+    ReadStatistics(player, answer, 72);
     state->mStatus = RequestDone;
 }
 
@@ -330,8 +327,8 @@ void FindPlayerByNameState::OnAnswer(int32_t connection, int32_t size, int32_t, 
         state->mStatus = RequestError;
         return;
     }
-    state->mFound = LobbyPlayer::Create();
-    state->mFound->SetNames(state->mName);
+    state->mFound = NewLobbyPlayer();
+    state->mFound->SetPlayerName(state->mName);
     state->mFound->mPlayerId = account;
     state->mStatus = RequestDone;
 }
@@ -365,8 +362,10 @@ void GameReportState::Start()
     uint8_t report[280] = {};
     CopySessionKey(reinterpret_cast<char*>(report));
     PutRecordWord(report, 20, mPlayer->mGameId);
+    PlayerStatisticsRecord record;
+    mPlayer->WriteStatisticsRecord(record);
     uint8_t statistics[kStatisticsBytes];
-    mPlayer->mStatistics.Write(statistics);
+    record.Write(statistics);
     std::memcpy(report + 24, statistics, sizeof statistics);
     if (!MapKitResult(TalvexSendGameReport(report)))
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/containers/String.h"
-#include "online/lobby/LobbyPlayer.h"
+#include "online/lobby/LobbyObjects.h"
 #include "online/lobby/NetworkState.h"
 
 #include <memory>
@@ -15,22 +15,22 @@ public:
     virtual ~PlayerListListener() = default;
     virtual void OnPlayerListDone() = 0;
     virtual void OnPlayerListFailed() = 0;
-    virtual void OnPlayer(const std::shared_ptr<LobbyPlayer>& player) = 0;
+    virtual void OnPlayer(const Counted<OnlinePlayerStats>& player) = 0;
 };
 
 class GetPlayerInfoListener
 {
 public:
     virtual ~GetPlayerInfoListener() = default;
-    virtual void OnPlayerInfo(const std::shared_ptr<LobbyPlayer>& player) = 0;
-    virtual void OnPlayerInfoFailed(const std::shared_ptr<LobbyPlayer>& player) = 0;
+    virtual void OnPlayerInfo(const Counted<OnlinePlayerStats>& player) = 0;
+    virtual void OnPlayerInfoFailed(const Counted<OnlinePlayerStats>& player) = 0;
 };
 
 class FindPlayerByNameListener
 {
 public:
     virtual ~FindPlayerByNameListener() = default;
-    virtual void OnPlayerFound(const std::shared_ptr<LobbyPlayer>& player) = 0;
+    virtual void OnPlayerFound(const Counted<OnlinePlayerStats>& player) = 0;
     virtual void OnPlayerNotFound(const String& name) = 0;
 };
 
@@ -68,7 +68,7 @@ class GetPlayerInfoState : public NetworkState
 public:
     static constexpr int32_t kRequestType = 37;
 
-    GetPlayerInfoState(std::shared_ptr<LobbyPlayer> player, GetPlayerInfoListener* listener);
+    GetPlayerInfoState(Counted<OnlinePlayerStats> player, GetPlayerInfoListener* listener);
     ~GetPlayerInfoState() override;
 
     void Start() override;
@@ -84,7 +84,7 @@ private:
     void Release();
     void Fail();
 
-    std::shared_ptr<LobbyPlayer> mPlayer;
+    Counted<OnlinePlayerStats> mPlayer;
     GetPlayerInfoListener* mListener;
 };
 
@@ -111,7 +111,7 @@ private:
 
     String mName;
     FindPlayerByNameListener* mListener;
-    std::shared_ptr<LobbyPlayer> mFound;
+    Counted<OnlinePlayerStats> mFound;
 };
 
 // The reports that go without an answer: the player's lobby status, the statistics of a game (with the end-of-game
@@ -131,14 +131,14 @@ class GameReportState : public NetworkState
 public:
     static constexpr int32_t kEndOfGameType = 8;
 
-    GameReportState(std::shared_ptr<LobbyPlayer> player, bool endOfGame)
+    GameReportState(Counted<OnlinePlayerStats> player, bool endOfGame)
         : mPlayer(std::move(player)), mEndOfGame(endOfGame)
     {
     }
     void Start() override;
 
 private:
-    std::shared_ptr<LobbyPlayer> mPlayer;
+    Counted<OnlinePlayerStats> mPlayer;
     bool mEndOfGame;
 };
 

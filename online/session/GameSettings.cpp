@@ -1,29 +1,15 @@
 #include "online/session/GameSettings.h"
 
 #include "base/files/IniFile.h"
+#include "host/talvex/TalvexLobby.h"
 
 #include <cstring>
-
-namespace
-{
-int32_t sLobbyTitleId = kDefaultLobbyTitleId;
-} // namespace
-
-int32_t GetLobbyTitleId()
-{
-    return sLobbyTitleId;
-}
-
-void SetLobbyTitleId(int32_t titleId)
-{
-    sLobbyTitleId = titleId;
-}
 
 void ReadLobbyTitleId(IniFile& settings)
 {
     if (settings.SetSection(String("MultiPlayer"), true))
     {
-        sLobbyTitleId = settings.GetInt(String("TitleID"), sLobbyTitleId, false);
+        TalvexSetTitleId(settings.GetInt(String("TitleID"), TalvexGetTitleId(), false));
     }
 }
 
@@ -60,7 +46,7 @@ DROVMARK_DEFINE_CLASS(GameSettings, CoreObject)
 
 GameSettings::GameSettings()
 {
-    mGameRecord.SetWord(LobbyGameRecord::kTitleIdOffset, GetLobbyTitleId());
+    mGameRecord.SetWord(LobbyGameRecord::kTitleIdOffset, TalvexGetTitleId());
     mGameRecord.SetWord(LobbyGameRecord::kWorldKindOffset, LobbyGameRecord::kWorldKind);
 }
 

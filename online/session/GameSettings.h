@@ -9,12 +9,9 @@
 
 class IniFile;
 
-// The title's application id at the lobby: a deployment value, read from the "MultiPlayer" section's "TitleID" of
-// the main settings file, this default until then.
-constexpr int32_t kDefaultLobbyTitleId = 21077;
-int32_t GetLobbyTitleId();
-void SetLobbyTitleId(int32_t titleId);
-// Takes "MultiPlayer"/"TitleID" when the file has it; the id stays as it was otherwise.
+// The title's application id at the lobby is a deployment value: the "MultiPlayer" section's "TitleID" of the main
+// settings file becomes what the lobby client's TalvexGetTitleId answers, and so what every new record carries. The id
+// stays as it was when the file has no such key.
 void ReadLobbyTitleId(IniFile& settings);
 
 // One entry of a game list or a game-info reply, as the lobby client hands it over.

@@ -2,6 +2,7 @@
 
 #include "base/files/IniFile.h"
 #include "base/system/Report.h"
+#include "host/talvex/TalvexLobby.h"
 #include "host/talvex/TalvexSession.h"
 #include "online/session/OnlineBuild.h"
 
@@ -261,6 +262,8 @@ void NetworkSystem::OnWorldMembership(int32_t event, int32_t clientId)
 
 bool NetworkSystem::ReadSettings(IniFile& settings)
 {
+    // First, so that the game's record carries the id.
+    ReadLobbyTitleId(settings);
     mGameSettings.Reset(new GameSettings());
     if (!settings.SetSection("MultiPlayer", true))
     {
@@ -284,7 +287,7 @@ bool NetworkSystem::StartSessionComponent()
         static uint8_t sWorkArea[kTalvexWorkAreaBytes];
         TalvexSessionInitParams init{};
         TalvexSessionGetDefaultInitParams(&init);
-        init.mTitleId = 0;
+        init.mTitleId = TalvexGetTitleId();
         init.mWorkArea = sWorkArea;
         init.mTextCallback = &OnText;
         init.mUser = this;

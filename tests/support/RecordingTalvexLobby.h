@@ -40,6 +40,7 @@ public:
     std::string mSessionKey;
     int32_t mConnection = 1; // the connection that queued answers come on unless told otherwise
     int32_t mTransportError = 0;
+    int32_t mTitleId = 0x5154;
     TalvexLobbyInitParams mInit{};
     ServerConnectionRecord mConnect{};
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> mRequests;
@@ -52,7 +53,8 @@ public:
     int32_t GetSessionKey(char* key) override;
     int32_t MakeMessageId(const char* sessionKey, int32_t requestType, void* record) override;
     int32_t GetLastTransportError() override { return mTransportError; }
-    int32_t GetTitleId() override { return 0x5154; }
+    int32_t GetTitleId() override { return mTitleId; }
+    void SetTitleId(int32_t titleId) override { mTitleId = titleId; }
     int32_t Request(int32_t type, const void* record, size_t size, TalvexAnswerCallback callback) override;
     void SetAnswerCallback(int32_t answerType, TalvexAnswerCallback callback) override
     {

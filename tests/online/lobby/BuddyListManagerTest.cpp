@@ -20,24 +20,21 @@ public:
     std::vector<std::string> mLog;
     std::vector<std::string> Take() { return std::exchange(mLog, {}); }
 
-    static std::string Id(const std::shared_ptr<LobbyPlayer>& player) { return std::to_string(player->mPlayerId); }
-    void OnBuddyRequestReceived(const std::shared_ptr<LobbyPlayer>& p) override { mLog.push_back("Request " + Id(p)); }
-    void OnBuddyAdded(const std::shared_ptr<LobbyPlayer>& p) override { mLog.push_back("Added " + Id(p)); }
-    void OnBuddyChanged(const std::shared_ptr<LobbyPlayer>& p) override { mLog.push_back("Changed " + Id(p)); }
+    static std::string Id(const Counted<OnlinePlayerStats>& player) { return std::to_string(player->mPlayerId); }
+    void OnBuddyRequestReceived(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Request " + Id(p)); }
+    void OnBuddyAdded(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Added " + Id(p)); }
+    void OnBuddyChanged(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Changed " + Id(p)); }
     void OnBuddyListRefreshed() override { mLog.push_back("Refreshed"); }
-    void OnBuddyRemoved(const std::shared_ptr<LobbyPlayer>& p) override { mLog.push_back("Removed " + Id(p)); }
-    void OnBuddyRemoveFailed(const std::shared_ptr<LobbyPlayer>& p) override
-    {
-        mLog.push_back("RemoveFailed " + Id(p));
-    }
-    void OnBuddyOnline(const std::shared_ptr<LobbyPlayer>& p) override { mLog.push_back("Online " + Id(p)); }
-    void OnBuddyOffline(const std::shared_ptr<LobbyPlayer>& p) override { mLog.push_back("Offline " + Id(p)); }
-    void OnBuddyNotice(const std::shared_ptr<LobbyPlayer>& p, const String& text) override
+    void OnBuddyRemoved(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Removed " + Id(p)); }
+    void OnBuddyRemoveFailed(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("RemoveFailed " + Id(p)); }
+    void OnBuddyOnline(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Online " + Id(p)); }
+    void OnBuddyOffline(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Offline " + Id(p)); }
+    void OnBuddyNotice(const Counted<OnlinePlayerStats>& p, const String& text) override
     {
         mLog.push_back("Notice " + Id(p) + " " + text.GetText());
     }
-    void OnGameInvitation(const std::shared_ptr<LobbyPlayer>& p) override { mLog.push_back("Invitation " + Id(p)); }
-    void OnBuddyChat(const std::shared_ptr<LobbyPlayer>& p, const String& text) override
+    void OnGameInvitation(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Invitation " + Id(p)); }
+    void OnBuddyChat(const Counted<OnlinePlayerStats>& p, const String& text) override
     {
         mLog.push_back("Chat " + Id(p) + " " + text.GetText());
     }
@@ -148,7 +145,7 @@ TEST_F(BuddyListManagerTest, RequestsAreToldOnceAndASecondFromAPendingAccountIsI
     Frame();
     EXPECT_TRUE(mListener.Take().empty());
     EXPECT_EQ(mManager->GetPendingCount(), 1u);
-    auto gil = LobbyPlayer::Create();
+    auto gil = NewLobbyPlayer();
     gil->mPlayerId = 7;
     mManager->AnswerBuddyRequest(gil, false);
     Frame();
@@ -165,7 +162,7 @@ TEST_F(BuddyListManagerTest, AFloodOfRequestsKeepsTheNewest)
     mManager->SetListener(nullptr);
     for (int32_t i = 0; i < 200; ++i)
     {
-        auto player = LobbyPlayer::Create();
+        auto player = NewLobbyPlayer();
         player->mPlayerId = 1000 + i;
         mManager->HandleBuddyRequest(player);
     }
@@ -199,14 +196,14 @@ TEST_F(BuddyListManagerTest, InvitationsFromStrangersAreDroppedAndAListenerGetsT
 
 TEST_F(BuddyListManagerTest, ABuddyInTheMiddlewaresOwnChannelShowsNoChannel)
 {
-    std::vector<std::shared_ptr<LobbyPlayer>> heard;
+    std::vector<Counted<OnlinePlayerStats>> heard;
     struct Keep : GetBuddyStatusListener
     {
-        std::vector<std::shared_ptr<LobbyPlayer>>& mHeard;
-        explicit Keep(std::vector<std::shared_ptr<LobbyPlayer>>& heard) : mHeard(heard) {}
+        std::vector<Counted<OnlinePlayerStats>>& mHeard;
+        explicit Keep(std::vector<Counted<OnlinePlayerStats>>& heard) : mHeard(heard) {}
         void OnBuddyStatusDone() override {}
         void OnBuddyStatusFailed() override {}
-        void OnBuddyStatus(const std::shared_ptr<LobbyPlayer>& p) override { mHeard.push_back(p); }
+        void OnBuddyStatus(const Counted<OnlinePlayerStats>& p) override { mHeard.push_back(p); }
     } keep(heard);
     mMachine.AddState(std::make_unique<GetBuddyStatusState>(&keep));
     mMachine.Update(true, false);

@@ -10,9 +10,9 @@
 namespace
 {
 
-std::shared_ptr<LobbyGameRecordSettings> NewGame(const char* name, const char* password = "")
+Counted<GameSettings> NewGame(const char* name, const char* password = "")
 {
-    auto game = std::make_shared<LobbyGameRecordSettings>();
+    Counted<GameSettings> game(new GameSettings());
     game->SetGameName(String(name));
     game->SetPassword(String(password));
     game->SetMinPlayers(2);
@@ -68,7 +68,7 @@ TEST_F(LobbyGameStatesTest, AGameWithAnEmptySettingsTextIsNotTold)
     Frame();
     EXPECT_EQ(mListener.Take(), (std::vector<std::string>{"OnGame 1 s=1", "OnGame 3 s=3", "OnGameListDone"}));
     ASSERT_EQ(mListener.mGames.size(), 2u);
-    EXPECT_STREQ(static_cast<LobbyGameRecordSettings&>(*mListener.mGames[1]).GetGameName().GetText(), "Three");
+    EXPECT_STREQ(mListener.mGames[1]->GetGameName().GetText(), "Three");
 }
 
 TEST_F(LobbyGameStatesTest, CreateSendsTheGamesOwnRecordAndMapsItsRefusals)
@@ -90,10 +90,10 @@ TEST_F(LobbyGameStatesTest, CreateSendsTheGamesOwnRecordAndMapsItsRefusals)
         Frame();
         const std::vector<uint8_t> record = mLobby.LastRecord(17);
         ASSERT_EQ(record.size(), 208u);
-        EXPECT_EQ(std::memcmp(record.data(), game->GetLobbyGameRecord(), 208), 0);
+        EXPECT_EQ(std::memcmp(record.data(), game->GetGameRecord().mBytes, 208), 0);
         EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 21), "KEYKEYKEYKEYKEY1");
         EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 56), "Arena");
-        EXPECT_EQ(game->GetRecordWord(204), 4);
+        EXPECT_EQ(game->GetGameRecord().GetWord(LobbyGameRecord::kWorldKindOffset), 4);
         mLobby.QueueAnswer(17, 32, c.mStatus,
                            [](std::vector<uint8_t>& answer)
                            {
@@ -150,7 +150,7 @@ TEST_F(LobbyGameStatesTest, JoinSendsThePasswordAndTakesTheWorldBlock)
         Frame();
         Frame();
         EXPECT_EQ(mListener.Take(), (std::vector<std::string>{heard}));
-        EXPECT_STREQ(reinterpret_cast<const char*>(game->GetWorldConnectionBlock() + 8),
+        EXPECT_STREQ(reinterpret_cast<const char*>(game->GetConnectionBlock().mBytes + 8),
                      status == 0 ? "127.0.0.1" : "");
     }
     Queue<JoinGameState>(NewGame("Arena"), &mListener);
@@ -189,17 +189,18 @@ TEST_F(LobbyGameStatesTest, GameInformationFillsTheGameOrFails)
 
 TEST_F(LobbyGameStatesTest, TheWorldUpdateCarriesTheKeyAndTheGame)
 {
-    auto game = NewGame("Arena");
+    Counted<DrovmarkGameSettings> game(new DrovmarkGameSettings());
+    game->SetGameName(String("Arena"));
+    game->SetMinPlayers(2);
     game->SetWorldId(91);
-    game->SetSettingsText(String("mode=dm"));
     game->SetWorldStatus(2);
-    Queue<UpdateGameWorldState>(game);
+    Queue<UpdateGameWorldState>(Counted<GameSettings>(game));
     Frame();
     const std::vector<uint8_t> record = mLobby.LastRecord(0x700);
     ASSERT_EQ(record.size(), 384u);
     EXPECT_STREQ(reinterpret_cast<const char*>(record.data()), "KEYKEYKEYKEYKEY1");
     EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 28), "Arena");
-    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 92), "mode=dm");
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 92), game->EncodeSettingsText().GetText());
     EXPECT_EQ(record[347], '0');
     int32_t words[3] = {};
     std::memcpy(&words[0], record.data() + 20, 4);
@@ -208,6 +209,34 @@ TEST_F(LobbyGameStatesTest, TheWorldUpdateCarriesTheKeyAndTheGame)
     EXPECT_EQ(words[0], 91);
     EXPECT_EQ(words[1], 2);
     EXPECT_EQ(words[2], 2);
+}
+
+TEST_F(LobbyGameStatesTest, APlainGameSendsOnlyTheKeyInItsWorldUpdate)
+{
+    Queue<UpdateGameWorldState>(NewGame("Arena"));
+    Frame();
+    const std::vector<uint8_t> record = mLobby.LastRecord(0x700);
+    ASSERT_EQ(record.size(), 384u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.data()), "KEYKEYKEYKEYKEY1");
+    for (size_t i = 17; i < record.size(); ++i)
+    {
+        ASSERT_EQ(record[i], 0) << "byte " << i;
+    }
+}
+
+TEST_F(LobbyGameStatesTest, GameListEntriesAreTheTitlesOwnSettings)
+{
+    Queue<GetGameListState>(0, 20, &mListener);
+    Frame();
+    mLobby.QueueAnswer(33, 400, 0,
+                       [](std::vector<uint8_t>& answer)
+                       {
+                           std::strcpy(reinterpret_cast<char*>(answer.data() + 140), "0000000000|1.0|");
+                           answer[396] = 1;
+                       });
+    Frame();
+    ASSERT_EQ(mListener.mGames.size(), 1u);
+    EXPECT_NE(mListener.mGames[0]->Cast(&DrovmarkGameSettings::StaticRttiNode), nullptr);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(LobbyPlayerStatesTest, ChannelPlayersKeepTheirCreatedStatusForAnUnknownWo
     ASSERT_EQ(mListener.mPlayers.size(), 2u);
     EXPECT_STREQ(mListener.mPlayers[0]->mGame.GetText(), kOnlineAlternateBuild ? "Arena~x" : "Arena");
     EXPECT_EQ(mListener.mPlayers[0]->mChannelId, 11);
-    EXPECT_STREQ(mListener.mPlayers[0]->mRankName.GetText(), "Ann");
+    EXPECT_STREQ(mListener.mPlayers[0]->mRank.mName.GetText(), "Ann");
     EXPECT_EQ(mLobby.LastRecord(32).size(), 44u) << "the waiting game list went out once the first had ended";
 }
 
@@ -89,7 +89,7 @@ TEST_F(LobbyPlayerStatesTest, GamePlayersArePlayingWithTheirStatistics)
     Frame();
     Frame();
     EXPECT_EQ(mListener.Take(), (std::vector<std::string>{"OnPlayer 9 Cy status 3", "OnPlayerListDone"}));
-    EXPECT_EQ(mListener.mPlayers.at(0)->mStatistics.mRating, 640);
+    EXPECT_EQ(mListener.mPlayers.at(0)->mRating, 640);
 }
 
 TEST_F(LobbyPlayerStatesTest, AFoundPlayerOfAccountZeroHasPlayerIdZero)
@@ -115,7 +115,7 @@ TEST_F(LobbyPlayerStatesTest, AFoundPlayerOfAccountZeroHasPlayerIdZero)
 
 TEST_F(LobbyPlayerStatesTest, PlayerInformationFillsTheGivenPlayer)
 {
-    auto player = LobbyPlayer::Create();
+    auto player = NewLobbyPlayer();
     player->mPlayerId = 12;
     Queue<GetPlayerInfoState>(player, &mListener);
     Frame();
@@ -134,14 +134,14 @@ TEST_F(LobbyPlayerStatesTest, PlayerInformationFillsTheGivenPlayer)
     Frame();
     Frame();
     EXPECT_EQ(mListener.Take(), (std::vector<std::string>{"OnPlayerInfo 12 Dee status 0"}));
-    EXPECT_EQ(player->mStatistics.mGamesPlayed, 31);
+    EXPECT_EQ(player->mGamesPlayed, 31);
 }
 
 TEST_F(LobbyPlayerStatesTest, StatusAndReportsGoOutAsBuilt)
 {
-    auto player = LobbyPlayer::Create();
+    auto player = NewLobbyPlayer();
     player->mGameId = 1001;
-    player->mStatistics.mRating = 512;
+    player->mRating = 512;
     Queue<UpdatePlayerStatusState>(3);
     Queue<GameReportState>(player, true);
     Queue<PlayerReportState>(1001, String(std::string(70, 'a').c_str()), String("none"), 0);
@@ -163,7 +163,7 @@ TEST_F(LobbyPlayerStatesTest, StatusAndReportsGoOutAsBuilt)
 TEST_F(LobbyPlayerStatesTest, ARefusedGameReportSendsNoEndOfGameReport)
 {
     mLobby.Script("Request", {-16});
-    GameReportState* state = Queue<GameReportState>(LobbyPlayer::Create(), true);
+    GameReportState* state = Queue<GameReportState>(NewLobbyPlayer(), true);
     state->Start();
     EXPECT_EQ(state->GetStatus(), RequestDenied);
     EXPECT_TRUE(mLobby.LastRecord(8).empty());

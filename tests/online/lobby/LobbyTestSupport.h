@@ -65,27 +65,27 @@ public:
     std::vector<std::string> mLog;
     Counted<TalvexServerSettings> mLobbyServer;
     Counted<TalvexServerSettings> mChannelServer;
-    std::vector<std::shared_ptr<LobbyGameSettings>> mGames;
-    std::vector<std::shared_ptr<LobbyPlayer>> mPlayers;
+    std::vector<Counted<GameSettings>> mGames;
+    std::vector<Counted<OnlinePlayerStats>> mPlayers;
 
-    static std::string Describe(const LobbyPlayer& player)
+    static std::string Describe(const OnlinePlayerStats& player)
     {
         return std::to_string(player.mPlayerId) + " " + player.mName.GetText() + " status " +
                std::to_string(player.mStatus);
     }
     void OnPlayerListDone() override { mLog.push_back("OnPlayerListDone"); }
     void OnPlayerListFailed() override { mLog.push_back("OnPlayerListFailed"); }
-    void OnPlayer(const std::shared_ptr<LobbyPlayer>& player) override
+    void OnPlayer(const Counted<OnlinePlayerStats>& player) override
     {
         mPlayers.push_back(player);
         mLog.push_back("OnPlayer " + Describe(*player));
     }
-    void OnPlayerInfo(const std::shared_ptr<LobbyPlayer>& player) override
+    void OnPlayerInfo(const Counted<OnlinePlayerStats>& player) override
     {
         mLog.push_back("OnPlayerInfo " + Describe(*player));
     }
-    void OnPlayerInfoFailed(const std::shared_ptr<LobbyPlayer>&) override { mLog.push_back("OnPlayerInfoFailed"); }
-    void OnPlayerFound(const std::shared_ptr<LobbyPlayer>& player) override
+    void OnPlayerInfoFailed(const Counted<OnlinePlayerStats>&) override { mLog.push_back("OnPlayerInfoFailed"); }
+    void OnPlayerFound(const Counted<OnlinePlayerStats>& player) override
     {
         mLog.push_back("OnPlayerFound " + Describe(*player));
     }
@@ -98,7 +98,7 @@ public:
     void OnGameListFilterFailed() override { mLog.push_back("OnGameListFilterFailed"); }
     void OnGameListDone() override { mLog.push_back("OnGameListDone"); }
     void OnGameListFailed() override { mLog.push_back("OnGameListFailed"); }
-    void OnGame(const std::shared_ptr<LobbyGameSettings>& game) override
+    void OnGame(const Counted<GameSettings>& game) override
     {
         mGames.push_back(game);
         mLog.push_back("OnGame " + std::to_string(game->GetWorldId()) + " " + game->GetSettingsText().GetText());
@@ -107,11 +107,11 @@ public:
     void OnCreateGameFailed(int32_t code) override { mLog.push_back("OnCreateGameFailed " + std::to_string(code)); }
     void OnGameJoined() override { mLog.push_back("OnGameJoined"); }
     void OnJoinGameFailed(int32_t code) override { mLog.push_back("OnJoinGameFailed " + std::to_string(code)); }
-    void OnGameInfo(const std::shared_ptr<LobbyGameSettings>& game) override
+    void OnGameInfo(const Counted<GameSettings>& game) override
     {
         mLog.push_back("OnGameInfo " + std::string(game->GetSettingsText().GetText()));
     }
-    void OnGameInfoFailed(const std::shared_ptr<LobbyGameSettings>&) override { mLog.push_back("OnGameInfoFailed"); }
+    void OnGameInfoFailed(const Counted<GameSettings>&) override { mLog.push_back("OnGameInfoFailed"); }
 
     std::vector<std::string> Take()
     {

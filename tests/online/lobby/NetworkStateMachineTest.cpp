@@ -1,5 +1,7 @@
 #include "online/lobby/NetworkStateMachine.h"
 
+#include "core/object/ClassRegistry.h"
+#include "online/records/PersistentScriptGlobals.h"
 #include "tests/online/lobby/LobbyTestSupport.h"
 #include "tests/support/RecordingTalvexLobby.h"
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -281,6 +284,28 @@ TEST_F(NetworkStateMachineTest, StampRequestKeepsTheKitsIdOrOne)
     state.StampRequest(56, record);
     EXPECT_STREQ(state.GetMessageId(), "1");
     EXPECT_EQ(record[24], 0x55) << "the id writes only its 21 bytes";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(NetworkStateMachineInit, RegistersTheLobbysClassesByName)
+{
+    NetworkStateMachine::Init();
+    const std::pair<const char*, const ClassDescriptor*> expected[] = {
+        {"TalvexServerSettings", &TalvexServerSettings::StaticClassDescriptor},
+        {"GameSettings", &GameSettings::StaticClassDescriptor},
+        {"DrovmarkGameSettings", &DrovmarkGameSettings::StaticClassDescriptor},
+        {"PersistentScriptGlobals", &PersistentScriptGlobals::StaticClassDescriptor},
+        {"OnlinePlayerStats", &OnlinePlayerStats::StaticClassDescriptor},
+    };
+    for (const auto& [name, descriptor] : expected)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ClassRegistry::FindClass(String(name)), descriptor);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "base/files/IniFile.h"
 #include "core/object/ClassRegistry.h"
 #include "core/script/CoreScript.h"
+#include "host/talvex/TalvexLobby.h"
+#include "host/talvex/TalvexLobbyClient.h"
 #include "online/OnlineLibrary.h"
 #include "tests/support/ScriptTestSupport.h"
 
@@ -19,8 +21,8 @@ namespace
 class GameSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { mSavedTitleId = GetLobbyTitleId(); }
-    void TearDown() override { SetLobbyTitleId(mSavedTitleId); }
+    void SetUp() override { mSavedTitleId = TalvexGetTitleId(); }
+    void TearDown() override { TalvexSetTitleId(mSavedTitleId); }
 
     int32_t mSavedTitleId = 0;
 };
@@ -40,7 +42,7 @@ TEST_F(GameSettingsTest, IsRegisteredByTheOnlineLibrary)
 
 TEST_F(GameSettingsTest, ANewRecordHoldsOnlyTheTitleIdAndTheWorldKind)
 {
-    SetLobbyTitleId(0x01020304);
+    TalvexSetTitleId(0x01020304);
     Counted<GameSettings> settings = NewSettings();
     const uint8_t* bytes = settings->GetGameRecord().mBytes;
     for (size_t i = 0; i < LobbyGameRecord::kSize; ++i)
@@ -71,12 +73,13 @@ TEST_F(GameSettingsTest, TheTitleIdIsASettingWithADefault)
 {
     IniFile file;
     ASSERT_TRUE(file.SetSection(String("MultiPlayer"), false));
-    SetLobbyTitleId(kDefaultLobbyTitleId);
+    EXPECT_EQ(TalvexLobbyClient().GetTitleId(), kTalvexDefaultTitleId) << "a new client's own";
+    TalvexSetTitleId(kTalvexDefaultTitleId);
     ReadLobbyTitleId(file);
-    EXPECT_EQ(GetLobbyTitleId(), kDefaultLobbyTitleId);
+    EXPECT_EQ(TalvexGetTitleId(), kTalvexDefaultTitleId);
     file.SetInt(String("TitleID"), 777);
     ReadLobbyTitleId(file);
-    EXPECT_EQ(GetLobbyTitleId(), 777);
+    EXPECT_EQ(TalvexGetTitleId(), 777);
     EXPECT_EQ(NewSettings()->GetGameRecord().GetWord(LobbyGameRecord::kTitleIdOffset), 777);
 }
 
@@ -199,7 +202,7 @@ TEST_F(GameSettingsTest, APlainRecordLeavesTheWorldUpdateRecordAlone)
 
 TEST_F(GameSettingsTest, GoldenBytesAfterASequenceOfSetters)
 {
-    SetLobbyTitleId(0x1234);
+    TalvexSetTitleId(0x1234);
     Counted<GameSettings> settings = NewSettings();
     settings->SetMinPlayers(2);
     settings->SetMaxPlayers(0x10);

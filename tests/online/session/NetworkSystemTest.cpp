@@ -1,6 +1,7 @@
 #include "online/session/NetworkSystem.h"
 
 #include "base/files/IniFile.h"
+#include "host/talvex/TalvexLobby.h"
 #include "online/session/OnlineBuild.h"
 #include "tests/support/RecordingTalvexSession.h"
 
@@ -121,6 +122,29 @@ TEST(NetworkSystem, TheMultiPlayerSettingsAreReadWithZeroForWhatIsMissing)
         EXPECT_EQ(system.mUpdateFrequency, c.mFrequency);
         EXPECT_EQ(settings.GetLines().GetCount(), lines); // nothing written back
     }
+}
+
+// The title id is the "TitleID" of the settings: the lobby client answers it, and the component starts with it.
+TEST(NetworkSystem, TheTitleIdOfTheSettingsReachesTheLobbyClientAndTheComponent)
+{
+    const int32_t saved = TalvexGetTitleId();
+    {
+        RecordingTalvexSession session;
+        TestNetworkSystem system;
+        IniFile without;
+        LoadSettings(without, "[MultiPlayer]\nPort = 5\n");
+        TalvexSetTitleId(kTalvexDefaultTitleId);
+        EXPECT_TRUE(system.ReadSettings(without));
+        EXPECT_EQ(TalvexGetTitleId(), kTalvexDefaultTitleId) << "no key keeps the default";
+        IniFile with;
+        LoadSettings(with, "[MultiPlayer]\nTitleID = 4242\n");
+        EXPECT_TRUE(system.ReadSettings(with));
+        EXPECT_EQ(TalvexGetTitleId(), 4242);
+        EXPECT_EQ(system.mGameSettings->GetGameRecord().GetWord(LobbyGameRecord::kTitleIdOffset), 4242);
+        EXPECT_TRUE(system.StartSessionComponent());
+        EXPECT_EQ(session.mInit.mTitleId, 4242);
+    }
+    TalvexSetTitleId(saved);
 }
 
 TEST(NetworkSystem, StartingTheComponentRunsItsStepsWhileTheyGoWell)
