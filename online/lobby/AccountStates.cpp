@@ -149,7 +149,7 @@ int32_t AccountLoginState::LoginReason(int32_t status)
 void AccountLoginState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     AccountLoginState* state = gLogin;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }

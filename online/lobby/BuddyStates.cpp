@@ -67,7 +67,7 @@ void GetBuddyStatusState::OnAnswer(int32_t connection, int32_t size, int32_t, co
     int32_t status = 0;
     int32_t values[4] = {}; // account, status, channel id, game id
     uint8_t last = 0;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -143,7 +143,7 @@ void GetBuddyRequestsState::OnAnswer(int32_t connection, int32_t size, int32_t, 
     int32_t status = 0;
     int32_t account = 0;
     uint8_t last = 0;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }

@@ -181,7 +181,7 @@ void GetChannelListState::Fail()
 void GetChannelListState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     GetChannelListState* state = gChannelList;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -246,7 +246,7 @@ void JoinChannelState::Start()
 void JoinChannelState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     JoinChannelState* state = gJoinChannel;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }

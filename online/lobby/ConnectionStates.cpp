@@ -202,7 +202,7 @@ void CreateSessionState::Start()
 void CreateSessionState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     CreateSessionState* state = gCreateSession;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }

@@ -132,7 +132,7 @@ void GetGameListState::OnAnswer(int32_t connection, int32_t size, int32_t, const
 {
     GetGameListState* state = gGameList;
     int32_t status = 0;
-    if (!state || !state->MatchResponse(connection, answer) ||
+    if (!state || !state->MatchResponse(connection, size, answer) ||
         !TakeStatus(*state, "game list", answer, size, kListBytes, status))
     {
         return;
@@ -211,7 +211,7 @@ void CreateGameState::OnAnswer(int32_t connection, int32_t size, int32_t, const 
 {
     CreateGameState* state = gCreateGame;
     int32_t status = 0;
-    if (!state || !state->MatchResponse(connection, answer) ||
+    if (!state || !state->MatchResponse(connection, size, answer) ||
         !TakeStatus(*state, "create game", answer, size, 32, status))
     {
         return;
@@ -287,7 +287,7 @@ void JoinGameState::OnAnswer(int32_t connection, int32_t size, int32_t, const vo
 {
     JoinGameState* state = gJoinGame;
     int32_t status = 0;
-    if (!state || !state->MatchResponse(connection, answer) ||
+    if (!state || !state->MatchResponse(connection, size, answer) ||
         !TakeStatus(*state, "join game", answer, size, kJoinAnswerBytes, status))
     {
         return;
@@ -365,7 +365,7 @@ void GetGameInfoState::OnAnswer(int32_t connection, int32_t size, int32_t, const
 {
     GetGameInfoState* state = gGameInfo;
     int32_t status = 0;
-    if (!state || !state->MatchResponse(connection, answer) ||
+    if (!state || !state->MatchResponse(connection, size, answer) ||
         !TakeStatus(*state, "game information", answer, size, kInfoBytes, status))
     {
         return;

@@ -59,9 +59,11 @@ void NetworkState::StampRequest(int32_t requestType, void* record)
     mMessageId[kMessageIdBytes - 1] = '\0';
 }
 
-bool NetworkState::MatchResponse(int32_t connection, const void* answer)
+bool NetworkState::MatchResponse(int32_t connection, int32_t size, const void* answer)
 {
-    if (mStatus != RequestPending || connection != CurrentLobbyConnection || answer == nullptr)
+    // The id is read before any state looks at the rest, so a shorter answer is nobody's.
+    if (mStatus != RequestPending || connection != CurrentLobbyConnection || answer == nullptr ||
+        size < static_cast<int32_t>(kMessageIdBytes))
     {
         return false;
     }
@@ -148,7 +150,7 @@ void NetworkState::MapServerStatus(int32_t code)
 
 void NetworkState::TakeStatusAnswer(int32_t connection, int32_t size, const void* answer, bool otherIsError)
 {
-    if (!MatchResponse(connection, answer))
+    if (!MatchResponse(connection, size, answer))
     {
         return;
     }

@@ -64,9 +64,9 @@ public:
     static void CopySessionKey(char* key);
     // Lets the kit write a fresh message id into the record's first 21 bytes ("1" when it cannot) and keeps it.
     void StampRequest(int32_t requestType, void* record);
-    // True for an answer to this request: pending, on the current connection, with this request's message id. A
-    // match touches the request.
-    bool MatchResponse(int32_t connection, const void* answer);
+    // True for an answer to this request: pending, on the current connection, long enough to hold a message id, with
+    // this request's message id. A match touches the request.
+    bool MatchResponse(int32_t connection, int32_t size, const void* answer);
     // Keeps the code and the kit's transport error; true when the kit accepted the request (0, -14), else the status
     // the code maps to is set.
     bool MapKitResult(int32_t code);

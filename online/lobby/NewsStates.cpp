@@ -63,7 +63,7 @@ void GetPolicyState::Start()
 void GetPolicyState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     GetPolicyState* state = gPolicy;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -176,7 +176,7 @@ void GetNewsState::Take(int32_t size, const void* answer, int32_t kind)
 
 void GetNewsState::OnNews(int32_t connection, int32_t size, int32_t, const void* answer)
 {
-    if (gNews && gNews->MatchResponse(connection, answer))
+    if (gNews && gNews->MatchResponse(connection, size, answer))
     {
         gNews->Take(size, answer, 1);
     }
@@ -184,7 +184,7 @@ void GetNewsState::OnNews(int32_t connection, int32_t size, int32_t, const void*
 
 void GetNewsState::OnAnnouncement(int32_t connection, int32_t size, int32_t, const void* answer)
 {
-    if (gNews && gNews->MatchResponse(connection, answer))
+    if (gNews && gNews->MatchResponse(connection, size, answer))
     {
         gNews->Take(size, answer, 0);
     }
@@ -225,7 +225,7 @@ void MarkNewsReadState::Start()
 void MarkNewsReadState::OnAnswer(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     MarkNewsReadState* state = gMarkRead;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -274,7 +274,7 @@ void GetUniverseListState::Poll()
 void GetUniverseListState::OnNews(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     GetUniverseListState* state = gUniverses;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -305,7 +305,7 @@ void GetUniverseListState::OnNews(int32_t connection, int32_t size, int32_t, con
 void GetUniverseListState::OnUniverse(int32_t connection, int32_t size, int32_t, const void* answer)
 {
     GetUniverseListState* state = gUniverses;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }

@@ -113,7 +113,7 @@ void PlayerListState::OnGamePlayer(int32_t connection, int32_t size, int32_t, co
     int32_t status = 0;
     int32_t account = 0;
     uint8_t last = 0;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -153,7 +153,7 @@ void PlayerListState::OnChannelPlayer(int32_t connection, int32_t size, int32_t,
     int32_t playerStatus = 0;
     int32_t gameId = 0;
     uint8_t last = 0;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -232,7 +232,7 @@ void GetPlayerInfoState::OnAnswer(int32_t connection, int32_t size, int32_t, con
     GetPlayerInfoState* state = gPlayerInfo;
     int32_t status = 0;
     int32_t playerStatus = 0;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }
@@ -312,7 +312,7 @@ void FindPlayerByNameState::OnAnswer(int32_t connection, int32_t size, int32_t, 
     FindPlayerByNameState* state = gFindPlayer;
     int32_t account = 0;
     int32_t status = 0;
-    if (!state || !state->MatchResponse(connection, answer))
+    if (!state || !state->MatchResponse(connection, size, answer))
     {
         return;
     }

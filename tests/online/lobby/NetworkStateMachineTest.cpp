@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -48,7 +49,13 @@ public:
     {
         char answer[28] = {};
         std::strncpy(answer, messageId, 20);
-        return MatchResponse(connection, answer);
+        return MatchResponse(connection, sizeof answer, answer);
+    }
+    // An answer of size bytes holding only the first bytes of the id, with no NUL after them.
+    bool MatchCut(int32_t connection, const char* messageId, int32_t size)
+    {
+        std::vector<char> answer(messageId, messageId + size);
+        return MatchResponse(connection, size, answer.data());
     }
     // As an answer callback does: a matched answer, then a status.
     void Answer(int32_t connection, const char* messageId, int32_t status)
@@ -143,6 +150,7 @@ TEST_F(NetworkStateMachineTest, AnswersOfAnotherRequestOrConnectionOrAfterTheEnd
     mClock.mNow += 5.0f;
     state->Answer(4, "m2", 0);
     state->Answer(5, "m1", 0);
+    EXPECT_FALSE(state->MatchCut(4, "m1", 2)) << "an answer too short for its id is nobody's";
     EXPECT_EQ(state->GetStatus(), RequestPending);
     EXPECT_EQ(state->GetStartTime(), started);
     state->Answer(4, "m1", -1000);
