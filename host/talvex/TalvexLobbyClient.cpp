@@ -21,7 +21,11 @@ namespace
 // Every byte the client sent is wiped from its buffers once sent: some of the records hold passwords.
 void Wipe(void* bytes, size_t size)
 {
-    explicit_bzero(bytes, size);
+    // An empty buffer may have no storage at all, and the wipe may not be handed a null pointer.
+    if (size != 0)
+    {
+        explicit_bzero(bytes, size);
+    }
 }
 
 } // namespace
