@@ -66,12 +66,12 @@ public:
     CoreObject* FindFaction(const String& name) override
     {
         const std::string text(name.GetText());
-        return text == "UCF" ? &mUCF : (text == "Draskari" ? &mDraskari : nullptr);
+        return text == "UCF" ? mUCF.Get() : (text == "Draskari" ? mDraskari.Get() : nullptr);
     }
-    CoreObject* GetDefaultFaction() const override { return const_cast<CoreObject*>(&mDefault); }
+    CoreObject* GetDefaultFaction() const override { return mDefault.Get(); }
     bool IsHostileTo(const CoreObject* faction, const CoreObject* other) override
     {
-        return faction == &mUCF && other == &mDraskari;
+        return faction == mUCF.Get() && other == mDraskari.Get();
     }
     void OnObjectFactionChanged(const AIObjectRef&) override {}
     void RemoveObject(const AIObjectRef&) override {}
@@ -87,9 +87,10 @@ public:
         return nullptr;
     }
 
-    CoreObject mUCF;
-    CoreObject mDraskari;
-    CoreObject mDefault;
+    // Counted, as the entities that take one hold it past the manager: the fixture's world goes after the test.
+    Counted<CoreObject> mUCF{new CoreObject()};
+    Counted<CoreObject> mDraskari{new CoreObject()};
+    Counted<CoreObject> mDefault{new CoreObject()};
 
 private:
     AIManagerService* mPrevious = nullptr;
@@ -151,9 +152,9 @@ TEST_F(AIObjectInterfaceZorTest, TheFactionIsTheEntitysOrTheDefaultAndHostilityG
     nobody->SetFactionBits(0);
     const AIObjectRef marineRef = marine->GetAIObjectRef();
     const AIObjectRef raiderRef = raider->GetAIObjectRef();
-    EXPECT_EQ(marineRef.Answers().GetFaction(marine), &manager.mUCF);
-    EXPECT_EQ(raiderRef.Answers().GetFaction(raider), &manager.mDraskari);
-    EXPECT_EQ(nobody->GetAIObjectRef().Answers().GetFaction(nobody), &manager.mDefault);
+    EXPECT_EQ(marineRef.Answers().GetFaction(marine), manager.mUCF.Get());
+    EXPECT_EQ(raiderRef.Answers().GetFaction(raider), manager.mDraskari.Get());
+    EXPECT_EQ(nobody->GetAIObjectRef().Answers().GetFaction(nobody), manager.mDefault.Get());
     EXPECT_TRUE(marineRef.IsEnemyOf(raiderRef));
     EXPECT_FALSE(raiderRef.IsEnemyOf(marineRef));
     EXPECT_FALSE(marineRef.IsEnemyOf(marineRef));
