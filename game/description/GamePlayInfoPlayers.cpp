@@ -14,8 +14,8 @@
 #include "game/system/GameSystem.h"
 #include "game/system/MenuHooks.h"
 #include "game/system/SettingTypes.h"
-#include "level/Camera.h"
-#include "level/CameraManager.h"
+#include "level/cameras/Camera.h"
+#include "level/cameras/CameraManager.h"
 
 #include <algorithm>
 

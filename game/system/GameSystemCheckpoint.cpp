@@ -16,8 +16,8 @@
 #include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
 #include "game/system/GameSystem.h"
-#include "level/CountdownTimer.h"
-#include "level/ToggleObject.h"
+#include "level/objects/CountdownTimer.h"
+#include "level/objects/ToggleObject.h"
 #include "weapons/triggers/TriggerManager.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "entity/view/FirstPerson.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/system/LumpLoader.h"
-#include "level/CheckPoint.h"
+#include "level/objects/CheckPoint.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileScript.h"

@@ -9,7 +9,7 @@
 #include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
-#include "level/Camera.h"
+#include "level/cameras/Camera.h"
 #include "tests/game/LumpTestSupport.h"
 #include "weapons/SpawnPoint.h"
 

@@ -2,8 +2,8 @@
 
 #include "base/math/Random.h"
 #include "core/object/ObjectReferenceTracker.h"
-#include "level/CountdownTimer.h"
 #include "level/LevelLibrary.h"
+#include "level/objects/CountdownTimer.h"
 
 DROVMARK_DEFINE_CLASS(LevelBoxEntity, Entity) {}
 

@@ -12,7 +12,7 @@
 #include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
-#include "level/CameraManager.h"
+#include "level/cameras/CameraManager.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/game/PlayersTestSupport.h"
 #include "weapons/SpawnPoint.h"

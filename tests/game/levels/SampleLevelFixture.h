@@ -42,7 +42,7 @@
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "host/pad/HostPadScript.h"
-#include "level/CheckPoint.h"
+#include "level/objects/CheckPoint.h"
 #include "render/RasterizerStartup.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"

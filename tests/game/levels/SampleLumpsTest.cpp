@@ -10,7 +10,7 @@
 #include "entity/core/EntityManager.h"
 #include "entity/services/GameSystemService.h"
 #include "game/description/GamePlayInfo.h"
-#include "level/CheckPoint.h"
+#include "level/objects/CheckPoint.h"
 #include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tools/corefile/CoreFileText.h"

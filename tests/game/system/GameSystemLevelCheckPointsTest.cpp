@@ -5,7 +5,7 @@
 #include "entity/actor/Actor.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/EntityManager.h"
-#include "level/CheckPoint.h"
+#include "level/objects/CheckPoint.h"
 #include "tests/game/GameTestEntity.h"
 #include "tests/game/PlayersTestSupport.h"
 #include "weapons/triggers/SphereArea.h"

@@ -1,3 +1,0 @@
-#include "level/CamThirdPerson.h"
-
-DROVMARK_DEFINE_CLASS(CamThirdPerson, Camera) {}

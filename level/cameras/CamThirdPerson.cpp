@@ -1,0 +1,3 @@
+#include "level/cameras/CamThirdPerson.h"
+
+DROVMARK_DEFINE_CLASS(CamThirdPerson, Camera) {}
