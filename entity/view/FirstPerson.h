@@ -162,9 +162,10 @@ public:
     ControlState& GetControlState();
     ControllerStack& GetControllers() { return mControllers; }
     HudState* GetHudState() const { return mHudState.get(); }
-    // The player's HUD the menus' library made for this view (not counted); null without one.
-    CoreObject* GetPlayerHud() const { return mPlayerHud; }
-    void SetPlayerHud(CoreObject* hud) { mPlayerHud = hud; }
+    // The player's HUD the menus' library made for this view; null without one. The view keeps it alive: the HUD
+    // points back at the view uncounted, and its player entry holds the view.
+    CoreObject* GetPlayerHud() const { return mPlayerHud.Get(); }
+    void SetPlayerHud(CoreObject* hud) { mPlayerHud.Reset(hud); }
     // What the view keeps for its display; made with the view, deleted first by its destructor.
     FirstPersonDisplayState* GetDisplayState() const { return mDisplayState.get(); }
     // The AI body through which the AI treats the player like any humanoid ("AIBodyHumanoidZor", made with the view
@@ -529,7 +530,7 @@ private:
     Matrix4x4 mAltCameraMatrix = Matrix4x4::Identity;
     uint8_t mShowWeaponHud = 1;
     std::unique_ptr<HudState> mHudState;
-    CoreObject* mPlayerHud = nullptr; // not counted
+    Counted<CoreObject> mPlayerHud;
     Vector2 mHandsLag;
     Array<Actor*> mBuddies; // each buddy's first-person link names this view
     Array<ViewKick> mViewKicks;

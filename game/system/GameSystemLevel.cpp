@@ -27,6 +27,7 @@
 #include "entity/core/Entity.h"
 #include "entity/core/EntityManager.h"
 #include "entity/view/FirstPerson.h"
+#include "entity/view/HudState.h"
 #include "game/description/ActorStatistics.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/description/PlayerEntry.h"
@@ -817,6 +818,15 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
     }
     mLastCheckpoint.Reset(checkpoint);
     mCheckpointFlags[0] = 1;
+    // Every local player's HUD shows the checkpoint notice this frame.
+    for (int i = 0; i < GetPlayerCount(); ++i)
+    {
+        if (auto* view = RttiCast<FirstPerson>(GetPlayerEntry(i).mView);
+            view != nullptr && view->GetHudState() != nullptr)
+        {
+            view->GetHudState()->mFrameFlag = 1;
+        }
+    }
     if (Defines(mMissionScript, "OnCheckPoint") &&
         !mMissionScript->GetContext().CallFunctionWithArgs("OnCheckPoint", "so", checkpoint->GetName().GetText(),
                                                            checkpoint))

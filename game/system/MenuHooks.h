@@ -17,7 +17,7 @@ struct MenuHooks
 
 // The player's HUD, which the menus' library draws over each first-person view: created and released with the
 // player entry, precached with the level, drawn in the per-view pass. The view keeps the created HUD in
-// FirstPerson::mPlayerHud (not counted). Main thread only.
+// FirstPerson::mPlayerHud (counted). Main thread only.
 struct PlayerHudHooks
 {
     CoreObject* (*mCreate)(int player, FirstPerson& view) = nullptr;

@@ -1,9 +1,9 @@
-# The sample level's route to just past the way back after the blast, twice, each run's pictures (every 15th frame)
-# and sound byte for byte the same; the first run's frames at three indices against their goldens, and its first
-# seconds of sound against their checksum.
+# The sample level's route to just past the "YardGate" checkpoint, twice, each run's pictures (every 15th frame) and
+# sound byte for byte the same; the first run's frames at four indices against their goldens, and its first seconds
+# of sound against their checksum.
 set(sample_frames ${CMAKE_CURRENT_BINARY_DIR}/sample-frames)
 set(sample_frame_names "")
-foreach(frame RANGE 0 525 15)
+foreach(frame RANGE 0 615 15)
     string(LENGTH "${frame}" digits)
     math(EXPR zeros "5 - ${digits}")
     string(REPEAT "0" ${zeros} padding)
@@ -11,7 +11,7 @@ foreach(frame RANGE 0 525 15)
 endforeach()
 add_test(NAME main.game.TwoRunsOfTheSampleRouteWriteTheSameFramesAndSound
          COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:game>
-                 "-DARGUMENTS=--headless;--level=Sample;--mode=Story;--mission=Sample;--frames=526;--seed=1;--png-every=15;--pad-script=${PROJECT_SOURCE_DIR}/data/level/Sample.pad"
+                 "-DARGUMENTS=--headless;--level=Sample;--mode=Story;--mission=Sample;--frames=616;--seed=1;--png-every=15;--pad-script=${PROJECT_SOURCE_DIR}/data/level/Sample.pad"
                  -DOUTPUT=${sample_frames} "-DPICTURES=${sample_frame_names}"
                  -P ${PROJECT_SOURCE_DIR}/main/SameOutput.cmake)
 set_tests_properties(main.game.TwoRunsOfTheSampleRouteWriteTheSameFramesAndSound PROPERTIES

@@ -1,13 +1,36 @@
 #include "ui/hud/HudSpriteBatch.h"
 
 #include "base/system/Report.h"
+#include "render/core/HwLayer.h"
+#include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
+#include "render/core/RenderTarget.h"
 #include "render/texture/Texture.h"
+#include "render/vertex/PrimitiveBatch.h"
+#include "render/vertex/VertexArray.h"
+
+#include <cfloat>
+#include <cstring>
 
 namespace
 {
 HudSpriteBatch::Sink gSink = nullptr;
+float gDrawOffsetX = 0.0f;
+float gDrawOffsetY = 0.0f;
+
+// Position, colour and one 2-float texture set, rewritten every frame.
+constexpr uint32_t kHudVertexFormat = 0xA1;
+constexpr uint32_t kDynamicUsage = 19;
 } // namespace
+
+HudSpriteBatch::HudSpriteBatch() = default;
+HudSpriteBatch::~HudSpriteBatch() = default;
+
+void HudSpriteBatch::SetDrawOffset(float dx, float dy)
+{
+    gDrawOffsetX = dx;
+    gDrawOffsetY = dy;
+}
 
 HudSpriteBatch::Sink HudSpriteBatch::SetSink(Sink sink)
 {
@@ -19,7 +42,12 @@ HudSpriteBatch::Sink HudSpriteBatch::SetSink(Sink sink)
 void HudSpriteBatch::SetTexture(Texture* texture, int capacity)
 {
     SetTexture(texture);
-    mCapacity = capacity > 0 ? capacity - capacity % 4 : 0;
+    const int rounded = capacity > 0 ? capacity - capacity % 4 : 0;
+    if (rounded != mCapacity)
+    {
+        mArray.reset();
+    }
+    mCapacity = rounded;
     mVertices.Clear(false);
     mVertices.Reserve(mCapacity);
 }
@@ -99,10 +127,59 @@ void HudSpriteBatch::AddTexturedQuad(const HudRect& screen, const Vector2 (&uv)[
 
 void HudSpriteBatch::End()
 {
-    if (!mVertices.IsEmpty() && gSink != nullptr)
+    if (mVertices.IsEmpty())
+    {
+        return;
+    }
+    if (gSink != nullptr)
     {
         gSink(*this);
     }
+    DrawThroughRenderer();
+}
+
+void HudSpriteBatch::DrawThroughRenderer()
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    if (renderer == nullptr || !renderer->IsInitialised() || mCapacity <= 0)
+    {
+        return;
+    }
+    if (!mArray)
+    {
+        mArray.reset(VertexArray::Create(mCapacity, kHudVertexFormat, kDynamicUsage));
+        if (!mArray)
+        {
+            return;
+        }
+    }
+    VertexArray& array = *mArray;
+    array.Lock(kVertexLockWrite);
+    uint8_t* positions = array.GetMappedStream(kVertexStreamPosition);
+    uint8_t* colours = array.GetMappedStream(kVertexStreamDiffuse);
+    uint8_t* uvs = array.GetMappedStream(kVertexStreamTexCoord0);
+    const int count = mVertices.GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const HudVertex& vertex = mVertices[i];
+        const float position[3] = {vertex.mX + gDrawOffsetX, vertex.mY + gDrawOffsetY, vertex.mZ};
+        const float uv[2] = {vertex.mU, vertex.mV};
+        const uint8_t colour[4] = {vertex.mColour.GetBlue(), vertex.mColour.GetGreen(), vertex.mColour.GetRed(),
+                                   vertex.mColour.GetAlpha()};
+        std::memcpy(positions + 12 * i, position, sizeof(position));
+        std::memcpy(uvs + 8 * i, uv, sizeof(uv));
+        std::memcpy(colours + 4 * i, colour, sizeof(colour));
+    }
+    array.Unlock(kVertexLockWrite);
+    HwTexture* pixels = mTexture != nullptr ? mTexture->GetHwTexture() : nullptr;
+    renderer->ApplyBlendMode(HwLayer(kBlendAlphaBlend, 0, 0, kCompareAlways, pixels, 0, 1, 0));
+    // Screen space: nothing to clip against, whatever box the last drawable left.
+    static const Box kInfiniteBox(Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX), Vector3(FLT_MAX, FLT_MAX, FLT_MAX));
+    const Box saved = renderer->GetObjectBounds();
+    renderer->SetClipFlags(0);
+    renderer->SetObjectBounds(kInfiniteBox);
+    renderer->DrawArray(kPrimitiveQuadStrip, &array, 0, count);
+    renderer->SetObjectBounds(saved);
 }
 
 HudRect HudSpriteBatch::TexelRect(int x, int y, int w, int h) const

@@ -5,7 +5,10 @@
 #include "base/math/Vector.h"
 #include "ui/screen/MenuScreen.h"
 
+#include <memory>
+
 class Texture;
+class VertexArray;
 
 // A y anchor of the HUD: y' = y * scale + offset (the menus' screen transform of a base line).
 using HudAnchor = MenuScreenTransform;
@@ -40,10 +43,17 @@ struct HudQuad
 // The quads of one HUD texture for one frame: each quad is four vertices in the order (x0, y0), (x0, y1), (x1, y0),
 // (x1, y1), drawn as the triangles 1-2-3 and 2-3-4. The capacity (in vertices) is fixed when the texture is bound: a
 // layout that overflows it loses the quads beyond, which is said once for the HUD that owns the batch. Texture
-// coordinates address texel centres of the bound texture. Main thread only.
+// coordinates address texel centres of the bound texture. An ended batch is drawn through the renderer while it runs
+// (screen camera, alpha blended over the bound texture, one quad-strip draw of a vertex array made once at the
+// capacity); an installed sink sees the same vertices. Main thread only.
 class HudSpriteBatch
 {
 public:
+    HudSpriteBatch();
+    ~HudSpriteBatch();
+    HudSpriteBatch(const HudSpriteBatch&) = delete;
+    HudSpriteBatch& operator=(const HudSpriteBatch&) = delete;
+
     // Where an ended batch goes: the HUD's drawing (and the tests' transcripts) take the frame's vertices here.
     using Sink = void (*)(const HudSpriteBatch& batch);
 
@@ -65,8 +75,10 @@ public:
     void AddFreeQuad(const HudQuad& quad, int x, int y, const HudAnchor& anchor, float tx0, float ty0);
     // Appends one quad in screen pixels (no anchor) with a texture coordinate per corner, in the corners' order.
     void AddTexturedQuad(const HudRect& screen, const Vector2 (&uv)[4], const Colour& colour);
-    // Hands the frame's quads to the sink when any were added.
+    // Draws the frame's quads, and hands them to the sink, when any were added.
     void End();
+    // Every ended batch's vertices move by this many pixels as they are drawn (the view's aim offset); 0 by default.
+    static void SetDrawOffset(float dx, float dy);
 
     // Texture coordinates of the texel rectangle at (x, y) of w x h, sampled at texel centres.
     HudRect TexelRect(int x, int y, int w, int h) const;
@@ -81,6 +93,7 @@ public:
 
 private:
     bool Room();
+    void DrawThroughRenderer();
 
     Texture* mTexture = nullptr;
     float mTextureWidth = 1.0f;
@@ -88,4 +101,5 @@ private:
     int mCapacity = 0;
     Array<HudVertex> mVertices;
     bool* mOverflowSaid = nullptr;
+    std::unique_ptr<VertexArray> mArray;
 };

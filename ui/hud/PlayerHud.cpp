@@ -4,8 +4,16 @@
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
 #include "entity/view/PlayableCharacter.h"
+#include "game/system/GameSystem.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/HwTexture.h"
+#include "render/core/RenderTarget.h"
+#include "render/material/Material.h"
 #include "render/text/Font.h"
+#include "render/texture/AnimatedTexture.h"
+#include "ui/hud/HeadSet.h"
+#include "weapons/WeaponFunctionInstance.h"
+#include "weapons/WeaponFunctionResource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +30,60 @@ constexpr int kAnchorModes[3] = {kAdjustTop, kAdjustCentre, kAdjustBottom};
 constexpr int kNoticeStyle = 2;
 // The one prompt the game asks for: an action is available.
 constexpr int32_t kActionPrompt = 1;
+constexpr float kTextDepth = 0.5f;
+// The view mode in which the scope's overlay replaces the crosshair.
+constexpr int32_t kScopeZoom = 2;
+
+// The game system's default font while a renderer runs to draw with it, else null.
+Font* DrawingFont()
+{
+    HwRenderer* renderer = HwRenderer::Get();
+    GameSystem* application = GetApplication();
+    if (renderer == nullptr || !renderer->IsInitialised() || application == nullptr)
+    {
+        return nullptr;
+    }
+    Font* font = application->GetDefaultFont();
+    if (font != nullptr)
+    {
+        renderer->ApplyBlendMode(font->GetLayer());
+    }
+    return font;
+}
+
+// The renderer's camera and matrices as the view left them; the HUD draws in the screen camera between.
+class SavedCamera
+{
+public:
+    SavedCamera()
+    {
+        if (mRenderer != nullptr && mRenderer->IsInitialised())
+        {
+            mMode = mRenderer->GetCameraMode();
+            mProjection = mRenderer->GetProjection();
+            mView = mRenderer->GetView();
+            mRenderer->ResetRenderState();
+            mRenderer->SetCamera(kCameraScreen);
+        }
+    }
+    ~SavedCamera()
+    {
+        if (mRenderer != nullptr && mRenderer->IsInitialised() && mMode != kCameraScreen)
+        {
+            mRenderer->SetCamera(mMode);
+            mRenderer->SetProjectionMatrix(mProjection);
+            mRenderer->SetViewMatrix(mView);
+        }
+    }
+    SavedCamera(const SavedCamera&) = delete;
+    SavedCamera& operator=(const SavedCamera&) = delete;
+
+private:
+    HwRenderer* mRenderer = HwRenderer::Get();
+    int32_t mMode = kCameraScreen;
+    Matrix4x4 mProjection;
+    Matrix4x4 mView;
+};
 } // namespace
 
 PlayerHud::PlayerHud()
@@ -159,13 +221,25 @@ void PlayerHud::Draw(PlayerHud* holder, const PlayerHudFrame& frame)
     holder->mViewHeight = frame.mViewportHeight / MenuScreenScale;
     holder->mHalfWidth = holder->mViewWidth * 0.5f;
     holder->mHalfHeight = holder->mViewHeight * 0.5f;
-    holder->DrawElements(frame);
+    // The whole HUD follows the view's aim offset (normalised screen units, y down).
+    const Vector2& aim = holder->mHudState->mScreenOffset;
+    HudSpriteBatch::SetDrawOffset(aim.x * frame.mViewportWidth * 0.5f, aim.y * frame.mViewportHeight * 0.5f);
+    {
+        const SavedCamera saved;
+        holder->DrawElements(frame);
+    }
+    HudSpriteBatch::SetDrawOffset(0.0f, 0.0f);
 }
 
 void PlayerHud::DrawElements(const PlayerHudFrame& frame)
 {
     HudState& state = *mHudState;
     const float bottom = mViewHeight - 16.0f;
+    WeaponFunctionService* primary = mFirstPerson->GetFireMode(0);
+    if (primary != nullptr && state.mCanFire != 0 && state.mViewModeCode != kScopeZoom)
+    {
+        DrawCrosshair(*primary);
+    }
     DrawPrompt(bottom);
     DrawCheckpointNotice(frame.mTimeStep);
     TakeHits();
@@ -175,6 +249,10 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
         mHitFlashMs = kHitFlashMs;
     }
     mPartsBatch.Begin();
+    if (HeadSet& headset = GetHeadSet(); headset.IsPresent())
+    {
+        headset.DrawIndicator(Vector2(134.0f, 399.0f));
+    }
     mPartsBatch.End();
     UpdateNotices(frame);
     DrawTexts();
@@ -183,6 +261,60 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
         timer = std::clamp(timer - frame.mTimeStep, 0.0f, kMaxDamageTime);
     }
     mHitFlashMs = std::max(mHitFlashMs - frame.mTimeStepMs, 0);
+}
+
+Colour PlayerHud::CrosshairColour(int32_t targetCode) const
+{
+    const Colour colour = targetCode == 1   ? Colour(255, 0, 0)
+                          : targetCode == 2 ? Colour(0, 255, 0)
+                                            : Colour(255, 255, 255);
+    return FadeColour(colour);
+}
+
+void PlayerHud::DrawCrosshair(WeaponFunctionService& primary)
+{
+    auto* instance = RttiCast<WeaponFunctionInstance>(&primary);
+    const WeaponFunctionResource* resource = instance != nullptr ? instance->GetResource() : nullptr;
+    if (resource == nullptr)
+    {
+        return;
+    }
+    Material* layers[2] = {};
+    const Entity* owner = mFirstPerson->GetOwner();
+    resource->GetCrosshairs(owner != nullptr ? owner->GetFlags() : 0, layers[0], layers[1]);
+    const Colour colour = CrosshairColour(mHudState->mAimResult);
+    // The lock-on crosshair shows how long the trigger has been held as a frame of its animation.
+    const float lockTime = resource->mLockTime;
+    const float held = instance->IsTriggerPressed() ? instance->GetTriggerTime() : 0.0f;
+    for (Material* material : layers)
+    {
+        if (material == nullptr || material->GetLayerCount() == 0)
+        {
+            continue;
+        }
+        Texture* texture = material->GetLayer(0).GetTexture();
+        if (texture == nullptr)
+        {
+            continue;
+        }
+        if (auto* animated = RttiCast<AnimatedTexture>(texture); animated != nullptr && lockTime > 0.0f)
+        {
+            const float length = animated->GetTotalDuration();
+            const float progress = std::fmod(held / lockTime, 1.0f);
+            animated->mSpeed = 0.0f;
+            animated->SetClock(length > 0.0f ? std::fmod(progress * length, length) : 0.0f);
+        }
+        mCrosshairBatch.SetTexture(texture);
+        const HwTexture* pixels = texture->GetHwTexture();
+        const float w = pixels != nullptr ? float(pixels->GetWidth()) : 0.0f;
+        const float h = pixels != nullptr ? float(pixels->GetHeight()) : 0.0f;
+        mCrosshairBatch.Begin();
+        mCrosshairBatch.AddQuad(
+            {0.0f, 0.0f, 1.0f, 1.0f},
+            {mHalfWidth - w * 0.5f, mHalfHeight - h * 0.5f, mHalfWidth + w * 0.5f, mHalfHeight + h * 0.5f},
+            GetAnchor(kAdjustCentre), colour);
+        mCrosshairBatch.End();
+    }
 }
 
 void PlayerHud::DrawPrompt(float bottom)
@@ -327,10 +459,22 @@ void PlayerHud::UpdateNotices(const PlayerHudFrame& frame)
             gTextSink(line);
         }
     }
+    if (mNotices.IsEmpty())
+    {
+        return;
+    }
+    if (const Font* font = DrawingFont())
+    {
+        for (int i = 0; i < mNotices.GetCount(); ++i)
+        {
+            mNotices[i].Draw(*font, mHalfWidth, mHalfHeight, i, 2);
+        }
+    }
 }
 
 void PlayerHud::DrawTexts()
 {
+    const Font* font = mTextList.IsEmpty() ? nullptr : DrawingFont();
     for (const HudText& text : mTextList)
     {
         // A text left at the origin was never placed.
@@ -341,6 +485,14 @@ void PlayerHud::DrawTexts()
         if (gTextSink != nullptr)
         {
             gTextSink(text);
+        }
+        if (font != nullptr)
+        {
+            const FontGlyphs& glyphs = font->GetGlyphs();
+            const float width = Font::GetTextWidth(glyphs, text.mText, true);
+            const float x = text.mX + float(text.mAlign - 1) * width * 0.5f;
+            Font::DrawText(text.mText.GetText(), glyphs, text.mColour, true, x, text.mY, kTextDepth,
+                           MenuTextScale * glyphs.mLineHeight);
         }
     }
     mTextList.Clear(true);

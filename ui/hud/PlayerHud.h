@@ -11,6 +11,7 @@
 
 class FirstPerson;
 class Texture;
+class WeaponFunctionService;
 struct HudState;
 
 // A text the elements queue during the frame, drawn in one pass at its end in the default font. Its colour has the
@@ -119,6 +120,9 @@ public:
 private:
     void SetUp();
     void DrawElements(const PlayerHudFrame& frame);
+    // The crosshair's two layers (spread, then centre) of the primary fire mode, in the target's colour.
+    void DrawCrosshair(WeaponFunctionService& primary);
+    Colour CrosshairColour(int32_t targetCode) const;
     // The action prompt's icon above the bottom line.
     void DrawPrompt(float bottom);
     // "CheckPoint" for two seconds after a checkpoint is taken.
