@@ -1,5 +1,6 @@
 #include "ui/hud/PlayerHud.h"
 
+#include "core/object/GlobalContext.h"
 #include "entity/actor/Actor.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
@@ -34,17 +35,20 @@ constexpr float kTextDepth = 0.5f;
 // The view mode in which the scope's overlay replaces the crosshair.
 constexpr int32_t kScopeZoom = 2;
 
-// The game system's default font while a renderer runs to draw with it, else null.
-Font* DrawingFont()
+// The game system's default font while a renderer runs to draw with it (the database's when no game system runs, as
+// in the tools), its render state applied; null without a renderer.
+Counted<Font> DrawingFont()
 {
     HwRenderer* renderer = HwRenderer::Get();
-    GameSystem* application = GetApplication();
-    if (renderer == nullptr || !renderer->IsInitialised() || application == nullptr)
+    if (renderer == nullptr || !renderer->IsInitialised())
     {
         return nullptr;
     }
-    Font* font = application->GetDefaultFont();
-    if (font != nullptr)
+    GameSystem* application = GetApplication();
+    Counted<Font> font = application != nullptr                ? MakeCounted(application->GetDefaultFont())
+                         : gGlobalContext.mDatabase != nullptr ? Font::GetDefaultFont(gGlobalContext.mDatabase)
+                                                               : nullptr;
+    if (font)
     {
         renderer->ApplyBlendMode(font->GetLayer());
     }
@@ -463,7 +467,7 @@ void PlayerHud::UpdateNotices(const PlayerHudFrame& frame)
     {
         return;
     }
-    if (const Font* font = DrawingFont())
+    if (const Counted<Font> font = DrawingFont())
     {
         for (int i = 0; i < mNotices.GetCount(); ++i)
         {
@@ -474,7 +478,7 @@ void PlayerHud::UpdateNotices(const PlayerHudFrame& frame)
 
 void PlayerHud::DrawTexts()
 {
-    const Font* font = mTextList.IsEmpty() ? nullptr : DrawingFont();
+    const Counted<Font> font = mTextList.IsEmpty() ? nullptr : DrawingFont();
     for (const HudText& text : mTextList)
     {
         // A text left at the origin was never placed.
@@ -486,7 +490,7 @@ void PlayerHud::DrawTexts()
         {
             gTextSink(text);
         }
-        if (font != nullptr)
+        if (font)
         {
             const FontGlyphs& glyphs = font->GetGlyphs();
             const float width = Font::GetTextWidth(glyphs, text.mText, true);
