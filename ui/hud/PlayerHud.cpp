@@ -248,11 +248,13 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
     DrawCheckpointNotice(frame.mTimeStep);
     TakeHits();
     DrawDamageBands(frame);
+    UpdateReloadBlend(frame.mTimeStep);
     if (!state.mReceivedHits.IsEmpty())
     {
         mHitFlashMs = kHitFlashMs;
     }
     mPartsBatch.Begin();
+    DrawPanels(bottom);
     if (HeadSet& headset = GetHeadSet(); headset.IsPresent())
     {
         headset.DrawIndicator(Vector2(134.0f, 399.0f));

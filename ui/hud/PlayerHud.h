@@ -98,6 +98,7 @@ public:
     const float* GetDamageTimers() const { return mDamageTimers; }
     int GetHitFlashMs() const { return mHitFlashMs; }
     int GetPromptFlash() const { return mPromptFlash; }
+    float GetReloadBlend() const { return mReloadBlend; }
     bool NeedsSetup() const { return mNeedsSetup; }
 
     HudSpriteBatch mPartsBatch;
@@ -108,6 +109,11 @@ public:
     HudSpriteBatch mWeaponIconBatch;
     // The damage bands' quads, over the hit overlay.
     HudSpriteBatch mBandsBatch;
+
+    // The layout A health colour at a health fraction, and the byte blend it is made with:
+    // from + ((to - from) · int(t · 255)) / 256 per channel.
+    static Colour HealthColour(float fraction);
+    static Colour BlendColour(const Colour& from, const Colour& to, float t);
 
     // The damage timers' order.
     static constexpr int kBandFront = 0;
@@ -131,6 +137,12 @@ private:
     void TakeHits();
     void DrawDamageBands(const PlayerHudFrame& frame);
     void UpdateNotices(const PlayerHudFrame& frame);
+    // The rounds' reload blend: towards 1 at 8 a second while a reload runs, back at 10 a second as it finishes.
+    void UpdateReloadBlend(float dt);
+    // The panels of the owner's character: layout A for Corwell, Kovra and Velnir (none for no character).
+    void DrawPanels(float bottom);
+    // Layout A's health frame, its 20 segments in the health colour and the stamina marks.
+    void DrawHealthPanelA(float bottom);
     void DrawTexts();
 
     Texture* mHitOverlay = nullptr;

@@ -21,11 +21,13 @@
 namespace
 {
 
-// An owner whose life the test switches.
+// An owner whose life and playable character the test switches.
 class HudOwner : public Actor
 {
 public:
     void SetAliveForTest(bool alive) { mAlive = alive; }
+    int GetCharacter() override { return mCharacter; }
+    int mCharacter = 0;
 };
 
 std::vector<std::string> gTranscript;
@@ -518,6 +520,137 @@ TEST_F(PlayerHudTest, TheBandsFadeOverTheirLastSecondAndIgnoreTheHudsFade)
     gTranscript.clear();
     Frame(0.5f);
     EXPECT_TRUE(gTranscript.empty());
+}
+
+// The transcript's lines of one batch.
+std::vector<std::string> LinesOf(const char* batch)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : gTranscript)
+    {
+        if (line.rfind(batch, 0) == 0)
+        {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(PlayerHudTest, TheHealthBarShowsItsSegmentsInTheHealthColour)
+{
+    mOwner->mCharacter = 3;
+    mOwner->SetStaticHealthAttribute(1000.0f);
+    const struct
+    {
+        float mHealth;
+        int mLit;
+        // Segment 0's colour: the health colour times the grey of level 0.5 (127).
+        int mRed, mGreen, mBlue;
+    } cases[] = {
+        // Red to orange below 0.3: t = 0.299 · 3.333, int(t · 255) = 254.
+        {299.0f, 5, 126, 76, 0},
+        // Exactly 0.7 starts the last blend at its first colour.
+        {700.0f, 14, 93, 126, 58},
+        {699.0f, 13, 93, 126, 58},
+        {1000.0f, 20, 125, 126, 115},
+        {1.0f, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mHealth);
+        mOwner->SetStaticHealth(c.mHealth);
+        gTranscript.clear();
+        Frame(0.0f);
+        // Four frame pieces, then the 20 segments.
+        const std::vector<std::string> parts = LinesOf("Parts");
+        ASSERT_GE(parts.size(), 24u);
+        int lit = 0;
+        for (size_t i = 4; i < 24; ++i)
+        {
+            lit += parts[i].find("rgba 76 76 76 127") == std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(lit, c.mLit);
+        if (c.mLit > 0)
+        {
+            char expected[64];
+            std::snprintf(expected, sizeof(expected), "rgba %d %d %d 254", c.mRed, c.mGreen, c.mBlue);
+            EXPECT_NE(parts[4].find(expected), std::string::npos) << parts[4] << " / " << parts[0];
+        }
+    }
+    // 699 of 1000 is at the middle blend's end, one step of blue short of the last blend's start.
+    EXPECT_EQ(PlayerHud::HealthColour(0.699f).GetBlue(), 117);
+    EXPECT_EQ(PlayerHud::HealthColour(0.7f).GetBlue(), 118);
+}
+
+TEST_F(PlayerHudTest, TheHealthBarFramesAndStaminaStandOnTheBottomLine)
+{
+    mOwner->mCharacter = 1;
+    mOwner->SetStaticHealthAttribute(100.0f);
+    mView->GetHudState()->mStamina = 20.0f;
+    Frame(0.0f);
+    const std::vector<std::string> parts = LinesOf("Parts");
+    // 4 frame pieces, 20 segments, int(20 · 0.2 + 0.5) = 4 stamina marks, red below 30.
+    ASSERT_EQ(parts.size(), 28u);
+    // NTSC: the bottom line is 448 - 16 = 432, the panel 33 high above it.
+    EXPECT_EQ(parts[0].substr(0, parts[0].find(" uv")), "Parts quad (0, 399)-(9, 432)");
+    EXPECT_EQ(parts[2].substr(0, parts[2].find(" uv")), "Parts quad (33, 399)-(126, 432)");
+    EXPECT_EQ(parts[24].substr(0, parts[24].find(" uv")), "Parts quad (31, 423.5)-(38, 427.5)");
+    EXPECT_NE(parts[24].find("rgba 126 0 0 254"), std::string::npos) << parts[24];
+    // No character: no panel.
+    mOwner->mCharacter = 0;
+    gTranscript.clear();
+    Frame(0.0f);
+    EXPECT_TRUE(LinesOf("Parts").empty());
+}
+
+TEST_F(PlayerHudTest, AHitDarkensTheHealthBarTwiceOverItsFlash)
+{
+    mOwner->mCharacter = 2;
+    mOwner->SetStaticHealthAttribute(100.0f);
+    mView->GetHudState()->mReceivedHits.Add(HitInfo());
+    Frame(0.0f);
+    const std::vector<std::string> lines = LinesOf("Parts");
+    ASSERT_GE(lines.size(), 5u);
+    // 800 ms left as the bar is drawn: 800 mod 400 = 0, not dark; the colour at full health times the grey. The flash
+    // counts down after the panels are drawn.
+    EXPECT_NE(lines[4].find("rgba 125 126 115 254"), std::string::npos) << lines[4];
+    const char* const light = "rgba 125 126 115 254";
+    const char* const dark = "rgba 62 63 57 253";
+    const struct
+    {
+        float mStep;
+        int mFlashDrawn;
+        const char* mColour;
+    } steps[] = {{0.1f, 800, light},  {0.0f, 700, dark}, {0.2f, 700, dark},  {0.0f, 500, light},
+                 {0.25f, 500, light}, {0.0f, 250, dark}, {0.25f, 250, dark}, {0.0f, 0, light}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.mFlashDrawn);
+        mView->GetHudState()->mReceivedHits.Clear(false);
+        gTranscript.clear();
+        EXPECT_EQ(mHud->GetHitFlashMs(), step.mFlashDrawn);
+        Frame(step.mStep);
+        EXPECT_NE(LinesOf("Parts")[4].find(step.mColour), std::string::npos) << LinesOf("Parts")[4];
+    }
+}
+
+TEST_F(PlayerHudTest, TheReloadBlendRisesAtEightAndFallsAtTen)
+{
+    mOwner->mCharacter = 3;
+    const struct
+    {
+        int mStage;
+        float mStep;
+        float mBlend;
+    } steps[] = {{1, 0.05f, 0.4f}, {1, 0.1f, 1.0f},  {2, 0.05f, 0.5f},
+                 {2, 0.1f, 0.0f},  {1, 0.05f, 0.4f}, {0, 0.0f, 0.0f}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.mBlend);
+        mView->GetHudState()->mReloadStage = step.mStage;
+        Frame(step.mStep);
+        EXPECT_NEAR(mHud->GetReloadBlend(), step.mBlend, 1e-5f);
+    }
 }
 
 } // namespace
