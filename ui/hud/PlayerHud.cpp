@@ -288,21 +288,22 @@ void PlayerHud::DrawCrosshair(WeaponFunctionService& primary)
     Material* layers[2] = {};
     const Entity* owner = mFirstPerson->GetOwner();
     resource->GetCrosshairs(owner != nullptr ? owner->GetFlags() : 0, layers[0], layers[1]);
+    DrawCrosshairLayers(layers, resource->mLockTime, instance->IsTriggerPressed() ? instance->GetTriggerTime() : 0.0f);
+}
+
+void PlayerHud::DrawCrosshairLayers(Material* const (&layers)[2], float lockTime, float held)
+{
     const Colour colour = CrosshairColour(mHudState->mAimResult);
-    // The lock-on crosshair shows how long the trigger has been held as a frame of its animation.
-    const float lockTime = resource->mLockTime;
-    const float held = instance->IsTriggerPressed() ? instance->GetTriggerTime() : 0.0f;
     for (Material* material : layers)
     {
-        if (material == nullptr || material->GetLayerCount() == 0)
-        {
-            continue;
-        }
-        Texture* texture = material->GetLayer(0).GetTexture();
+        Texture* texture =
+            material != nullptr && material->GetLayerCount() != 0 ? material->GetLayer(0).GetTexture() : nullptr;
         if (texture == nullptr)
         {
             continue;
         }
+        // The lock-on crosshair shows how long the trigger has been held as a frame of its animation, which then
+        // does not run by itself.
         if (auto* animated = RttiCast<AnimatedTexture>(texture); animated != nullptr && lockTime > 0.0f)
         {
             const float length = animated->GetTotalDuration();

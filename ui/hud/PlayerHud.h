@@ -10,6 +10,7 @@
 #include "ui/hud/HudSpriteBatch.h"
 
 class FirstPerson;
+class Material;
 class Texture;
 class WeaponFunctionService;
 struct HudState;
@@ -122,6 +123,11 @@ public:
     static constexpr int kBandLeft = 3;
 
     PlayerHud();
+
+    // The crosshair's layers (spread, then centre; a missing one or one without a texture is skipped) at the view's
+    // middle in the target's colour: red for code 1, green for 2, else white. A lock-on fire mode (lock time above
+    // 0) shows on an animated texture the frame of the time the trigger has been held, wrapping every lock time.
+    void DrawCrosshairLayers(Material* const (&layers)[2], float lockTime, float held);
 
 private:
     void SetUp();

@@ -5,6 +5,8 @@
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
 #include "game/description/GamePlayInfo.h"
+#include "render/material/Material.h"
+#include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/SystemReportCapture.h"
 #include "ui/UILibrary.h"
@@ -651,6 +653,44 @@ TEST_F(PlayerHudTest, TheReloadBlendRisesAtEightAndFallsAtTen)
         Frame(step.mStep);
         EXPECT_NEAR(mHud->GetReloadBlend(), step.mBlend, 1e-5f);
     }
+}
+
+TEST_F(PlayerHudTest, TheCrosshairTakesTheTargetsColourAndSkipsAMissingLayer)
+{
+    Frame(0.0f);
+    Counted<Texture> texture(new Texture());
+    Counted<Material> spread(new Material());
+    Counted<Material> bare(new Material());
+    Material::Layer layer;
+    layer.SetTexture(texture.Get());
+    ASSERT_TRUE(spread->InsertLayer(0, layer));
+    const struct
+    {
+        int32_t mTarget;
+        float mFade;
+        const char* mColour;
+    } cases[] = {{1, 0.0f, "rgba 255 0 0 255"},
+                 {2, 0.0f, "rgba 0 255 0 255"},
+                 {0, 0.0f, "rgba 255 255 255 255"},
+                 {5, 0.0f, "rgba 255 255 255 255"},
+                 {1, 0.5f, "rgba 255 0 0 127"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mTarget);
+        mView->GetHudState()->mAimResult = c.mTarget;
+        PlayerHud::SetFade(mHud.Get(), c.mFade);
+        gTranscript.clear();
+        // The centre layer has no texture and the spread one is there: one quad, in the middle of the view.
+        Material* const both[2] = {spread.Get(), bare.Get()};
+        mHud->DrawCrosshairLayers(both, 0.0f, 0.0f);
+        ASSERT_EQ(gTranscript.size(), 1u);
+        EXPECT_EQ(gTranscript[0].rfind("Crosshair quad (256, 224)-(256, 224)", 0), 0u) << gTranscript[0];
+        EXPECT_NE(gTranscript[0].find(c.mColour), std::string::npos) << gTranscript[0];
+    }
+    gTranscript.clear();
+    Material* const none[2] = {nullptr, bare.Get()};
+    mHud->DrawCrosshairLayers(none, 0.0f, 0.0f);
+    EXPECT_TRUE(gTranscript.empty());
 }
 
 } // namespace
