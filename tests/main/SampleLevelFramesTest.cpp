@@ -16,7 +16,7 @@ namespace
 // yard just after its checkpoint, with the HUD's checkpoint notice and the mission's notice over it.
 // The pictures are made by the rasterizer's float work, so a few pixels may part by a little where a machine's
 // arithmetic rounds otherwise; a change in what is drawn moves far more.
-TEST(SampleLevelFrames, TheRoutesFramesAtThreeIndicesMatchTheirGoldens)
+TEST(SampleLevelFrames, TheRoutesFramesAtFourIndicesMatchTheirGoldens)
 {
     const char* folder = std::getenv("DROVMARK_SAMPLE_FRAMES");
     if (folder == nullptr)

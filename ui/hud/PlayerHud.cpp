@@ -166,6 +166,8 @@ void PlayerHud::Detach()
     mHudState = nullptr;
     mNotices.Clear(false);
     mTextList.Clear(false);
+    mHintQueue.Clear(false);
+    mTutorialTypeface.Reset();
 }
 
 Colour PlayerHud::FadeColour(const Colour& colour) const
@@ -193,7 +195,7 @@ void PlayerHud::SetUp()
     mPartsBatch.SetTexture(character != nullptr ? character->GetHudParts() : nullptr, kPartsCapacity);
     mIconsBatch.SetTexture(character != nullptr ? character->GetHudIcons() : nullptr, kIconsCapacity);
     mCrosshairBatch.SetTexture(nullptr, kCrosshairCapacity);
-    mTutorialBatch.SetTexture(nullptr, kTutorialCapacity);
+    SetUpTutorial();
     mMessageBatch.SetTexture(nullptr, kMessageCapacity);
     mWeaponIconBatch.SetTexture(nullptr, kWeaponIconCapacity);
     mBandsBatch.SetTexture(mHitOverlay, 16);
@@ -267,6 +269,7 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
         timer = std::clamp(timer - frame.mTimeStep, 0.0f, kMaxDamageTime);
     }
     mHitFlashMs = std::max(mHitFlashMs - frame.mTimeStepMs, 0);
+    DrawTutorialHint(frame);
 }
 
 Colour PlayerHud::CrosshairColour(int32_t targetCode) const

@@ -6,8 +6,10 @@
 #include "base/image/Colour.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
+#include "render/text/Typeface.h"
 #include "ui/hud/GameNotice.h"
 #include "ui/hud/HudSpriteBatch.h"
+#include "ui/text/AnimatedStyledText.h"
 
 class FirstPerson;
 class Material;
@@ -24,6 +26,16 @@ struct HudText
     float mX = 0.0f;
     float mY = 0.0f;
     int mAlign = 0;
+};
+
+// A tutorial hint waiting or shown: its number, its phase (fade-in, hold, fade-out, done) with the time in it, and
+// the hold's length.
+struct HintQueueEntry
+{
+    int mHint = -1;
+    int mPhase = 0;
+    float mTimer = 0.0f;
+    float mHold = 5.0f;
 };
 
 // What the HUD draws one frame with: the viewport's size in pixels and the frame's time steps.
@@ -116,6 +128,13 @@ public:
     static Colour HealthColour(float fraction);
     static Colour BlendColour(const Colour& from, const Colour& to, float t);
 
+    // The tutorial's hints: how many, the highlight of a key code in the "hud_tutorial" texture (null: none), and
+    // how long an entry's phase lasts (the hold its own time, the fades a second each).
+    static constexpr int kHintCount = 13;
+    static const HudRect* GetHintHighlight(int32_t keyCode);
+    static float GetHintPhaseDuration(const HintQueueEntry& entry);
+    const Array<HintQueueEntry>& GetHintQueue() const { return mHintQueue; }
+
     // The damage timers' order.
     static constexpr int kBandFront = 0;
     static constexpr int kBandRight = 1;
@@ -149,6 +168,12 @@ private:
     void DrawPanels(float bottom);
     // Layout A's health frame, its 20 segments in the health colour and the stamina marks.
     void DrawHealthPanelA(float bottom);
+    // The tutorial's texture and typeface, found by name in the world's database.
+    void SetUpTutorial();
+    // The frame's hint request: queued after the shown hint, which then ends after its phase.
+    void QueueHint();
+    // The hint box sliding in from the top with the text, the pad and the hinted button's highlight.
+    void DrawTutorialHint(const PlayerHudFrame& frame);
     void DrawTexts();
 
     Texture* mHitOverlay = nullptr;
@@ -171,6 +196,12 @@ private:
     int mPromptFlash = 0;
     float mCheckpointTimer = 0.0f;
     Array<GameNotice> mNotices;
+    Array<HintQueueEntry> mHintQueue;
+    Texture* mTutorialTexture = nullptr;
+    Counted<Typeface> mTutorialTypeface;
+    AnimatedStyledText mHintText;
+    bool mHintTextChanged = false;
+    float mHintClock = 0.0f;
     Array<HudText> mTextList;
 };
 

@@ -693,4 +693,116 @@ TEST_F(PlayerHudTest, TheCrosshairTakesTheTargetsColourAndSkipsAMissingLayer)
     EXPECT_TRUE(gTranscript.empty());
 }
 
+TEST_F(PlayerHudTest, HintRequestsQueueBehindTheShownHintWhichEndsAfterItsPhase)
+{
+    struct Request
+    {
+        float mAt;
+        int mHint;
+        float mHold;
+    };
+    const struct
+    {
+        const char* mName;
+        std::vector<Request> mRequests;
+        const char* mShown;
+        // When the queue is empty: each phase ends in the frame whose step takes its time past its length (some 20
+        // steps of 0.05 s a second), a hold of 0 after one step.
+        float mGoneBy;
+    } cases[] = {
+        // Three requests in a second: the first is shown and then only the last.
+        {"three in a second", {{0.0f, 1, 5.0f}, {0.5f, 2, 5.0f}, {0.9f, 3, 5.0f}}, "1 3 ", 9.0f},
+        // The same hint again while it shows: it fades out and comes back.
+        {"the same twice", {{0.0f, 4, 5.0f}, {2.0f, 4, 5.0f}}, "4 4 ", 10.0f},
+        // A hold of 0: a second in, a second out.
+        {"hold 0", {{0.0f, 5, 0.0f}}, "5 ", 2.0f},
+    };
+    constexpr float kStep = 0.05f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        PlayerHud::ReleaseHud(mHud);
+        PlayerHud::Create(mHud, mView.Get(), mView->GetHudState());
+        // Each hint that starts (from its fade-in, after none or after one that faded out).
+        std::string shown;
+        int previousPhase = -1;
+        float goneAt = -1.0f;
+        for (int frame = 0; frame < 240; ++frame)
+        {
+            const float now = float(frame) * kStep;
+            HudState& state = *mView->GetHudState();
+            state.mMessageItem = HudState::kNoMessage;
+            for (const Request& request : c.mRequests)
+            {
+                if (std::fabs(request.mAt - now) < kStep * 0.5f)
+                {
+                    state.mMessageItem = request.mHint;
+                    state.mMessageValue = request.mHold;
+                }
+            }
+            Frame(kStep);
+            const Array<HintQueueEntry>& queue = mHud->GetHintQueue();
+            if (!queue.IsEmpty() && queue[0].mPhase == 0 && previousPhase != 0)
+            {
+                shown += std::to_string(queue[0].mHint) + " ";
+            }
+            previousPhase = queue.IsEmpty() ? -1 : queue[0].mPhase;
+            if (queue.IsEmpty() && goneAt < 0.0f && now > 0.0f)
+            {
+                goneAt = now;
+            }
+        }
+        EXPECT_EQ(shown, c.mShown);
+        EXPECT_NEAR(goneAt, c.mGoneBy, 0.15f);
+    }
+}
+
+TEST_F(PlayerHudTest, AHintsButtonHighlightComesFromItsKeyAndTheSticksAxesLightTheStick)
+{
+    const HudRect* l3 = PlayerHud::GetHintHighlight(14);
+    ASSERT_NE(l3, nullptr);
+    for (int32_t axis : {100, -100, 101, -101})
+    {
+        SCOPED_TRACE(axis);
+        const HudRect* lit = PlayerHud::GetHintHighlight(axis);
+        ASSERT_NE(lit, nullptr);
+        EXPECT_EQ(lit->mX0, l3->mX0);
+        EXPECT_EQ(lit->mY0, l3->mY0);
+    }
+    const HudRect* r3 = PlayerHud::GetHintHighlight(15);
+    ASSERT_NE(r3, nullptr);
+    ASSERT_NE(PlayerHud::GetHintHighlight(-102), nullptr);
+    EXPECT_EQ(PlayerHud::GetHintHighlight(-102)->mX0, r3->mX0);
+    EXPECT_EQ(l3->mX0, 186.0f);
+    EXPECT_EQ(l3->mY1, 127.0f);
+    // The d-pad, select and start have none.
+    for (int32_t key : {0, 1, 2, 3, 12, 13, -1})
+    {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(PlayerHud::GetHintHighlight(key), nullptr);
+    }
+}
+
+TEST_F(PlayerHudTest, TheHintBoxSlidesInFromAboveAndIgnoresTheFade)
+{
+    PlayerHud::SetFade(mHud.Get(), 1.0f);
+    HudState& state = *mView->GetHudState();
+    // Hint 8 ("$Tutorial.Stamina") has no button: the box without a highlight.
+    state.mMessageItem = 8;
+    state.mMessageValue = 5.0f;
+    Frame(0.5f);
+    std::vector<std::string> box = LinesOf("Tutorial");
+    // The band, the bar's three pieces and the pad picture: half way in, smoothstep(0.5) = 0.5, the top at -58.
+    ASSERT_EQ(box.size(), 5u);
+    EXPECT_EQ(box[0].substr(0, box[0].find(" uv")), "Tutorial quad (0, -58)-(512, 14)");
+    EXPECT_NE(box[0].find("rgba 255 255 255 255"), std::string::npos) << box[0];
+    EXPECT_EQ(box[4].substr(0, box[4].find(" uv")), "Tutorial quad (389.5, -43)-(500.5, 43)");
+    state.mMessageItem = HudState::kNoMessage;
+    gTranscript.clear();
+    Frame(0.6f);
+    box = LinesOf("Tutorial");
+    ASSERT_EQ(box.size(), 5u);
+    EXPECT_EQ(box[0].substr(0, box[0].find(" uv")), "Tutorial quad (0, 0)-(512, 72)");
+}
+
 } // namespace
