@@ -11,6 +11,7 @@
 #include "ui/hud/HudSpriteBatch.h"
 #include "ui/text/AnimatedStyledText.h"
 
+class ActorStatistics;
 class FirstPerson;
 class Material;
 class Texture;
@@ -134,6 +135,10 @@ public:
     static const HudRect* GetHintHighlight(int32_t keyCode);
     static float GetHintPhaseDuration(const HintQueueEntry& entry);
     const Array<HintQueueEntry>& GetHintQueue() const { return mHintQueue; }
+
+    // The scoreboard's order: the highest score first, by a quicksort whose pivots a generator seeded at 0 for every
+    // sort chooses, so that equal scores keep one order for one input order.
+    static void SortActorsByScore(Array<ActorStatistics*>& rows);
 
     // The damage timers' order.
     static constexpr int kBandFront = 0;
