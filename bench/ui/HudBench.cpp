@@ -1,8 +1,9 @@
 // The player's HUD on one thread, through the renderer headless (the renderer and the classes are bench_ui's):
 //
-//   Hud/1: one 512 x 448 view's HUD with its elements shown (the prompt icon, the checkpoint notice, the four damage
-//     bands, three script notices and the text pass) into the display list. The frame's start and its presentation
-//     are outside the timing. The target is under 0.3 ms.
+//   Hud/1: one 512 x 448 view's HUD with its elements shown (the prompt icon, the pickup message, the checkpoint
+//     notice, the four damage bands, three script notices, the text pass) into the display list, the view's state
+//     filled for it; the display list's presentation (every 32 HUD frames) is outside the timing. The target is under
+//     0.3 ms.
 //   Hud/4: four split-screen views' HUDs (256 x 224 each) in one frame; the target is within 4.2 times Hud/1.
 
 #include "core/object/ClassRegistry.h"
@@ -48,12 +49,15 @@ std::unique_ptr<HudView> MakeHudView(const IntRect& viewport)
     return view;
 }
 
-// What the view, the weapons and the checkpoint write in a frame: an action offered, a checkpoint taken and a hit
-// from each side.
+// What the view, the weapons and the checkpoint write in a frame: an action offered, a checkpoint taken, a pickup of
+// five rifle rounds and a hit from each side.
 void FillState(HudState& state)
 {
     state.mActionPrompt = 1;
     state.mFrameFlag = 1;
+    state.mPickupNotice.mShown = 1;
+    state.mPickupNotice.mWeaponType = 2;
+    state.mPickupNotice.mCount = 5;
     state.mReceivedHits.Clear(false);
     for (const Vector3& direction : {Vector3(0, 1, 0), Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(-1, 0, 0)})
     {

@@ -168,6 +168,7 @@ void PlayerHud::Detach()
     mTextList.Clear(false);
     mHintQueue.Clear(false);
     mTutorialTypeface.Reset();
+    mPickupMessage = HudPickupMessage();
 }
 
 Colour PlayerHud::FadeColour(const Colour& colour) const
@@ -247,6 +248,7 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
         DrawCrosshair(*primary);
     }
     DrawPrompt(bottom);
+    UpdatePickupMessage(frame.mTimeStep);
     DrawCheckpointNotice(frame.mTimeStep);
     TakeHits();
     DrawDamageBands(frame);

@@ -8,6 +8,7 @@
 #include "core/object/CoreObject.h"
 #include "render/text/Typeface.h"
 #include "ui/hud/GameNotice.h"
+#include "ui/hud/HudMessage.h"
 #include "ui/hud/HudSpriteBatch.h"
 #include "ui/text/AnimatedStyledText.h"
 
@@ -136,6 +137,17 @@ public:
     static float GetHintPhaseDuration(const HintQueueEntry& entry);
     const Array<HintQueueEntry>& GetHintQueue() const { return mHintQueue; }
 
+    // The picture of a weapon type's rounds in the "Ammo Icons" texture, in pixels; all 0 for a type without one.
+    struct AmmoIcon
+    {
+        int mX = 0;
+        int mY = 0;
+        int mW = 0;
+        int mH = 0;
+    };
+    static AmmoIcon GetAmmoIconRect(int32_t weaponType);
+    const HudPickupMessage& GetPickupMessage() const { return mPickupMessage; }
+
     // The scoreboard's order: the highest score first, by a quicksort whose pivots a generator seeded at 0 for every
     // sort chooses, so that equal scores keep one order for one input order.
     static void SortActorsByScore(Array<ActorStatistics*>& rows);
@@ -173,6 +185,12 @@ private:
     void DrawPanels(float bottom);
     // Layout A's health frame, its 20 segments in the health colour and the stamina marks.
     void DrawHealthPanelA(float bottom);
+    // The pickup message: made anew by the frame's pickup, fading in over a quarter second, shown two seconds and
+    // fading out over one; drawn at (W - 20, H/4) while it lasts.
+    void UpdatePickupMessage(float dt);
+    // The pickup's icon above the row, "+" and the count ending at x, and up to three of the rounds' pictures to its
+    // left.
+    void DrawPickupMessage(float x, float y);
     // The tutorial's texture and typeface, found by name in the world's database.
     void SetUpTutorial();
     // The frame's hint request: queued after the shown hint, which then ends after its phase.
@@ -201,6 +219,7 @@ private:
     int mPromptFlash = 0;
     float mCheckpointTimer = 0.0f;
     Array<GameNotice> mNotices;
+    HudPickupMessage mPickupMessage;
     Array<HintQueueEntry> mHintQueue;
     Texture* mTutorialTexture = nullptr;
     Counted<Typeface> mTutorialTypeface;

@@ -805,4 +805,60 @@ TEST_F(PlayerHudTest, TheHintBoxSlidesInFromAboveAndIgnoresTheFade)
     EXPECT_EQ(box[0].substr(0, box[0].find(" uv")), "Tutorial quad (0, 0)-(512, 72)");
 }
 
+TEST_F(PlayerHudTest, APickupShowsItsCountAndUpToThreeRoundsOfItsWeaponType)
+{
+    const struct
+    {
+        int32_t mType;
+        int32_t mCount;
+        std::vector<std::string> mLines;
+    } cases[] = {
+        // The rifle's round (7 x 28) from the right edge less 20, three of them 1 pixel apart, their bottom on the
+        // row's at H/2 - H/4 + 28 (no character font here: the count's width and the font's line are 0).
+        {2,
+         5,
+         {"Message quad (485, 112)-(492, 140)", "Message quad (477, 112)-(484, 140)",
+          "Message quad (469, 112)-(476, 140)", "text \"+5\" at (492, 140) align -1 alpha 255"}},
+        {8,
+         2,
+         {"Message quad (479, 112)-(492, 138)", "Message quad (465, 112)-(478, 138)",
+          "text \"+2\" at (492, 138) align -1 alpha 255"}},
+        // A type without a picture: the count alone.
+        {1, 4, {"text \"+4\" at (492, 112) align -1 alpha 255"}},
+        // No rounds: nothing.
+        {2, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mCount);
+        HudState& state = *mView->GetHudState();
+        state.mPickupNotice.mShown = 1;
+        state.mPickupNotice.mWeaponType = c.mType;
+        state.mPickupNotice.mCount = c.mCount;
+        gTranscript.clear();
+        // A quarter second fades it in at 4 a second.
+        Frame(0.25f);
+        std::vector<std::string> lines;
+        for (const std::string& line : gTranscript)
+        {
+            lines.push_back(line.substr(0, line.find(" uv")));
+        }
+        EXPECT_EQ(lines, c.mLines);
+        EXPECT_EQ(mHud->GetPickupMessage().mAlpha, 1.0f);
+        state.mPickupNotice.mShown = 0;
+    }
+    // Two seconds shown (the fade-out rate applies from the frame after the timer ran out), a second to fade out, then
+    // it is over.
+    EXPECT_TRUE(mHud->GetPickupMessage().mActive);
+    Frame(1.75f);
+    EXPECT_EQ(mHud->GetPickupMessage().mAlpha, 1.0f);
+    Frame(0.25f);
+    EXPECT_EQ(mHud->GetPickupMessage().mAlpha, 1.0f);
+    Frame(0.5f);
+    EXPECT_NEAR(mHud->GetPickupMessage().mAlpha, 0.5f, 1e-5f);
+    EXPECT_TRUE(mHud->GetPickupMessage().mActive);
+    Frame(0.5f);
+    EXPECT_FALSE(mHud->GetPickupMessage().mActive);
+}
+
 } // namespace
