@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-ClimbAction::ClimbAction(HumanoidActor* actor, int handsKind)
-    : mActor(actor), mView(actor != nullptr ? FirstPerson::FindForActor(actor) : nullptr)
+ClimbAction::ClimbAction(HumanoidActor* actor, int handsKind, const char* setPrefix, const States& states,
+                         const Timing& timing)
+    : mSetPrefix(setPrefix), mStates(states), mTiming(timing), mActor(actor),
+      mView(actor != nullptr ? FirstPerson::FindForActor(actor) : nullptr)
 {
     if (actor == nullptr)
     {
@@ -124,18 +126,71 @@ void ClimbAction::StartBlend(float length)
     mBlendStarted = true;
 }
 
-float ClimbAction::CurrentLength(bool ownModel) const
+float ClimbAction::CurrentLength() const
 {
     UseHandsAnimation& hands = UseHandsAnimation::Get();
-    return ownModel ? hands.GetOwnCurrentLength(*mActor) : hands.GetCurrentLength(*mView);
+    return mTiming.mOwnModelLength ? hands.GetOwnCurrentLength(*mActor) : hands.GetCurrentLength(*mView);
 }
 
-bool ClimbAction::StepApproach(float dt, bool ownModelLength, float heading, bool clearVelocity)
+bool ClimbAction::Update(float dt)
+{
+    const bool wasRunning = mRunning;
+    mRunning = false;
+    if (!wasRunning || !mActor || !mView || !HasClimbable())
+    {
+        return false;
+    }
+    if (mState == 0)
+    {
+        mRunning = true;
+        EnterState(mStates.mApproach);
+        RaiseMotion(kStow);
+        mActor->AttachToClimbable(kClimbingMoveMode);
+        mActor->SetClimbing(false);
+        Begin();
+        mBlendStarted = false;
+    }
+    else if (mState == mStates.mApproach)
+    {
+        if (StepApproach(dt))
+        {
+            EnterState(mStates.mSwitchHands);
+        }
+    }
+    else if (mState == mStates.mSwitchHands)
+    {
+        StepSwitchHands(dt);
+    }
+    else if (mState == mStates.mMount)
+    {
+        if (StepMount(dt))
+        {
+            EnterState(mStates.mClimb);
+        }
+    }
+    else if (mState == mStates.mClimb)
+    {
+        mRunning = true;
+        ClearMotion(kMoveDown | kMoveUp);
+        Climb(dt);
+    }
+    else if (mState == mStates.mDismount)
+    {
+        StepDismount(dt);
+    }
+    else if (mState == mStates.mSwitchBack)
+    {
+        StepSwitchBack(dt);
+    }
+    return mRunning;
+}
+
+bool ClimbAction::StepApproach(float dt)
 {
     mRunning = true;
     if (mBeginStow)
     {
-        StartBlend(CurrentLength(ownModelLength));
+        StartBlend(CurrentLength());
         mBeginStow = false;
         return false;
     }
@@ -150,8 +205,8 @@ bool ClimbAction::StepApproach(float dt, bool ownModelLength, float heading, boo
         const Vector3 position = mStartPosition + (mTarget - mStartPosition) * v;
         mView->SetAimPitch(mStartPitch * (1.0f - v));
         Quaternion orientation;
-        orientation.Slerp(mStartOrientation, RotationAboutVertical(heading), v, 0.0f);
-        Place(position, orientation, clearVelocity);
+        orientation.Slerp(mStartOrientation, RotationAboutVertical(GetApproachHeading()), v, 0.0f);
+        Place(position, orientation, mTiming.mClearVelocity);
     }
     if (mApproachBlend.mActive)
     {
@@ -163,12 +218,26 @@ bool ClimbAction::StepApproach(float dt, bool ownModelLength, float heading, boo
     return true;
 }
 
-bool ClimbAction::StepMount(float dt, bool ownModelLength)
+void ClimbAction::StepSwitchHands(float dt)
+{
+    mRunning = true;
+    if (!UseHandsAnimation::Get().IsUseAnimationCurrent(*mView))
+    {
+        mRunning = !WaitTimedOut(dt, (String("the hands to switch to \"") + mSetPrefix + "\"").GetText());
+        return;
+    }
+    EnterState(mStates.mMount);
+    ClearMotion(kArm);
+    Mount();
+    mBlendStarted = false;
+}
+
+bool ClimbAction::StepMount(float dt)
 {
     mRunning = true;
     if (!mBlendStarted)
     {
-        StartBlend(CurrentLength(ownModelLength));
+        StartBlend(CurrentLength());
     }
     if (!mApproachBlend.mActive)
     {
@@ -178,10 +247,24 @@ bool ClimbAction::StepMount(float dt, bool ownModelLength)
     return false;
 }
 
-void ClimbAction::StepSwitchBack(float dt, const char* awaited)
+void ClimbAction::StepDismount(float dt)
+{
+    mRunning = true;
+    Dismounting(dt);
+    if (!mSystemSwitch)
+    {
+        mRunning = !WaitTimedOut(dt, "\"System Switch\"");
+        return;
+    }
+    Leave();
+    mWeaponIndex = mSavedWeaponIndex;
+    EnterState(mStates.mSwitchBack);
+}
+
+void ClimbAction::StepSwitchBack(float dt)
 {
     mRunning = UseHandsAnimation::Get().IsUseAnimationCurrent(*mView);
-    if (mRunning && WaitTimedOut(dt, awaited))
+    if (mRunning && WaitTimedOut(dt, (String("the hands to leave \"") + mSetPrefix + "\"").GetText()))
     {
         mRunning = false;
     }

@@ -39,6 +39,10 @@ public:
 
     ~ClimbAction() override = default;
 
+    // The climb's sequence: Start, the glide, the switch of the hands, the mount, climbing, the dismount and the
+    // switch back, each state's own part given by the climb; false once it has ended.
+    bool Update(float dt) final;
+
     // With the flag set (an event of the hands): "System Switch" is taken, "Begin Stow" is noted and passed on; names
     // compare without regard to case.
     bool HandleAnimationEvent(const String& name, bool fromHands) override;
@@ -56,8 +60,41 @@ public:
     static float Snap(float z, float bottom, float top);
 
 protected:
-    // The hands kind of the climbable (1 ladder, 2 rope).
-    ClimbAction(HumanoidActor* actor, int handsKind);
+    // The state codes of a climb's sequence after Start (0).
+    struct States
+    {
+        int32_t mApproach;
+        int32_t mSwitchHands;
+        int32_t mMount;
+        int32_t mClimb;
+        int32_t mDismount;
+        int32_t mSwitchBack;
+    };
+    // How a climb glides and mounts: over the length of the hands' animation or of the climber's own, and whether
+    // its placements clear the climber's velocity.
+    struct Timing
+    {
+        bool mOwnModelLength;
+        bool mClearVelocity;
+    };
+
+    // The hands kind of the climbable (1 ladder, 2 rope) and the prefix of the hands' set ("Ladder.", "Rope.").
+    ClimbAction(HumanoidActor* actor, int handsKind, const char* setPrefix, const States& states, const Timing& timing);
+
+    // The climbable is still held.
+    virtual bool HasClimbable() const = 0;
+    // Start's own part, after the stow is raised and the climber is held by the climbable: where it glides to.
+    virtual void Begin() = 0;
+    // The heading the glide turns the climber to.
+    virtual float GetApproachHeading() const = 0;
+    // The mount's own part, once the hands show the climb's set: the weapon's limits, the mount event and variable,
+    // the climber on the climbable.
+    virtual void Mount() = 0;
+    // One update of climbing, after the move conditions are cleared.
+    virtual void Climb(float dt) = 0;
+    // Each update of the dismount before "System Switch"; and the leaving itself when it has come.
+    virtual void Dismounting(float dt) = 0;
+    virtual void Leave() = 0;
 
     void RaiseMotion(uint32_t bits);
     void ClearMotion(uint32_t bits);
@@ -76,17 +113,26 @@ protected:
     void EnterState(int32_t state);
     // The glide's blend from 0 to 1 over the length (0 or less: one instant step).
     void StartBlend(float length);
-    // The length of the animation the hands play now, or the climber's own model when asked.
-    float CurrentLength(bool ownModel) const;
+    // The length of the animation the hands play now, or the climber's own model's.
+    float CurrentLength() const;
+
+private:
     // One update of the glide onto the climbable: it starts on "Begin Stow" over the current animation's length,
     // moves the actor from where it stood to mTarget, turns it to the heading and levels the view. True in the
     // update it ends, when the hands are told to stop stowing, share the scene's depth and take the climb's weapon.
-    bool StepApproach(float dt, bool ownModelLength, float heading, bool clearVelocity);
+    bool StepApproach(float dt);
+    void StepSwitchHands(float dt);
     // One update of the mount, which lasts the current animation's length; true once it has.
-    bool StepMount(float dt, bool ownModelLength);
+    bool StepMount(float dt);
+    void StepDismount(float dt);
     // The last state: running while the hands still show the climb's set.
-    void StepSwitchBack(float dt, const char* awaited);
+    void StepSwitchBack(float dt);
 
+    const char* mSetPrefix;
+    States mStates;
+    Timing mTiming;
+
+protected:
     bool mRunning = true;
     int32_t mState = 0;
     Counted<HumanoidActor> mActor;

@@ -32,7 +32,9 @@ SoundResource* LadderSound(FirstPerson* view)
 } // namespace
 
 LadderClimbAction::LadderClimbAction(HumanoidActor* actor, Ladder* ladder)
-    : ClimbAction(actor, Ladder::kHandsKind), mLadder(ladder)
+    : ClimbAction(actor, Ladder::kHandsKind, "Ladder.",
+                  States{kApproach, kSwitchHands, kMount, kClimb, kDismount, kSwitchBack}, Timing{false, true}),
+      mLadder(ladder)
 {
     if (actor == nullptr || ladder == nullptr)
     {
@@ -65,7 +67,7 @@ String LadderClimbAction::GetAnimationSetName()
     return mState >= kSwitchHands && mState <= kDismount ? String("Ladder.") : String();
 }
 
-float LadderClimbAction::FacingHeading() const
+float LadderClimbAction::GetApproachHeading() const
 {
     return WrapHeading(mReversed ? mLadder->GetYaw() : mLadder->GetYaw() + kHalfTurn);
 }
@@ -76,95 +78,43 @@ bool LadderClimbAction::SoundActive() const
     return sounds != nullptr && sounds->IsInstanceActive(mClimbSound);
 }
 
-bool LadderClimbAction::Update(float dt)
+bool LadderClimbAction::HasClimbable() const
 {
-    const bool wasRunning = mRunning;
-    mRunning = false;
-    if (!wasRunning || !mActor || !mView || !mLadder)
-    {
-        return false;
-    }
-    switch (mState)
-    {
-        case kStart:
-        {
-            mRunning = true;
-            EnterState(kApproach);
-            RaiseMotion(kStow);
-            mActor->AttachToClimbable(kClimbingMoveMode);
-            mActor->SetClimbing(false);
-            const Vector3 position = mActor->GetPosition();
-            mFromTop = mTop < position.z + 0.75f * mActor->GetHeight();
-            mReversed = mFromTop && mLadder->mReversedTopMount;
-            const Matrix4x4 world = mLadder->GetWorldTransform();
-            const Vector3 d = world.GetRow3(0) * mApproachOffset.x + world.GetRow3(1) * mApproachOffset.y +
-                              world.GetRow3(2) * mApproachOffset.z;
-            const Box* bounds = mLadder->GetWorldBounds();
-            const Vector3 centre = (bounds->mMin + bounds->mMax) * 0.5f;
-            mTarget = mReversed ? centre + d : centre - d;
-            mTarget.z = Snap(position.z, mBottom, mTop);
-            mBlendStarted = false;
-            break;
-        }
-        case kApproach:
-            if (StepApproach(dt, false, FacingHeading(), true))
-            {
-                EnterState(kSwitchHands);
-            }
-            break;
-        case kSwitchHands:
-            UpdateSwitchHands(dt);
-            break;
-        case kMount:
-            if (StepMount(dt, false))
-            {
-                EnterState(kClimb);
-            }
-            break;
-        case kClimb:
-            UpdateClimb(dt);
-            break;
-        case kDismount:
-            UpdateDismount(dt);
-            break;
-        case kSwitchBack:
-            StepSwitchBack(dt, "the hands to leave \"Ladder.\"");
-            break;
-        default:
-            break;
-    }
-    return mRunning;
+    return static_cast<bool>(mLadder);
 }
 
-void LadderClimbAction::UpdateSwitchHands(float dt)
+void LadderClimbAction::Begin()
 {
-    mRunning = true;
-    if (!UseHandsAnimation::Get().IsUseAnimationCurrent(*mView))
-    {
-        mRunning = !WaitTimedOut(dt, "the hands to switch to \"Ladder.\"");
-        return;
-    }
-    EnterState(kMount);
+    const Vector3 position = mActor->GetPosition();
+    mFromTop = mTop < position.z + 0.75f * mActor->GetHeight();
+    mReversed = mFromTop && mLadder->mReversedTopMount;
+    const Matrix4x4 world = mLadder->GetWorldTransform();
+    const Vector3 d = world.GetRow3(0) * mApproachOffset.x + world.GetRow3(1) * mApproachOffset.y +
+                      world.GetRow3(2) * mApproachOffset.z;
+    const Box* bounds = mLadder->GetWorldBounds();
+    const Vector3 centre = (bounds->mMin + bounds->mMax) * 0.5f;
+    mTarget = mReversed ? centre + d : centre - d;
+    mTarget.z = Snap(position.z, mBottom, mTop);
+}
+
+void LadderClimbAction::Mount()
+{
     if (WeaponInstanceService* weapon = mActor->GetCurrentWeapon())
     {
         weapon->GetAimLimits().mHeadingRange[0] = -kHalfTurn;
         weapon->GetAimLimits().mHeadingRange[1] = kHalfTurn;
         mLimitsChanged = true;
     }
-    ClearMotion(kArm);
     SetHandsVariable(kTopSwitchVariable, mReversed ? 1.0f : 0.0f);
     RaiseEvent(mFromTop ? kMountTop : kMountBottom);
     const float height = static_cast<float>(mLadder->mLadderHeight);
     mTarget = mLadder->GetWorldTransform().TransformPoint(Vector3(0.0f, 0.0f, height * 0.5f));
     mTarget.z = Snap(mActor->GetPosition().z, mBottom, mTop);
-    Place(mTarget, RotationAboutVertical(FacingHeading()), true);
-    mBlendStarted = false;
+    Place(mTarget, RotationAboutVertical(GetApproachHeading()), true);
 }
 
-void LadderClimbAction::UpdateClimb(float)
+void LadderClimbAction::Climb(float)
 {
-    mRunning = true;
-    ClearMotion(kMoveDown | kMoveUp);
     const ControlState& control = mView->GetControlState();
     const float z = mActor->GetPosition().z;
     const float height = static_cast<float>(mLadder->mLadderHeight);
@@ -235,20 +185,16 @@ void LadderClimbAction::StartTurnBack()
     mPitchBlend.Start(pitch < 0.0f ? pitch + kFullTurn : pitch, pitch < 0.0f ? kFullTurn : 0.0f, kTurnBackSeconds);
 }
 
-void LadderClimbAction::UpdateDismount(float dt)
+void LadderClimbAction::Dismounting(float dt)
 {
     mView->SetAimYaw(Centred(mHeadingBlend.Step(dt)));
     mView->SetAimPitch(Centred(mPitchBlend.Step(dt)));
     KeepWithinHeight(true);
-    mRunning = true;
-    if (!mSystemSwitch)
-    {
-        mRunning = !WaitTimedOut(dt, "\"System Switch\"");
-        return;
-    }
-    EnterState(kSwitchBack);
+}
+
+void LadderClimbAction::Leave()
+{
     Place(GroundAt(mTarget, 0.01f), mActor->GetRotation(), true);
-    mWeaponIndex = mSavedWeaponIndex;
     RestoreWeaponLimits();
 }
 

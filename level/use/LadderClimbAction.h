@@ -38,7 +38,6 @@ public:
     LadderClimbAction(HumanoidActor* actor, Ladder* ladder);
     ~LadderClimbAction() override;
 
-    bool Update(float dt) override;
     String GetAnimationSetName() override;
     bool AllowsFiring(int) override { return mState == kClimb; }
     bool AllowsControl() override { return mState == kClimb; }
@@ -53,11 +52,14 @@ public:
     const AngleBlend& GetPitchBlend() const { return mPitchBlend; }
 
 private:
-    void UpdateSwitchHands(float dt);
-    void UpdateClimb(float dt);
-    void UpdateDismount(float dt);
+    bool HasClimbable() const override;
+    void Begin() override;
     // The heading the climber faces on the ladder.
-    float FacingHeading() const;
+    float GetApproachHeading() const override;
+    void Mount() override;
+    void Climb(float dt) override;
+    void Dismounting(float dt) override;
+    void Leave() override;
     void StartTurnBack();
     bool SoundActive() const;
     void RestoreWeaponLimits();

@@ -32,7 +32,10 @@ Vector3 Rotated(const Quaternion& rotation, const Vector3& v)
 
 } // namespace
 
-RopeClimbAction::RopeClimbAction(HumanoidActor* actor, Rope* rope) : ClimbAction(actor, Rope::kHandsKind), mRope(rope)
+RopeClimbAction::RopeClimbAction(HumanoidActor* actor, Rope* rope)
+    : ClimbAction(actor, Rope::kHandsKind, "Rope.",
+                  States{kApproach, kSwitchHands, kMount, kClimb, kDismount, kSwitchBack}, Timing{true, false}),
+      mRope(rope)
 {
     if (actor == nullptr || rope == nullptr)
     {
@@ -56,65 +59,24 @@ String RopeClimbAction::GetAnimationSetName()
     return mState >= kSwitchHands && mState <= kDismount ? String("Rope.") : String();
 }
 
-bool RopeClimbAction::Update(float dt)
+bool RopeClimbAction::HasClimbable() const
 {
-    const bool wasRunning = mRunning;
-    mRunning = false;
-    if (!wasRunning || !mActor || !mView || !mRope)
-    {
-        return false;
-    }
-    switch (mState)
-    {
-        case kStart:
-        {
-            mRunning = true;
-            EnterState(kApproach);
-            RaiseMotion(kStow);
-            mActor->AttachToClimbable(kClimbingMoveMode);
-            mActor->SetClimbing(false);
-            UseHandsAnimation& hands = UseHandsAnimation::Get();
-            Vector3 stowed;
-            (void)hands.MeasureBoneOffset(*mView, String(), String("stand_stow_use"), true, stowed);
-            (void)hands.MeasureBoneOffset(*mView, mHandsAnimName, String(), false, mHandsOffset);
-            const Vector3 d = mHandsOffset - stowed;
-            const Vector3 position = mActor->GetPosition();
-            mFromAbove = position.z >= mBottom + 1.0f;
-            mTarget = mRope->GetPosition();
-            mTarget.z = Snap(position.z, mBottom, mTop);
-            mFacing = HeadingOfDirection(mRope->GetPosition() - position);
-            mTarget = mTarget - Rotated(RotationAboutVertical(mFacing), d);
-            mBlendStarted = false;
-            break;
-        }
-        case kApproach:
-            if (StepApproach(dt, true, mFacing, false))
-            {
-                EnterState(kSwitchHands);
-            }
-            break;
-        case kSwitchHands:
-            UpdateSwitchHands(dt);
-            break;
-        case kMount:
-            if (StepMount(dt, true))
-            {
-                EnterState(kClimb);
-            }
-            break;
-        case kClimb:
-            UpdateClimb(dt);
-            break;
-        case kDismount:
-            UpdateDismount(dt);
-            break;
-        case kSwitchBack:
-            StepSwitchBack(dt, "the hands to leave \"Rope.\"");
-            break;
-        default:
-            break;
-    }
-    return mRunning;
+    return static_cast<bool>(mRope);
+}
+
+void RopeClimbAction::Begin()
+{
+    UseHandsAnimation& hands = UseHandsAnimation::Get();
+    Vector3 stowed;
+    (void)hands.MeasureBoneOffset(*mView, String(), String("stand_stow_use"), true, stowed);
+    (void)hands.MeasureBoneOffset(*mView, mHandsAnimName, String(), false, mHandsOffset);
+    const Vector3 d = mHandsOffset - stowed;
+    const Vector3 position = mActor->GetPosition();
+    mFromAbove = position.z >= mBottom + 1.0f;
+    mTarget = mRope->GetPosition();
+    mTarget.z = Snap(position.z, mBottom, mTop);
+    mFacing = HeadingOfDirection(mRope->GetPosition() - position);
+    mTarget = mTarget - Rotated(RotationAboutVertical(mFacing), d);
 }
 
 void RopeClimbAction::SetWeaponLimits(const float heading[2], const float pitch[2])
@@ -129,35 +91,24 @@ void RopeClimbAction::SetWeaponLimits(const float heading[2], const float pitch[
     }
 }
 
-void RopeClimbAction::UpdateSwitchHands(float dt)
+void RopeClimbAction::Mount()
 {
-    mRunning = true;
-    if (!UseHandsAnimation::Get().IsUseAnimationCurrent(*mView))
-    {
-        mRunning = !WaitTimedOut(dt, "the hands to switch to \"Rope.\"");
-        return;
-    }
-    EnterState(kMount);
     static constexpr float kHeading[2] = {-kHeadingLimit, kHeadingLimit};
     static constexpr float kPitch[2] = {-kHalfTurn, kHalfTurn};
     SetWeaponLimits(kHeading, kPitch);
     mLimitsChanged = true;
-    ClearMotion(kArm);
     RaiseEvent(mFromAbove ? kMountTop : kMountBottom);
     SetHandsVariable(kMountStanceVariable, mActor->GetStance() == HumanoidActor::kStanceStand ? 1.0f : 0.0f);
     mTarget = mRope->GetPosition();
     mTarget.z = Snap(mActor->GetPosition().z, mBottom, mTop);
     Place(mTarget, mActor->GetRotation(), false);
-    mBlendStarted = false;
 }
 
-void RopeClimbAction::UpdateClimb(float dt)
+void RopeClimbAction::Climb(float dt)
 {
     const Vector3 rope = mRope->GetPosition();
     Vector3 p(rope.x, rope.y, mActor->GetPosition().z);
     float h = mActor->GetYaw();
-    mRunning = true;
-    ClearMotion(kMoveDown | kMoveUp);
     mAllowTurn = true;
     const ControlState& control = mView->GetControlState();
     const float rate = mActor->GetMaxTurnSpeed();
@@ -231,15 +182,13 @@ void RopeClimbAction::UpdateClimb(float dt)
     Place(p, RotationAboutVertical(h), false);
 }
 
-void RopeClimbAction::UpdateDismount(float dt)
+void RopeClimbAction::Dismounting(float)
 {
-    mRunning = true;
     KeepWithinHeight(false);
-    if (!mSystemSwitch)
-    {
-        mRunning = !WaitTimedOut(dt, "\"System Switch\"");
-        return;
-    }
+}
+
+void RopeClimbAction::Leave()
+{
     UseHandsAnimation& hands = UseHandsAnimation::Get();
     Vector3 offset;
     (void)hands.MeasureBoneOffset(*mView, String(), String(mFromAbove ? "Dismount from top" : "Dismount from Bottom"),
@@ -248,8 +197,6 @@ void RopeClimbAction::UpdateDismount(float dt)
     const Quaternion orientation = mActor->GetRotation();
     const Vector3 target = GroundAt(mTarget - Rotated(orientation, offset), 0.001f);
     Place(target, orientation * relative, false);
-    mWeaponIndex = mSavedWeaponIndex;
-    EnterState(kSwitchBack);
 }
 
 void RopeClimbAction::Stop()

@@ -36,7 +36,6 @@ public:
     RopeClimbAction(HumanoidActor* actor, Rope* rope);
     ~RopeClimbAction() override;
 
-    bool Update(float dt) override;
     String GetAnimationSetName() override;
     bool AllowsFiring(int) override { return false; }
     bool AllowsControl() override { return mState == kClimb; }
@@ -49,10 +48,13 @@ public:
     float GetFacing() const { return mFacing; }
 
 private:
-    void UpdateApproach(float dt);
-    void UpdateSwitchHands(float dt);
-    void UpdateClimb(float dt);
-    void UpdateDismount(float dt);
+    bool HasClimbable() const override;
+    void Begin() override;
+    float GetApproachHeading() const override { return mFacing; }
+    void Mount() override;
+    void Climb(float dt) override;
+    void Dismounting(float dt) override;
+    void Leave() override;
     void SetWeaponLimits(const float heading[2], const float pitch[2]);
 
     Counted<Rope> mRope;

@@ -10,6 +10,7 @@
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "entity/movers/ActorMover.h"
 #include "entity/view/FirstPerson.h"
+#include "level/use/ClimbAction.h"
 #include "level/use/Heading.h"
 #include "tests/level/LevelObjectFixture.h"
 #include "tests/level/use/ScriptedHands.h"
@@ -65,6 +66,32 @@ protected:
     }
     void Turn(float turn) { mView->GetControlState().mTurn = turn; }
     // Updates until the action leaves the state (at most the count); the updates taken.
+
+    // The climb a fresh Action press at the climbable starts.
+    template <typename Climb, typename Climbable>
+    std::unique_ptr<Climb> StartClimb(Climbable* climbable, HumanoidActor* user, uint32_t usableAs)
+    {
+        ControlState pressed;
+        pressed.mUseButton.mDown = 1;
+        auto* climb = dynamic_cast<Climb*>(climbable->InteractionHook5(user, int(usableAs), pressed));
+        EXPECT_NE(climb, nullptr);
+        return std::unique_ptr<Climb>(climb);
+    }
+    // Start, the stow and the mount (both of length 0) and the switch to the climb's set: climbing.
+    void ToClimb(ClimbAction& climb, int32_t climbing)
+    {
+        ASSERT_TRUE(climb.Update(kFrame));
+        mHands.mCurrentLength = 0.0f;
+        mHands.mOwnLength = 0.0f;
+        (void)climb.HandleAnimationEvent(String("Begin Stow"), true);
+        ASSERT_TRUE(climb.Update(kFrame));
+        ASSERT_TRUE(climb.Update(kFrame));
+        mHands.mUseAnimationCurrent = true;
+        ASSERT_TRUE(climb.Update(kFrame));
+        ASSERT_TRUE(climb.Update(kFrame));
+        ASSERT_TRUE(climb.Update(kFrame));
+        ASSERT_EQ(climb.GetState(), climbing);
+    }
 
     ScriptedHands mHands;
     FirstPerson* mView = nullptr;

@@ -30,27 +30,9 @@ protected:
     }
     std::unique_ptr<LadderClimbAction> Start(Ladder* ladder, HumanoidActor* user)
     {
-        ControlState pressed;
-        pressed.mUseButton.mDown = 1;
-        ActorAction* action = ladder->InteractionHook5(user, int(Ladder::kUsableAsLadder), pressed);
-        auto* climb = dynamic_cast<LadderClimbAction*>(action);
-        EXPECT_NE(climb, nullptr);
-        return std::unique_ptr<LadderClimbAction>(climb);
+        return StartClimb<LadderClimbAction>(ladder, user, Ladder::kUsableAsLadder);
     }
-    // Start, the stow (of length 0), the switch to "Ladder." and the mount (of length 0): climbing.
-    void ToClimb(LadderClimbAction& climb)
-    {
-        ASSERT_TRUE(climb.Update(kFrame));
-        mHands.mCurrentLength = 0.0f;
-        (void)climb.HandleAnimationEvent(String("Begin Stow"), true);
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_TRUE(climb.Update(kFrame));
-        mHands.mUseAnimationCurrent = true;
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_EQ(climb.GetState(), LadderClimbAction::kClimb);
-    }
+    void ToClimb(LadderClimbAction& climb) { ClimbFixture::ToClimb(climb, LadderClimbAction::kClimb); }
     static void ExpectNear(const Vector3& actual, const Vector3& expected)
     {
         EXPECT_NEAR((actual - expected).Length(), 0.0f, 1e-4f) << actual.x << " " << actual.y << " " << actual.z;

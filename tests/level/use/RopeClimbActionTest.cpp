@@ -37,25 +37,9 @@ protected:
     }
     std::unique_ptr<RopeClimbAction> Start(Rope* rope, HumanoidActor* user)
     {
-        ControlState pressed;
-        pressed.mUseButton.mDown = 1;
-        auto* climb = dynamic_cast<RopeClimbAction*>(rope->InteractionHook5(user, int(Rope::kUsableAsRope), pressed));
-        EXPECT_NE(climb, nullptr);
-        return std::unique_ptr<RopeClimbAction>(climb);
+        return StartClimb<RopeClimbAction>(rope, user, Rope::kUsableAsRope);
     }
-    void ToClimb(RopeClimbAction& climb)
-    {
-        ASSERT_TRUE(climb.Update(kFrame));
-        mHands.mOwnLength = 0.0f;
-        (void)climb.HandleAnimationEvent(String("Begin Stow"), true);
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_TRUE(climb.Update(kFrame));
-        mHands.mUseAnimationCurrent = true;
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_TRUE(climb.Update(kFrame));
-        ASSERT_EQ(climb.GetState(), RopeClimbAction::kClimb);
-    }
+    void ToClimb(RopeClimbAction& climb) { ClimbFixture::ToClimb(climb, RopeClimbAction::kClimb); }
     void Forget(HumanoidActor* user)
     {
         mHands.mUseAnimationCurrent = false;
