@@ -7,9 +7,9 @@ class Actor;
 class FirstPerson;
 class String;
 
-// What the use actions ask of a player's first-person hands animation. The hands' own answers come from the view's
-// model-set binding; a test installs a scripted one in their place (tests only: the program never installs one).
-// Main thread only.
+// What the use actions ask of a player's first-person hands animation (and of the player's own model, whose
+// animation times the rope's glide). The hands' own answers come from the view's model-set binding; a test, a fuzzer
+// or a benchmark installs scripted ones in their place (the program never installs any). Main thread only.
 class UseHandsAnimation
 {
 public:
