@@ -1,8 +1,11 @@
 #include "level/use/LadderClimbAction.h"
+#include "core/object/AttributeRecord.h"
+#include "entity/view/Corwell.h"
 #include "level/use/ClimbAction.h"
 #include "level/use/Ladder.h"
 #include "level/use/LadderResource.h"
 #include "level/use/UseTimeOut.h"
+#include "sound/SoundResource.h"
 #include "tests/level/use/ClimbFixture.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -392,6 +395,45 @@ TEST_F(LadderClimbActionTest, AStowOfLengthZeroIsAnInstantGlide)
         user->Remove();
         ladder->Remove();
     }
+}
+
+// The character's "Ladder down" plays in the group "Combat Player" from the start of the climb, starts again when it
+// has finished and the climber moves a rung down, and is stopped and let go when the climb ends.
+TEST_F(LadderClimbActionTest, TheCharactersLadderSoundPlaysWhileClimbing)
+{
+    Ladder* ladder = MakeLadder();
+    auto* corwell = Make<Corwell>("Corwell");
+    CoreObject* sound = Make<SoundResource>("LadderDown");
+    AttributeRecord* attribute = corwell->FindAttribute("Sounds.Ladder down");
+    ASSERT_NE(attribute, nullptr);
+    attribute->SetValue(corwell, &sound, kAttributeReasonChange);
+    HumanoidActor* user = MakeClimber(kEntityCorwell, Vector3(0.0f, 1.25f, 0.0f), kHalfTurn);
+    mView->FindPlayableCharacters();
+    ASSERT_EQ(mView->GetPlayableCharacter(), corwell);
+    mServices.mTranscript.Clear();
+    std::unique_ptr<LadderClimbAction> climb = Start(ladder, user);
+    const int handle = climb->GetClimbSound();
+    ASSERT_NE(handle, -1);
+    const std::string started = "GameSoundPlayer.StartInstance " + std::to_string(handle);
+    EXPECT_EQ(mServices.mTranscript.GetLines(),
+              (std::vector<std::string>{"GameSoundPlayer.CreateInstance null LadderDown group 3", started}));
+    ToClimb(*climb);
+    (void)user->Teleport(Vector3(0.0f, 0.0f, 2.0f), user->GetRotation(), true);
+    mServices.mSoundPlayer.SetActive(handle, false);
+    mServices.mTranscript.Clear();
+    Walk(-1.0f);
+    ASSERT_TRUE(climb->Update(kFrame));
+    EXPECT_EQ(mServices.mTranscript.GetLines(), std::vector<std::string>{started});
+    Walk(0.0f);
+    mServices.mTranscript.Clear();
+    climb.reset();
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.StopInstance"),
+              std::vector<std::string>{"GameSoundPlayer.StopInstance " + std::to_string(handle)});
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.ReleaseInstance"),
+              std::vector<std::string>{"GameSoundPlayer.ReleaseInstance " + std::to_string(handle)});
+    mHands.mUseAnimationCurrent = false;
+    mServices.mGameSystem.mPlayers.clear();
+    user->Remove();
 }
 
 // A player without a first-person view (a remote player) never starts a climb, and a climb made for one anyway ends
