@@ -77,6 +77,8 @@
 #include "level/use/DismountAreaResource.h"
 #include "level/use/Ladder.h"
 #include "level/use/LadderResource.h"
+#include "level/use/PlayAnimAreaInstance.h"
+#include "level/use/PlayAnimAreaResource.h"
 #include "level/use/Rope.h"
 #include "level/use/RopeResource.h"
 #include "level/use/VaultAreaInstance.h"
@@ -210,8 +212,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&LadderResource::StaticClassDescriptor, "LadderResource", false},
     {&Rope::StaticClassDescriptor, "Rope", false},
     {&RopeResource::StaticClassDescriptor, "RopeResource", false},
-    {nullptr, "PlayAnimAreaInstance", false},
-    {nullptr, "PlayAnimAreaResource", false},
+    {&PlayAnimAreaInstance::StaticClassDescriptor, "PlayAnimAreaInstance", false},
+    {&PlayAnimAreaResource::StaticClassDescriptor, "PlayAnimAreaResource", false},
     {&VaultAreaInstance::StaticClassDescriptor, "VaultAreaInstance", false},
     {&VaultAreaResource::StaticClassDescriptor, "VaultAreaResource", false},
     {&CrawlAreaInstance::StaticClassDescriptor, "CrawlAreaInstance", false},

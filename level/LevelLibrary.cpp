@@ -28,6 +28,8 @@
 #include "level/use/DismountAreaResource.h"
 #include "level/use/Ladder.h"
 #include "level/use/LadderResource.h"
+#include "level/use/PlayAnimAreaInstance.h"
+#include "level/use/PlayAnimAreaResource.h"
 #include "level/use/Rope.h"
 #include "level/use/RopeResource.h"
 #include "level/use/VaultAreaInstance.h"
@@ -71,6 +73,8 @@ ClassDescriptor* const kLevelClasses[] = {
     &Rope::StaticClassDescriptor,
     &DismountAreaResource::StaticClassDescriptor,
     &DismountAreaInstance::StaticClassDescriptor,
+    &PlayAnimAreaResource::StaticClassDescriptor,
+    &PlayAnimAreaInstance::StaticClassDescriptor,
     nullptr,
 };
 

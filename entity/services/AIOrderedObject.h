@@ -49,4 +49,6 @@ public:
     virtual bool IsInUse() = 0;
     virtual bool IsIdle() = 0;
     virtual Entity* GetOrderedEntity() = 0;
+    // The agent leaves the level: a reservation it holds is let go, so that no one compares its address later.
+    virtual void ForgetAgent(CoreObject* agent) { (void)Release(agent); }
 };

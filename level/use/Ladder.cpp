@@ -9,7 +9,9 @@
 #include "entity/core/EntityFlags.h"
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
+#include "entity/view/FirstPerson.h"
 #include "level/use/Heading.h"
+#include "level/use/LadderClimbAction.h"
 #include "level/use/LadderResource.h"
 #include "level/use/UseHandsAnimation.h"
 
@@ -137,14 +139,15 @@ bool Ladder::InteractionHook4(Entity* user, int)
 
 ActorAction* Ladder::InteractionHook5(Entity* user, int kind, ControlState& state)
 {
-    auto* actor = user != nullptr ? RttiCast<Actor>(user) : nullptr;
+    auto* actor = user != nullptr ? RttiCast<HumanoidActor>(user) : nullptr;
+    // The climb drives the player's first-person view: a player without one (a remote player) does not climb.
     if (state.mUseButton.mDown == 0 || actor == nullptr || (actor->GetFlags() & kEntityPlayer) == 0 ||
-        (static_cast<uint32_t>(kind) & kUsableAsLadder) == 0 || actor->GetCharacter() == kVelnir)
+        (static_cast<uint32_t>(kind) & kUsableAsLadder) == 0 || actor->GetCharacter() == kVelnir ||
+        FirstPerson::FindForActor(actor) == nullptr)
     {
         return nullptr;
     }
-    // The climb itself is not built yet: a ladder is offered but starts nothing.
-    return nullptr;
+    return new LadderClimbAction(actor, this);
 }
 
 void Ladder::SaveState(CheckpointStream& stream)

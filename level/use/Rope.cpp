@@ -8,8 +8,10 @@
 #include "entity/core/EntityFlags.h"
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
+#include "entity/view/FirstPerson.h"
 #include "level/use/Heading.h"
 #include "level/use/Ladder.h"
+#include "level/use/RopeClimbAction.h"
 #include "level/use/RopeResource.h"
 #include "level/use/UseHandsAnimation.h"
 
@@ -96,12 +98,12 @@ bool Rope::InteractionHook4(Entity* user, int)
 
 ActorAction* Rope::InteractionHook5(Entity* user, int kind, ControlState& state)
 {
-    auto* actor = user != nullptr ? RttiCast<Actor>(user) : nullptr;
+    auto* actor = user != nullptr ? RttiCast<HumanoidActor>(user) : nullptr;
+    // The climb drives the first-person view: without one nothing starts.
     if (state.mUseButton.mDown == 0 || actor == nullptr || actor->GetCharacter() != kKovra ||
-        (static_cast<uint32_t>(kind) & kUsableAsRope) == 0)
+        (static_cast<uint32_t>(kind) & kUsableAsRope) == 0 || FirstPerson::FindForActor(actor) == nullptr)
     {
         return nullptr;
     }
-    // The climb itself is not built yet: a rope is offered but starts nothing.
-    return nullptr;
+    return new RopeClimbAction(actor, this);
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -129,8 +130,11 @@ TEST_F(LadderTest, PlayersStandingInFrontFacingTheLadderWithinFortyFiveDegreesMa
         user->CurrentControlState().mSprint.mDown = 0;
         ControlState pressed;
         pressed.mUseButton.mDown = 1;
-        // The climb is not built yet: nothing starts, whoever asks.
-        EXPECT_EQ(ladder->InteractionHook5(user, int(Ladder::kUsableAsLadder), pressed), nullptr);
+        // A press starts a climb for any player but Velnir; the other tests were the offer's.
+        const bool starts = (c.mFlags & kEntityPlayer) != 0 && (c.mFlags & kEntityVelnir) == 0;
+        std::unique_ptr<ActorAction> climb(ladder->InteractionHook5(user, int(Ladder::kUsableAsLadder), pressed));
+        EXPECT_EQ(climb != nullptr, starts);
+        climb.reset();
         Forget(user);
         ladder->Remove();
     }
