@@ -112,6 +112,46 @@ TEST(TalvexWorldServer, AMessageToAllReachesEveryOtherMemberStampedWithItsSender
     EXPECT_EQ(b.Transcript(), Lines{});
 }
 
+TEST(TalvexWorldServer, AMemberOverItsRelayLimitIsDroppedUntilItsBucketRefills)
+{
+    // A burst of 4 frames, refilled at 10 a second.
+    WorldServerRig rig({7}, 10, 4);
+    WorldServerPeer a(rig), b(rig);
+    JoinBoth(a, b);
+    b.Take();
+    rig.mReports.clear();
+    for (int i = 0; i < 6; ++i)
+    {
+        a.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
+    }
+    EXPECT_EQ(b.Transcript().size(), 4u);
+    EXPECT_EQ(a.Transcript(), Lines{}) << "the dropped frames are not answered";
+    EXPECT_EQ(rig.mServer.RateLimitedFrames(), 2u);
+    EXPECT_EQ(rig.mServer.RefusedFrames(), 2u);
+    ASSERT_EQ(rig.mReports.size(), 1u) << "one report for the burst";
+    EXPECT_NE(rig.mReports[0].find("client 0"), std::string::npos);
+
+    // The clock and the world's other members are not held up: pings pass, b's own bucket is full.
+    std::vector<uint8_t> ping;
+    EncodePing(ping, WirePing{77});
+    a.Send(TalvexKindPing, ping);
+    const std::vector<TalvexFrame> pong = a.Take();
+    ASSERT_EQ(pong.size(), 1u);
+    EXPECT_EQ(pong[0].mKind, TalvexKindPong);
+    b.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
+    EXPECT_EQ(a.Transcript().size(), 1u);
+
+    // A fifth of a second gives two frames back; a later burst is reported again.
+    rig.mClock += 200;
+    for (int i = 0; i < 3; ++i)
+    {
+        a.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
+    }
+    EXPECT_EQ(b.Transcript().size(), 2u);
+    EXPECT_EQ(rig.mServer.RateLimitedFrames(), 3u);
+    EXPECT_EQ(rig.mReports.size(), 2u);
+}
+
 TEST(TalvexWorldServer, BadFramesAreRefusedCountedAndUnseenByTheOthers)
 {
     WorldServerRig rig;
