@@ -196,6 +196,7 @@ bool TalvexWorldServer::TakeRelayToken(Connection& c, uint16_t kind)
     switch (kind)
     {
         case TalvexKindSendMessage:
+        case TalvexKindVoiceData:
         case TalvexKindProbe:
         case TalvexKindProbeAnswer:
         case TalvexKindCreateObject:
@@ -277,6 +278,9 @@ void TalvexWorldServer::Dispatch(Connection& c, const TalvexFrame& frame)
             return;
         case TalvexKindSendMessage:
             OnSendMessage(c, frame);
+            return;
+        case TalvexKindVoiceData:
+            OnVoiceData(c, frame);
             return;
         case TalvexKindPing:
             OnPing(c, frame);
@@ -636,6 +640,24 @@ void TalvexWorldServer::OnSendMessage(Connection& c, const TalvexFrame& frame)
         return;
     }
     Send(*target, TalvexKindMessage, payload);
+}
+
+void TalvexWorldServer::OnVoiceData(Connection& c, const TalvexFrame& frame)
+{
+    WireVoiceData voice;
+    if (const char* reason = DecodeVoiceData(frame.mPayload.data(), frame.mPayload.size(), voice))
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, reason);
+        return;
+    }
+    if (!c.mWorld)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotInWorld, nullptr);
+        return;
+    }
+    std::vector<uint8_t> payload;
+    EncodeVoice(payload, WireVoice{c.mClientId, voice.mStream, std::move(voice.mBytes)});
+    SendToOthers(*c.mWorld, &c, TalvexKindVoice, payload);
 }
 
 void TalvexWorldServer::OnPing(Connection& c, const TalvexFrame& frame)

@@ -32,6 +32,8 @@
 // order: its objects of kind 2 destroyed, its departure, the new host if it hosted, then every object it owned without
 // an owner.
 //
+// Voice a member captured goes to every other member of its world, with its sender.
+//
 // Single-threaded: one caller at a time.
 
 struct TalvexWorldServerOptions
@@ -105,6 +107,7 @@ private:
     void OnHello(Connection& c, const TalvexFrame& frame);
     void OnJoinWorld(Connection& c, const TalvexFrame& frame);
     void OnSendMessage(Connection& c, const TalvexFrame& frame);
+    void OnVoiceData(Connection& c, const TalvexFrame& frame);
     void OnPing(Connection& c, const TalvexFrame& frame);
     void OnProbe(Connection& c, const TalvexFrame& frame, uint16_t relayKind);
     void OnCreateObject(Connection& c, const TalvexFrame& frame);

@@ -190,6 +190,15 @@ TEST(TalvexWorldServer, BadFramesAreRefusedCountedAndUnseenByTheOthers)
          "refused unknown (kind 999) from connection 2, client 1: unknown kind"},
         {"a server's kind", TalvexKindMessage, {}, 0, "Refused Message: unknown kind", nullptr},
         {"ping of a wrong size", TalvexKindPing, {1, 2}, 0, "Refused Ping: malformed", nullptr},
+        {"voice on no stream",
+         TalvexKindVoiceData,
+         {64, 0, 0, 0, 1},
+         0,
+         "Refused VoiceData: malformed",
+         "refused VoiceData (kind 14) from connection 2, client 1: no such voice stream"},
+        {"empty voice", TalvexKindVoiceData, {1, 0, 0, 0}, 0, "Refused VoiceData: malformed", nullptr},
+        {"voice over its bound", TalvexKindVoiceData, std::vector<uint8_t>(4 + kTalvexMaxVoiceBytes + 1, 0), 0,
+         "Refused VoiceData: malformed", nullptr},
         {"leave with bytes", TalvexKindLeaveWorld, {1}, 0, "Refused LeaveWorld: malformed", nullptr},
         {"second join", TalvexKindJoinWorld, {}, 0, "Refused JoinWorld: malformed", nullptr},
     };
@@ -208,9 +217,18 @@ TEST(TalvexWorldServer, BadFramesAreRefusedCountedAndUnseenByTheOthers)
             EXPECT_EQ(rig.mReports[0], c.mReport);
         }
     }
-    // Still a member: its next sound message goes through.
+    // Still a member: its next sound message goes through, and its voice with its sender.
     b.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
     EXPECT_EQ(a.Transcript(), (Lines{"Message from 1: 4 bytes"}));
+    b.Send(TalvexKindVoiceData, {3, 0, 0, 0, 'h', 'i'});
+    const std::vector<TalvexFrame> heard = a.Take();
+    ASSERT_EQ(heard.size(), 1u);
+    WireVoice voice;
+    ASSERT_EQ(DecodeVoice(heard[0].mPayload.data(), heard[0].mPayload.size(), voice), nullptr);
+    EXPECT_EQ(voice.mSender, 1u);
+    EXPECT_EQ(voice.mStream, 3);
+    EXPECT_EQ(voice.mBytes, (std::vector<uint8_t>{'h', 'i'}));
+    EXPECT_EQ(b.Transcript(), Lines{});
 }
 
 TEST(TalvexWorldServer, AFrameOverTheLimitDropsTheConnectionWithAReport)
