@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -25,6 +26,12 @@ constexpr int kMembers = 8;
 constexpr int kObjectsPerMember = 4;
 constexpr int kTickMs = 50;
 constexpr int kSeconds = 5;
+
+// The tests' smoke run (DROVMARK_BENCH_SMOKE set) only shows that it runs: a fifth of a second of each.
+int TickCount()
+{
+    return (std::getenv("DROVMARK_BENCH_SMOKE") != nullptr ? 200 : kSeconds * 1000) / kTickMs;
+}
 constexpr uint32_t kRecordBytes = 240;
 
 // Position (three floats), heading (a float) and state (a word) of the actor record.
@@ -69,7 +76,7 @@ double RunTicks(std::vector<std::unique_ptr<TalvexLoopbackClient>>& members,
 {
     const auto start = std::chrono::steady_clock::now();
     auto next = start;
-    for (int tick = 0; tick < kSeconds * 1000 / kTickMs; ++tick)
+    for (int tick = 0; tick < TickCount(); ++tick)
     {
         for (size_t i = 0; i < members.size(); ++i)
         {
@@ -181,7 +188,7 @@ void ObjectUpdatesAtTwentyHertz(benchmark::State& state)
     }
     server.Stop();
     loop.join();
-    const double sent = double(state.iterations()) * (kSeconds * 1000 / kTickMs) * kMembers * kObjectsPerMember * 3;
+    const double sent = double(state.iterations()) * TickCount() * kMembers * kObjectsPerMember * 3;
     state.counters["server_cpu_percent_of_core"] = 100.0 * cpuSeconds / wallSeconds;
     state.counters["floor_cpu_percent_of_core"] = 100.0 * floorCpuSeconds / floorWallSeconds;
     state.counters["cpu_over_floor"] = cpuSeconds / floorCpuSeconds;

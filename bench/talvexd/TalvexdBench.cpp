@@ -62,7 +62,8 @@ void MessagesToAllBesideALoopbackEcho(benchmark::State& state)
         batch.insert(batch.end(), frame.begin(), frame.end());
     }
 
-    TalvexServerRig server;
+    // The relay as fast as it goes: no member limit.
+    TalvexServerRig server({7}, nullptr, ":memory:", {}, false);
     std::vector<std::unique_ptr<TalvexLoopbackClient>> members;
     WireJoinWorld join;
     join.mWorldId = 7;
