@@ -6,6 +6,7 @@
 #include "online/lobby/AccountStates.h"
 #include "online/lobby/ChatStates.h"
 #include "online/lobby/ConnectionStates.h"
+#include "online/lobby/GameStates.h"
 
 #include "core/object/ClassRegistry.h"
 #include "host/talvex/TalvexLobbyClient.h"
@@ -26,6 +27,7 @@
 namespace
 {
 const char* const kPassword = "contract-pass-1";
+constexpr int32_t kChannel = 11;
 
 enum class Lobby
 {
@@ -68,13 +70,19 @@ ServerAnswer Answers(int32_t type, int32_t status, size_t size = 28,
     return answer;
 }
 
+// A server block at the offset, as login and channel answers carry it: the host and a ticket.
+void PutServerBlock(std::vector<uint8_t>& answer, size_t offset)
+{
+    std::strcpy(reinterpret_cast<char*>(answer.data() + offset + 8), "127.0.0.1");
+    std::strcpy(reinterpret_cast<char*>(answer.data() + offset + 120), "TICKET");
+}
+
 // A login answer's account word and lobby server block, as the server writes them.
 void LoginAnswer(std::vector<uint8_t>& answer)
 {
     const int32_t account = 1;
     std::memcpy(answer.data() + 28, &account, sizeof account);
-    std::strcpy(reinterpret_cast<char*>(answer.data() + 40 + 8), "127.0.0.1");
-    std::strcpy(reinterpret_cast<char*>(answer.data() + 40 + 120), "TICKET");
+    PutServerBlock(answer, 40);
 }
 
 class LobbyContractTest : public ::testing::TestWithParam<Lobby>
@@ -90,7 +98,9 @@ protected:
         }
         else
         {
-            mRig = std::make_unique<TalvexServerRig>();
+            TalvexLobbyContent content;
+            content.mChannels = {{kChannel, "Main"}};
+            mRig = std::make_unique<TalvexServerRig>(std::set<uint32_t>{7}, nullptr, ":memory:", content);
             ASSERT_TRUE(mRig->Started());
             mClient = std::make_unique<TalvexLobbyClient>();
             mPrevious = TalvexSetLobbyLibrary(mClient.get());
@@ -104,6 +114,7 @@ protected:
     {
         mMachine.Shutdown();
         mListener.mLobbyServer = nullptr;
+        mListener.mChannelServer = nullptr;
         if (mClient)
         {
             mClient->Close();
@@ -172,7 +183,7 @@ protected:
 constexpr int32_t kLogin = AccountLoginState::kRequestType;
 constexpr size_t kLoginBytes = AccountLoginState::kAnswerBytes;
 
-TEST_P(LobbyContractTest, TheLoginRoadFromTheAuthenticationServerToTheLobbyServer)
+TEST_P(LobbyContractTest, TheLoginRoadToTheLobbyServerAndAChannel)
 {
     EXPECT_EQ(Step(std::make_unique<ConnectState>(AuthenticationServer(), &mListener), Connects(1)), "OnConnected");
     EXPECT_EQ(Step(std::make_unique<CreateSessionState>(&mListener), Answers(CreateSessionState::kRequestType, 0, 48)),
@@ -210,6 +221,22 @@ TEST_P(LobbyContractTest, TheLoginRoadFromTheAuthenticationServerToTheLobbyServe
     EXPECT_EQ(Step(std::make_unique<ConnectState>(lobbyServer, &mListener), Connects(2)), "OnConnected");
     EXPECT_EQ(Step(std::make_unique<LobbyOptionsState>(&mListener), Answers(LobbyOptionsState::kRequestType, 0)),
               "OnLobbyOptionsSet");
+    // In the lobby: a channel, a line of chat there, and a game list with no game in it.
+    EXPECT_EQ(Step(std::make_unique<JoinChannelState>(kChannel, String(""), &mListener),
+                   Answers(JoinChannelState::kRequestType, 0, 184,
+                           [](std::vector<uint8_t>& answer) { PutServerBlock(answer, 28); })),
+              "OnChannelJoined");
+    Counted<TalvexServerSettings> channelServer = mListener.mChannelServer;
+    mListener.mChannelServer = nullptr;
+    ASSERT_TRUE(channelServer);
+    EXPECT_EQ(
+        Step(std::make_unique<GetGameListState>(0, 20, &mListener), Answers(GetGameListState::kRequestType, 1, 400)),
+        "OnGameListDone");
+    EXPECT_EQ(Step(std::make_unique<DisconnectState>(&mListener), ServerAnswer{}), "OnDisconnected");
+    EXPECT_EQ(Step(std::make_unique<ConnectState>(channelServer, &mListener), Connects(3)), "OnConnected");
+    EXPECT_EQ(Step(std::make_unique<SendChatMessageState>(String("hello"), -1, 'a', &mListener), ServerAnswer{}),
+              "OnChatMessageSent");
+
     EXPECT_EQ(Step(std::make_unique<DisconnectState>(&mListener), ServerAnswer{}), "OnDisconnected");
     EXPECT_EQ(Step(std::make_unique<ConnectState>(lobbyServer, &mListener), Connects(-1)), "OnConnectFailed")
         << "a lobby ticket is good once";
