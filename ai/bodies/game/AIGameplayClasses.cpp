@@ -2,6 +2,8 @@
 
 #include "ai/agents/AIClasses.h"
 #include "ai/bodies/game/AIBodyHumanoidZor.h"
+#include "ai/bodies/game/AIBodyMountedZor.h"
+#include "ai/bodies/game/AIBodyPeekArea.h"
 #include "ai/bodies/game/AIManagerZor.h"
 #include "ai/bodies/game/AIMountedWeapons.h"
 #include "core/object/ClassRegistry.h"
@@ -11,10 +13,10 @@ namespace
 
 // In registration order, ended by null; the bodies, skills and weapon interfaces take their places as they come.
 ClassDescriptor* const kGameplayClasses[] = {
-    &AIManagerZor::StaticClassDescriptor,
-    &AIBodyHumanoidZor::StaticClassDescriptor,
-    &AIBodySentryBot::StaticClassDescriptor,
-    nullptr,
+    &AIManagerZor::StaticClassDescriptor,      &AIBodyAPCZor::StaticClassDescriptor,
+    &AIBodyEmplacedGun::StaticClassDescriptor, &AIBodyHumanoidZor::StaticClassDescriptor,
+    &AIBodyPeekArea::StaticClassDescriptor,    &AIBodySentryBot::StaticClassDescriptor,
+    &AIBodyTurretZor::StaticClassDescriptor,   nullptr,
 };
 
 } // namespace
