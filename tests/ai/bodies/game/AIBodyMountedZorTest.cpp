@@ -10,33 +10,9 @@
 #include "entity/services/WeaponInstanceService.h"
 #include "entity/vehicles/EmplacedGun.h"
 #include "tests/ai/AITestAgents.h"
+#include "tests/ai/bodies/AIBodyTestFakes.h"
 
 #include <gtest/gtest.h>
-
-// A gun weapon with settable limits, radians.
-class MountedTestWeapon : public WeaponInstanceService
-{
-    DROVMARK_DECLARE_CLASS(MountedTestWeapon)
-
-public:
-    void Setup(CoreObject*, Entity*, ObjectDatabase*) override {}
-    void SetOwner(Entity*) override {}
-    CoreObject* GetResource() override { return nullptr; }
-    int32_t GetWeaponType() override { return 6; }
-    int GetFireModeCount() override { return 0; }
-    WeaponFunctionService* GetFireMode(int) override { return nullptr; }
-    const WeaponAnimationRecord* GetAnimationRecord(bool) override { return nullptr; }
-    WeaponAimLimits& GetAimLimits() override { return mLimits; }
-    float GetReloadTimer(int) override { return 0.0f; }
-    void SetReloadTimer(int, float) override {}
-    void SetVelocity(const Vector3&) override {}
-    bool AttachToModel(Skeleton*, ModelSetBinding*) override { return false; }
-    void UpdateFrames(const Matrix4x4&, const Vector3&, float, float, float) override {}
-
-    WeaponAimLimits mLimits;
-};
-
-DROVMARK_DEFINE_CLASS(MountedTestWeapon, WeaponInstanceService) {}
 
 namespace
 {
@@ -88,7 +64,7 @@ protected:
         (void)gun->Teleport(Vector3(3.0f, 4.0f, 0.0f), Quaternion::Identity, true);
         for (const auto& [heading, pitch] : limits)
         {
-            auto* weapon = mLevel.Make<MountedTestWeapon>("GunWeapon");
+            auto* weapon = mLevel.Make<TestCarriedWeapon>("GunWeapon");
             weapon->mLimits.mHeadingRange[0] = heading.mMinimum;
             weapon->mLimits.mHeadingRange[1] = heading.mMaximum;
             weapon->mLimits.mPitchRange[0] = pitch.mMinimum;
@@ -126,7 +102,7 @@ TEST_F(MountedBodies, AGunAimsWithinTheUnionOfItsWeaponsLimits)
         EmplacedGun* gun = MakeGun({});
         for (const auto& limit : c.limits)
         {
-            auto* weapon = mLevel.Make<MountedTestWeapon>("GunWeapon");
+            auto* weapon = mLevel.Make<TestCarriedWeapon>("GunWeapon");
             weapon->mLimits.mHeadingRange[0] = limit.first.mMinimum;
             weapon->mLimits.mHeadingRange[1] = limit.first.mMaximum;
             weapon->mLimits.mPitchRange[0] = limit.second.mMinimum;
