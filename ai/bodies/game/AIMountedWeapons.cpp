@@ -8,6 +8,7 @@
 #include "ai/bodies/game/AIGameWeapons.h"
 #include "ai/bodies/skills/AISkillBase.h"
 #include "entity/actor/Actor.h"
+#include "entity/services/AIEmplacedWeapon.h"
 #include "entity/services/AIObjectRef.h"
 #include "entity/vehicles/EmplacedGun.h"
 
@@ -144,4 +145,13 @@ Actor* AIMountedWeapons::GetAgentActor(CoreObject* agent)
     return RttiCast<Actor>(own.Answers().GetEntity(own.mObject));
 }
 
-void AIMountedWeapons::ForgetEmplacedWeapon(AIEmplacedWeapon*) {}
+void AIMountedWeapons::ForgetEmplacedWeapon(AIEmplacedWeapon* weapon)
+{
+    // The gun's body may outlive the gun in an agent's hands; it must point at neither the gun nor its user then.
+    AIBodyEmplacedGun* body = weapon != nullptr ? RttiCast<AIBodyEmplacedGun>(weapon->GetEmplacedAIBody()) : nullptr;
+    if (body != nullptr)
+    {
+        body->SetEmplacedGun(nullptr);
+        body->SetActor(nullptr);
+    }
+}

@@ -31,7 +31,7 @@ public:
                                 Array<Counted<CoreObject>>& interfaces) override;
     WeaponFunctionService* GetInterfaceFireMode(CoreObject* interface) override;
     Actor* GetAgentActor(CoreObject* agent) override;
-    // The AI keeps no list of emplaced weapons yet: nothing to forget.
+    // The AI keeps no list of emplaced weapons yet; the gun's body lets go of the gun and its user.
     void ForgetEmplacedWeapon(AIEmplacedWeapon* weapon) override;
 
     static AIBodyGoalContainer* ContainerOf(CoreObject* agent);

@@ -30,6 +30,31 @@ public:
     }
 };
 
+// An emplaced weapon that only names its body.
+class GunStandIn : public AIEmplacedWeapon
+{
+public:
+    explicit GunStandIn(CoreObject* body) : mBody(body) {}
+    String GetEmplacedName() override { return String(); }
+    void GetEmplacedBounds(Box&) override {}
+    bool Claim(CoreObject*) override { return false; }
+    void ReleaseClaim() override {}
+    bool IsClaimed() override { return false; }
+    bool IsClaimedBy(CoreObject*) override { return false; }
+    int32_t GetUseStance() override { return 4; }
+    float GetUseHeading() override { return 0.0f; }
+    bool CanBeUsedByAgent(CoreObject*) override { return false; }
+    bool IsBeingMounted() override { return false; }
+    bool IsManned() override { return false; }
+    bool IsFree() override { return true; }
+    Entity* GetEmplacedEntity() override { return nullptr; }
+    CoreObject* GetEmplacedAIBody() override { return mBody; }
+    Array<Counted<CoreObject>> GetWeaponInterfaces() override { return {}; }
+
+private:
+    CoreObject* mBody;
+};
+
 // A peek area of settable place, facing and positions.
 class FakePeekArea : public AIPeekArea
 {
@@ -157,6 +182,25 @@ TEST_F(MountedBodies, AnUnmannedGunAnswersForItselfAndAMannedOneForItsUser)
     EXPECT_EQ(heading, FloatRange());
     EXPECT_EQ(pitch, FloatRange(-0.5f, 0.5f));
     EXPECT_NEAR(turning->GetWeaponFacet()->GetMaxAimHeadingSpeed(), kPi / 4.0f, 1e-5f);
+}
+
+TEST_F(MountedBodies, AGunThatGoesLeavesItsBodyPointingAtNothing)
+{
+    EmplacedGun* gun = MakeGun({{{-1.0f, 1.0f}, {-0.5f, 0.5f}}});
+    Counted<AIBodyEmplacedGun> body(new AIBodyEmplacedGun);
+    AIMountedWeaponService* service = AIMountedWeaponService::Get();
+    service->BindBodyOwner(body.Get(), gun);
+    service->BindBodyUser(body.Get(), mLevel.Make<ThirdPersonHumanoidActor>("Gunner"));
+    // The gun as the service sees it when it goes: its emplaced-weapon part, whose body is this one.
+    GunStandIn going(body.Get());
+    service->ForgetEmplacedWeapon(&going);
+    EXPECT_EQ(body->GetEmplacedGun(), nullptr);
+    EXPECT_EQ(body->GetActor(), nullptr);
+    EXPECT_EQ(body->GetPosition(), Vector3());
+    FloatRange heading;
+    FloatRange pitch;
+    body->GetWeaponFacet()->GetAimRanges(heading, pitch);
+    EXPECT_EQ(heading, FloatRange());
 }
 
 TEST_F(MountedBodies, APeekAreasRangesAreTheUnionOfItsAllowedPositions)
