@@ -92,14 +92,22 @@ private:
 };
 
 const ClassDescriptor* const kGoalClasses[] = {
-    &AIBodyGoalAimAt::StaticClassDescriptor,          &AIBodyGoalAttack::StaticClassDescriptor,
-    &AIBodyGoalLookAt::StaticClassDescriptor,         &AIBodyGoalListen::StaticClassDescriptor,
-    &AIBodyGoalIdle::StaticClassDescriptor,           &AIBodyGoalTalk::StaticClassDescriptor,
-    &AIBodyGoalGesture::StaticClassDescriptor,        &AIBodyGoalPosture::StaticClassDescriptor,
-    &AIBodyGoalMove::StaticClassDescriptor,           &AIBodyGoalWeaponLoad::StaticClassDescriptor,
-    &AIBodyGoalSelectWeapon::StaticClassDescriptor,   &AIBodyGoalCollectObject::StaticClassDescriptor,
-    &AIBodyGoalMountObject::StaticClassDescriptor,    &AIBodyGoalUnmountObject::StaticClassDescriptor,
-    &AIBodyGoalPlayAnimation::StaticClassDescriptor,  &AIBodyGoalUseIdleObject::StaticClassDescriptor,
+    &AIBodyGoalAimAt::StaticClassDescriptor,
+    &AIBodyGoalAttack::StaticClassDescriptor,
+    &AIBodyGoalLookAt::StaticClassDescriptor,
+    &AIBodyGoalListen::StaticClassDescriptor,
+    &AIBodyGoalIdle::StaticClassDescriptor,
+    &AIBodyGoalTalk::StaticClassDescriptor,
+    &AIBodyGoalGesture::StaticClassDescriptor,
+    &AIBodyGoalPosture::StaticClassDescriptor,
+    &AIBodyGoalMove::StaticClassDescriptor,
+    &AIBodyGoalWeaponLoad::StaticClassDescriptor,
+    &AIBodyGoalSelectWeapon::StaticClassDescriptor,
+    &AIBodyGoalCollectObject::StaticClassDescriptor,
+    &AIBodyGoalMountObject::StaticClassDescriptor,
+    &AIBodyGoalUnmountObject::StaticClassDescriptor,
+    &AIBodyGoalPlayAnimation::StaticClassDescriptor,
+    &AIBodyGoalUseIdleObject::StaticClassDescriptor,
     &AIBodyGoalUseOrderedObject::StaticClassDescriptor,
 };
 constexpr int kGoalClassCount = sizeof(kGoalClasses) / sizeof(kGoalClasses[0]);
@@ -177,7 +185,7 @@ private:
 
 bool IsFiniteControl(const ControlState& c)
 {
-    const float values[] = {c.mForward, c.mStrafe,   c.mMoveAux,  c.mTurn,      c.mTargetHeading,
+    const float values[] = {c.mForward, c.mStrafe,    c.mMoveAux, c.mTurn,     c.mTargetHeading,
                             c.mZoom,    c.mAnimValue, c.mAltTurn, c.mYawInput, c.mPitchInput};
     for (float value : values)
     {
@@ -267,8 +275,8 @@ int RunOne(const uint8_t* data, size_t size)
         for (int i = 0; i < kPooledCount; ++i)
         {
             SendCreateCallback plain(nullptr);
-            container.AddGoal(RttiCast<AIBodyGoal>(ClassRegistry::CreateObject(
-                const_cast<ClassDescriptor*>(kGoalClasses[i]), plain)));
+            container.AddGoal(RttiCast<AIBodyGoal>(
+                ClassRegistry::CreateObject(const_cast<ClassDescriptor*>(kGoalClasses[i]), plain)));
         }
         FuzzSkill* skills[] = {
             new FuzzSkill(AIBodyParts::kWeaponArmsAndHead,
@@ -296,58 +304,58 @@ int RunOne(const uint8_t* data, size_t size)
             const uint8_t op = input.Byte();
             switch (op % 9)
             {
-            case 0:
-            {
-                const int32_t slot = static_cast<int32_t>(input.Byte() % 12) - 2;
-                container.SetGoal(slot, kGoalClasses[input.Byte() % kGoalClassCount]);
-                break;
-            }
-            case 1:
-                container.ClearGoal(static_cast<int32_t>(input.Byte() % 12) - 2);
-                break;
-            case 2:
-                container.ClearAllGoals();
-                break;
-            case 3:
-            {
-                auto* target = RttiCast<AIBodyGoalTarget>(container.FindGoal(kGoalClasses[input.Byte() % 4]));
-                const Vector3 position = input.Vector();
-                const Vector3 velocity = input.Vector();
-                target->SetTarget(position, velocity, input.Float());
-                break;
-            }
-            case 4:
-            {
-                auto* target = RttiCast<AIBodyGoalTarget>(container.FindGoal(kGoalClasses[input.Byte() % 4]));
-                const float heading = input.Float();
-                const float pitch = input.Float();
-                const float distance = input.Float();
-                target->SetDirection(heading, pitch, distance, input.Float());
-                break;
-            }
-            case 5:
-                skills[input.Byte() % 5]->mCanStop = (input.Byte() & 1) != 0;
-                break;
-            case 6:
-                if (AIBodyGoal* goal = container.FindGoal(kGoalClasses[input.Byte() % kPooledCount]))
+                case 0:
                 {
-                    goal->SetDone(true);
+                    const int32_t slot = static_cast<int32_t>(input.Byte() % 12) - 2;
+                    container.SetGoal(slot, kGoalClasses[input.Byte() % kGoalClassCount]);
+                    break;
                 }
-                break;
-            case 7:
-                soldier->SetMovementBits(input.Byte() & 0x87u);
-                soldier->SetAimHeadingRangeDegrees(FloatRange(input.Float(), input.Float()));
-                break;
-            default:
-            {
-                const float step = input.Float();
-                frame.mTime += std::isfinite(step) ? step : frame.mStep;
-                container.SetContext(input.Byte() % 7);
-                container.Update(frame);
-                ++updates;
-                CheckRules(container, *body);
-                break;
-            }
+                case 1:
+                    container.ClearGoal(static_cast<int32_t>(input.Byte() % 12) - 2);
+                    break;
+                case 2:
+                    container.ClearAllGoals();
+                    break;
+                case 3:
+                {
+                    auto* target = RttiCast<AIBodyGoalTarget>(container.FindGoal(kGoalClasses[input.Byte() % 4]));
+                    const Vector3 position = input.Vector();
+                    const Vector3 velocity = input.Vector();
+                    target->SetTarget(position, velocity, input.Float());
+                    break;
+                }
+                case 4:
+                {
+                    auto* target = RttiCast<AIBodyGoalTarget>(container.FindGoal(kGoalClasses[input.Byte() % 4]));
+                    const float heading = input.Float();
+                    const float pitch = input.Float();
+                    const float distance = input.Float();
+                    target->SetDirection(heading, pitch, distance, input.Float());
+                    break;
+                }
+                case 5:
+                    skills[input.Byte() % 5]->mCanStop = (input.Byte() & 1) != 0;
+                    break;
+                case 6:
+                    if (AIBodyGoal* goal = container.FindGoal(kGoalClasses[input.Byte() % kPooledCount]))
+                    {
+                        goal->SetDone(true);
+                    }
+                    break;
+                case 7:
+                    soldier->SetMovementBits(input.Byte() & 0x87u);
+                    soldier->SetAimHeadingRangeDegrees(FloatRange(input.Float(), input.Float()));
+                    break;
+                default:
+                {
+                    const float step = input.Float();
+                    frame.mTime += std::isfinite(step) ? step : frame.mStep;
+                    container.SetContext(input.Byte() % 7);
+                    container.Update(frame);
+                    ++updates;
+                    CheckRules(container, *body);
+                    break;
+                }
             }
         }
         // Every skill may stop in the end, so that the last update leaves the container quiet.

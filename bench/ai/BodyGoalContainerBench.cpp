@@ -57,8 +57,8 @@ public:
     void Work(const AIFrameTime& frame)
     {
         ControlState& control = mBody->GetControlState();
-        if (const auto* target = AISkillBase::mGoal != nullptr ? RttiCast<AIBodyGoalTarget>(AISkillBase::mGoal)
-                                                               : nullptr)
+        const auto* target = AISkillBase::mGoal != nullptr ? RttiCast<AIBodyGoalTarget>(AISkillBase::mGoal) : nullptr;
+        if (target != nullptr)
         {
             Vector3 d = target->mTargetPosition - mBody->GetPosition();
             d.Normalise();
@@ -95,13 +95,13 @@ public:
         mDatabase = ClassRegistry::CreateObjectDatabase();
         gGlobalContext.mDatabase = mDatabase;
         const ClassDescriptor* const goals[] = {
-            &AIBodyGoalAimAt::StaticClassDescriptor,       &AIBodyGoalAttack::StaticClassDescriptor,
-            &AIBodyGoalLookAt::StaticClassDescriptor,      &AIBodyGoalListen::StaticClassDescriptor,
-            &AIBodyGoalIdle::StaticClassDescriptor,        &AIBodyGoalTalk::StaticClassDescriptor,
-            &AIBodyGoalGesture::StaticClassDescriptor,     &AIBodyGoalPosture::StaticClassDescriptor,
-            &AIBodyGoalMove::StaticClassDescriptor,        &AIBodyGoalWeaponLoad::StaticClassDescriptor,
+            &AIBodyGoalAimAt::StaticClassDescriptor,        &AIBodyGoalAttack::StaticClassDescriptor,
+            &AIBodyGoalLookAt::StaticClassDescriptor,       &AIBodyGoalListen::StaticClassDescriptor,
+            &AIBodyGoalIdle::StaticClassDescriptor,         &AIBodyGoalTalk::StaticClassDescriptor,
+            &AIBodyGoalGesture::StaticClassDescriptor,      &AIBodyGoalPosture::StaticClassDescriptor,
+            &AIBodyGoalMove::StaticClassDescriptor,         &AIBodyGoalWeaponLoad::StaticClassDescriptor,
             &AIBodyGoalSelectWeapon::StaticClassDescriptor, &AIBodyGoalCollectObject::StaticClassDescriptor,
-            &AIBodyGoalMountObject::StaticClassDescriptor, &AIBodyGoalUnmountObject::StaticClassDescriptor,
+            &AIBodyGoalMountObject::StaticClassDescriptor,  &AIBodyGoalUnmountObject::StaticClassDescriptor,
         };
         // The game's skill set in its masks: aim, on-spot aim, gun, on-spot gun, switch, load, look, look on spot,
         // look-talk, talk, idle, game idle, gesture, posture, walk, sprint, collect, mount, unmount and float.
@@ -112,16 +112,26 @@ public:
             int32_t bonus;
         };
         const SkillSpec specs[] = {
-            {AIBodyParts::kWeaponArmsAndHead, 0, 20}, {AIBodyParts::kWholeBody, 0, 25},
-            {AIBodyParts::kWeaponArmsAndHead, 1, 20}, {AIBodyParts::kWholeBody, 1, 25},
-            {AIBodyParts::kWeaponArmsAndHead, 10, 0}, {AIBodyParts::kWeaponArms, 9, 0},
-            {AIBodyParts::kHead, 2, 20},              {AIBodyParts::kHeadAndLocomotion, 2, 25},
-            {AIBodyParts::kHeadAndLocomotion, 5, 0},  {AIBodyParts::kNone, 5, 0},
-            {AIBodyParts::kNone, 4, 0},               {AIBodyParts::kWholeBody, 4, 5},
-            {AIBodyParts::kWholeBody, 6, 0},          {AIBodyParts::kPosture, 7, 0},
-            {AIBodyParts::kLocomotion, 8, 0},         {AIBodyParts::kSprint, 8, 50},
-            {AIBodyParts::kNone, 11, 0},              {AIBodyParts::kWholeBody, 12, 0},
-            {AIBodyParts::kWholeBody, 13, 0},         {AIBodyParts::kLocomotion, 3, 0},
+            {AIBodyParts::kWeaponArmsAndHead, 0, 20},
+            {AIBodyParts::kWholeBody, 0, 25},
+            {AIBodyParts::kWeaponArmsAndHead, 1, 20},
+            {AIBodyParts::kWholeBody, 1, 25},
+            {AIBodyParts::kWeaponArmsAndHead, 10, 0},
+            {AIBodyParts::kWeaponArms, 9, 0},
+            {AIBodyParts::kHead, 2, 20},
+            {AIBodyParts::kHeadAndLocomotion, 2, 25},
+            {AIBodyParts::kHeadAndLocomotion, 5, 0},
+            {AIBodyParts::kNone, 5, 0},
+            {AIBodyParts::kNone, 4, 0},
+            {AIBodyParts::kWholeBody, 4, 5},
+            {AIBodyParts::kWholeBody, 6, 0},
+            {AIBodyParts::kPosture, 7, 0},
+            {AIBodyParts::kLocomotion, 8, 0},
+            {AIBodyParts::kSprint, 8, 50},
+            {AIBodyParts::kNone, 11, 0},
+            {AIBodyParts::kWholeBody, 12, 0},
+            {AIBodyParts::kWholeBody, 13, 0},
+            {AIBodyParts::kLocomotion, 3, 0},
         };
         for (int i = 0; i < kSoldiers; ++i)
         {
