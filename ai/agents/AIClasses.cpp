@@ -9,6 +9,7 @@
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
+#include "ai/bodies/AIBodyClasses.h"
 #include "ai/bodies/AIPlayerBehaviorCategories.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "core/object/ClassRegistry.h"
@@ -41,4 +42,5 @@ ClassDescriptor* const kAIClasses[] = {
 void RegisterAIClasses()
 {
     ClassRegistry::RegisterClasses(kAIClasses);
+    RegisterBodyClasses();
 }

@@ -1,7 +1,11 @@
 #include "ai/bodies/game/AIGameplayClasses.h"
 
 #include "ai/agents/AIClasses.h"
+#include "ai/bodies/game/AIBodyHumanoidZor.h"
+#include "ai/bodies/game/AIBodyMountedZor.h"
+#include "ai/bodies/game/AIBodyPeekArea.h"
 #include "ai/bodies/game/AIManagerZor.h"
+#include "ai/bodies/game/AIMountedWeapons.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -9,8 +13,10 @@ namespace
 
 // In registration order, ended by null; the bodies, skills and weapon interfaces take their places as they come.
 ClassDescriptor* const kGameplayClasses[] = {
-    &AIManagerZor::StaticClassDescriptor,
-    nullptr,
+    &AIManagerZor::StaticClassDescriptor,      &AIBodyAPCZor::StaticClassDescriptor,
+    &AIBodyEmplacedGun::StaticClassDescriptor, &AIBodyHumanoidZor::StaticClassDescriptor,
+    &AIBodyPeekArea::StaticClassDescriptor,    &AIBodySentryBot::StaticClassDescriptor,
+    &AIBodyTurretZor::StaticClassDescriptor,   nullptr,
 };
 
 } // namespace
@@ -19,4 +25,9 @@ void RegisterGameplayClasses()
 {
     RegisterAIClasses();
     ClassRegistry::RegisterClasses(kGameplayClasses);
+    // The guns and vehicles make their bodies by class name and bind them through this service.
+    if (AIMountedWeaponService::Get() == nullptr)
+    {
+        (void)AIMountedWeaponService::Install(&AIMountedWeapons::Instance());
+    }
 }
