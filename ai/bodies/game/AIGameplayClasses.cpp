@@ -2,6 +2,9 @@
 
 #include "ai/agents/AIClasses.h"
 #include "ai/bodies/game/AIManagerZor.h"
+#include "ai/bodies/weapons/AIWeaponGrenade.h"
+#include "ai/bodies/weapons/AIWeaponGun.h"
+#include "ai/bodies/weapons/AIWeaponRocket.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -10,6 +13,12 @@ namespace
 // In registration order, ended by null; the bodies, skills and weapon interfaces take their places as they come.
 ClassDescriptor* const kGameplayClasses[] = {
     &AIManagerZor::StaticClassDescriptor,
+    // The weapon interfaces, made by class name when an actor receives a weapon.
+    &AIWeaponInterfaceZor::StaticClassDescriptor,
+    &AIWeaponGrenade::StaticClassDescriptor,
+    &AIWeaponGun::StaticClassDescriptor,
+    &AIWeaponMelee::StaticClassDescriptor,
+    &AIWeaponRocket::StaticClassDescriptor,
     nullptr,
 };
 
