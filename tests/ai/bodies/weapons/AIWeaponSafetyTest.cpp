@@ -3,15 +3,22 @@
 #include "ai/bodies/weapons/AIWeaponGrenade.h"
 #include "ai/bodies/weapons/AIWeaponGun.h"
 #include "ai/bodies/weapons/AIWeaponRocket.h"
+#include "anim/skeletal/Skeleton.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "entity/animated/ModelSet.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/vehicles/VehicleBase.h"
+#include "entity/vehicles/VehicleBaseResource.h"
+#include "mesh/skinned/SkinnedMeshResource.h"
 #include "tests/ai/AIHarness.h"
 #include "tests/ai/bodies/weapons/AIWeaponTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using weapon_test::Soldier;
 using weapon_test::WeaponWorld;
@@ -139,6 +146,76 @@ TEST_F(SafetyFixture, ARiderIgnoresVehiclesInHisLineOfFire)
     mShooter->SetVehicle(ridden.Get());
     EXPECT_EQ(FriendOf(*mGun, kFarTarget), nullptr);
     mShooter->SetVehicle(nullptr);
+}
+
+namespace
+{
+
+// A vehicle of exactly the vehicle class on a one-bone model with one attachment point, "Seat", to mount a crew on.
+VehicleBase* MakeVehicleWithASeat(ObjectDatabase* database, std::vector<Counted<CoreObject>>& keep)
+{
+    Counted<Skeleton> skeleton(new Skeleton());
+    StaticBone root;
+    root.mName = "root";
+    root.mFlags = 2;
+    skeleton->GetBones().Add(root);
+    EXPECT_TRUE(skeleton->BuildBoneTables());
+    OrientationHelper seat;
+    seat.mName = "Seat";
+    seat.mBone = 0;
+    skeleton->GetHelpers().Add(seat);
+    Counted<RegularSkinnedMeshResource> mesh(new RegularSkinnedMeshResource());
+    mesh->SetSkeleton(skeleton.Get());
+    Counted<VehicleBaseResource> resource(new VehicleBaseResource());
+    (void)resource->SetName(String("Carrier"));
+    ModelSet set;
+    set.mName = "Hull";
+    set.mModel.Reset(mesh.Get());
+    set.mSkeleton.Reset(skeleton.Get());
+    set.SetModelSetMode(1, false);
+    resource->GetModelSets().Add(set);
+    auto* vehicle = RttiCast<VehicleBase>(resource->CreateInstance(database, false));
+    EXPECT_NE(vehicle, nullptr);
+    database->AddObject(vehicle);
+    MsgInit init(nullptr, database);
+    vehicle->SendMessage(init);
+    EXPECT_TRUE(vehicle->DeclareMountPointByName(String("Seat"), String("Seat")));
+    keep.emplace_back(skeleton.Get());
+    keep.emplace_back(mesh.Get());
+    keep.emplace_back(resource.Get());
+    return vehicle;
+}
+
+} // namespace
+
+// The crew of the shooter's own vehicle is never a friend in the line of the vehicle's gun: the soldier in its seat
+// is passed over, and found again once he has left it.
+TEST_F(SafetyFixture, TheVehiclesOwnCrewIsNeverInTheLineOfItsGun)
+{
+    // The fixture's soldier stands aside, out of the vehicle's way.
+    mShooter->SetPlacement(Vector3(40.0f, -40.0f, 0.0f), Quaternion::Identity);
+    std::vector<Counted<CoreObject>> keep;
+    VehicleBase* vehicle = MakeVehicleWithASeat(mLevel.Get(), keep);
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_EQ(vehicle->GetClassDescriptor()->GetNameHash(), VehicleBase::StaticClassDescriptor.GetNameHash());
+    vehicle->SetFlags(vehicle->GetFlags() | kEntityActor);
+    const Counted<AIWeaponGun> gun = MakeWeapon<AIWeaponGun>(vehicle, MakeFireMode(mRifle, vehicle, 30));
+    const Vector3 origin = *gun->GetFirePosition();
+    const Vector3 target = origin + Vector3(0.0f, 30.0f, 0.0f);
+    Soldier* crew = MakeSoldier(origin + Vector3(0.0f, 5.0f, -1.6f), mBlue);
+    ASSERT_TRUE(vehicle->AttachToMountPointByName(crew, String("Seat"), false));
+    ASSERT_EQ(crew->GetVehicle(), vehicle);
+    crew->SetPlacement(origin + Vector3(0.0f, 5.0f, -1.6f), Quaternion::Identity);
+    RebuildTree();
+    EXPECT_EQ(FriendOf(*gun, target), nullptr);
+    ASSERT_TRUE(vehicle->DetachFromMountPointByName(crew, String("Seat")));
+    EXPECT_EQ(FriendOf(*gun, target), crew);
+    // Riding another vehicle is no seat of this one: he is a friend to hold fire for.
+    Counted<CoreObject> other(new CoreObject());
+    crew->SetVehicle(other.Get());
+    EXPECT_EQ(FriendOf(*gun, target), crew);
+    crew->SetVehicle(nullptr);
+    vehicle->ClearMountPoints();
 }
 
 // What stops a shot is the first surface's material, by the fire mode's ammunition: bullets pass a surface without
