@@ -192,14 +192,14 @@ DROVMARK_DEFINE_CLASS(WeaponFunctionResource, Resource)
     DROVMARK_ATTRIBUTE_CATEGORY("Ammo");
     DROVMARK_ENUM_ATTRIBUTE("Type", DROVMARK_MEMBER(mAmmoType), "EAMT", 0, ParseAmmoTypeAttribute,
                             PrintAmmoTypeAttribute);
-    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Range", DROVMARK_MEMBER_SETTER(mRange, SetRange), 150.0f);
-    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Speed", DROVMARK_MEMBER_SETTER(mSpeed, SetSpeed), 100.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Range", DROVMARK_ACCESSORS(GetRange, SetRange), 150.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Speed", DROVMARK_ACCESSORS(GetSpeed, SetSpeed), 100.0f);
     DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Damage", DROVMARK_MEMBER(mDamage), 100.0f);
     DROVMARK_ATTRIBUTE(WholeIntAttribute, "Pass Counter", DROVMARK_MEMBER(mPassCounter), 0);
     DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Armor piercing damage", DROVMARK_MEMBER(mArmorPiercingDamage), 0.0f);
     DROVMARK_BOOL_ATTRIBUTE("Unlimited", mUnlimited, false);
     DROVMARK_ATTRIBUTE(WholeIntAttribute, "Max Clips", DROVMARK_MEMBER(mMaxClips), 16);
-    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Clip size", DROVMARK_MEMBER_SETTER(mClipSize, SetClipSize), 30);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Clip size", DROVMARK_ACCESSORS(GetClipSize, SetClipSize), 30);
     DROVMARK_BOOL_ATTRIBUTE("Clip based reload", mClipBasedReload, true);
     DROVMARK_BOOL_ATTRIBUTE("Double trouble clip", mDoubleTroubleClip, false);
     DROVMARK_ATTRIBUTE(WholeIntAttribute, "Multi-shot bullets", DROVMARK_MEMBER(mMultiShotBullets), 1);

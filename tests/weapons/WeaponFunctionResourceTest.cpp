@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include <string>
@@ -462,6 +464,32 @@ TEST_F(WeaponFunctionResourceFileTest, AFileSetsTheValuesItsTextsGiveAndRefusesT
     EXPECT_EQ(broken->mRateOfFire, 10.0f);
     EXPECT_EQ(broken->mSpreadType, 'O');
     EXPECT_EQ(broken->GetBlock(WeaponFunctionResource::kBlockKovra).mMaxClips, 7);
+}
+
+// The fuzzer's seed of fire modes with bad AI values: read from the file's binary values, each refused value keeps
+// the default with a report, and the sound ones are taken.
+TEST_F(WeaponFunctionResourceFileTest, BadAIValuesOfAFileKeepTheDefaults)
+{
+    std::ifstream seed(DROVMARK_TEST_DATA "/ai/corefile/ai-weapons.txt");
+    ASSERT_TRUE(seed.good());
+    const std::string text((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(Load(text.c_str()));
+    WeaponFunctionResource* launcher = Find("V36 Launcher");
+    WeaponFunctionResource* broken = Find("Broken Launcher");
+    WeaponFunctionResource* endless = Find("Endless");
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(broken, nullptr);
+    ASSERT_NE(endless, nullptr);
+    EXPECT_EQ(launcher->mRange, 40.0f);
+    EXPECT_EQ(launcher->mSpeed, 20.0f);
+    EXPECT_EQ(launcher->mClipSize, 1);
+    EXPECT_EQ(broken->mRange, 150.0f);
+    EXPECT_EQ(broken->mSpeed, 100.0f);
+    EXPECT_EQ(broken->mClipSize, 30);
+    EXPECT_EQ(endless->mRange, 150.0f);
+    EXPECT_EQ(endless->mSpeed, 100.0f);
+    EXPECT_EQ(endless->mClipSize, 2147483647);
+    EXPECT_TRUE(SystemReportCapture::Contains("\"Clip size\" of -5 is refused"));
 }
 
 } // namespace
