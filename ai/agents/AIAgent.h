@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class AIBodyGoalContainer;
 class AIThreat;
 class Entity;
 struct AIObjectRef;
@@ -60,6 +61,8 @@ public:
     virtual void CountNearMiss() {}
     // The voice the agent's radio lines are said in; squads and the base have none (-1).
     virtual int32_t GetVoiceId() const { return -1; }
+    // The goal container of an agent that drives a body; squads and the base have none.
+    virtual AIBodyGoalContainer* GetBodyGoalContainer() { return nullptr; }
     // The object changed faction: an individual re-files it among its threats, a squad among its members; the base
     // keeps nothing to re-file.
     virtual void OnObjectFactionChanged(const AIObjectRef& object) { (void)object; }

@@ -9,9 +9,8 @@
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
-#include "ai/bodies/AIBodyInterface.h"
+#include "ai/bodies/AIBodyClasses.h"
 #include "ai/bodies/AIPlayerBehaviorCategories.h"
-#include "ai/bodies/AIWeaponInterface.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/services/AIDangerArea.h"
@@ -32,9 +31,6 @@ ClassDescriptor* const kAIClasses[] = {
     &AIGoalCustom::StaticClassDescriptor,
     &AIAction::StaticClassDescriptor,
     &AIPlayerBehaviorCategories::StaticClassDescriptor,
-    // The bodies and weapons the skills drive (abstract: the game makes the concrete ones).
-    &AIBodyInterface::StaticClassDescriptor,
-    &AIWeaponInterface::StaticClassDescriptor,
     // The radio lines: the manager (a manager class, so each level's database has one) and its types.
     &AISignalManager::StaticClassDescriptor,
     &AISignalType::StaticClassDescriptor,
@@ -46,4 +42,5 @@ ClassDescriptor* const kAIClasses[] = {
 void RegisterAIClasses()
 {
     ClassRegistry::RegisterClasses(kAIClasses);
+    RegisterBodyClasses();
 }

@@ -1,5 +1,6 @@
 #include "ai/bodies/weapons/AIWeaponTypes.h"
 
+#include "ai/bodies/game/AIGameWeapons.h"
 #include "ai/bodies/weapons/AIWeaponInterfaceZor.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/actor/Actor.h"
@@ -353,4 +354,25 @@ WeaponFunctionService* GetInterfaceFireMode(CoreObject* interface)
 {
     auto* weapon = interface != nullptr ? RttiCast<AIWeaponInterfaceZor>(interface) : nullptr;
     return weapon != nullptr ? weapon->GetFireMode() : nullptr;
+}
+
+int32_t GetAIWeaponSlot(const AIWeaponInterface* weapon)
+{
+    const auto* zor = weapon != nullptr ? RttiCast<const AIWeaponInterfaceZor>(weapon) : nullptr;
+    return zor != nullptr ? zor->GetWeaponSlot() : -1;
+}
+
+void InstallAIWeaponHooks()
+{
+    // Hooks a program or test installed first stay.
+    if (AIGameWeapons::IsInstalled())
+    {
+        return;
+    }
+    AIGameWeapons::Hooks hooks;
+    hooks.mBuild = &BuildAIWeapons;
+    hooks.mWeaponSlot = &GetAIWeaponSlot;
+    hooks.mCreateInterfaces = &CreateInterfaces;
+    hooks.mFireModeOf = &GetInterfaceFireMode;
+    AIGameWeapons::Install(hooks);
 }

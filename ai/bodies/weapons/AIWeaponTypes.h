@@ -44,3 +44,9 @@ void CreateInterfaces(WeaponFunctionService* primary, WeaponFunctionService* sec
                       Array<Counted<CoreObject>>& interfaces);
 // The fire mode an AI weapon serves, null for any other object.
 WeaponFunctionService* GetInterfaceFireMode(CoreObject* interface);
+// The actor's weapon slot an AI weapon fires through (AIWeaponInterfaceZor::GetWeaponSlot), -1 for another kind.
+int32_t GetAIWeaponSlot(const AIWeaponInterface* weapon);
+
+// Hands the game's bodies (AIGameWeapons.h) the builder, the slots and the mounted guns' interfaces above, unless
+// hooks are installed already.
+void InstallAIWeaponHooks();

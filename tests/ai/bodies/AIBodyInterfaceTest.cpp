@@ -115,7 +115,8 @@ TEST(AIBodyInterface, AbstractClassesAreRegisteredAndMakeNothing)
 TEST(AIBodyInterface, ArrivalBoundsAreStrict)
 {
     PlacedBody body;
-    body.mPosition = Vector3(1.0f, 2.0f, 3.0f);
+    // z 0, so that the bounds are met exactly in floats.
+    body.mPosition = Vector3(1.0f, 2.0f, 0.0f);
     struct Case
     {
         Vector3 offset;
