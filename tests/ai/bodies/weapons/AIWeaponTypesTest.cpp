@@ -1,8 +1,13 @@
 #include "ai/bodies/weapons/AIWeaponTypes.h"
 
+#include "ai/bodies/game/AIBodyFacetsZor.h"
+#include "ai/bodies/game/AIBodyZor.h"
+#include "ai/bodies/game/AIGameWeapons.h"
 #include "ai/bodies/weapons/AIWeaponGrenade.h"
 #include "ai/bodies/weapons/AIWeaponGun.h"
 #include "ai/bodies/weapons/AIWeaponRocket.h"
+#include "core/object/ClassRegistry.h"
+#include "entity/services/WeaponInstanceService.h"
 #include "tests/ai/bodies/weapons/AIWeaponTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -224,4 +229,33 @@ TEST_F(BuildFixture, TheServiceFormTakesTheActorFromTheFireModesHolder)
     EXPECT_EQ(GetInterfaceFireMode(nullptr), nullptr);
     CreateInterfaces(nullptr, nullptr, interfaces);
     EXPECT_EQ(interfaces.GetCount(), 2);
+}
+
+// Registration hands the table to the game's bodies: a soldier's body that is given a V36 with its launcher offers
+// the four AI weapons of the table, each firing through the weapon's slot.
+TEST_F(BuildFixture, ASoldiersBodyGetsItsAIWeaponsFromTheTable)
+{
+    Soldier* soldier = MakeSoldier(Vector3(), mBlue);
+    WeaponFunctionResource* rifle = MakeFireModeResource("Rifle", 2);
+    GiveWeapon(soldier, "Sidearm", {MakeFireModeResource("Pistol", 4)});
+    GiveWeapon(soldier, "V36", {rifle, MakeFireModeResource("Launcher", 3)});
+    SendCreateCallback callback(mLevel.Get());
+    Counted<AIBodyZor> body(
+        RttiCast<AIBodyZor>(ClassRegistry::CreateObjectByName(String("AIBodyHumanoidZor"), callback)));
+    ASSERT_NE(body, nullptr);
+    body->SetActor(soldier);
+    AIWeaponFacetZor* weapons = body->GetGameWeapons();
+    ASSERT_NE(weapons, nullptr);
+    WeaponInstanceService* v36 = soldier->GetWeapon(1);
+    weapons->AddFireModes(v36->GetFireMode(0), v36->GetFireMode(1));
+    ASSERT_EQ(weapons->GetWeaponCount(), 4);
+    const char* names[] = {"v36_full_auto", "v36_burst", "v36_grenade_single_shot", "melee"};
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(weapons->GetWeapon(i)->GetName(), String(names[i]));
+        EXPECT_EQ(AIGameWeapons::GetWeaponSlot(weapons->GetWeapon(i)), 1);
+    }
+    weapons->RemoveFireMode(v36->GetFireMode(1));
+    EXPECT_EQ(weapons->GetWeaponCount(), 3);
 }
