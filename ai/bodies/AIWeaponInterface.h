@@ -33,12 +33,13 @@ public:
     };
 
     virtual bool IsSameWeapon(const AIWeaponInterface* other) const = 0; // 1
-    virtual String GetName() const = 0;                                  // 2: the fire-mode name
-    virtual int32_t GetAttackKind() const = 0;                           // 3
-    virtual float GetMinRange() const = 0;                               // 4: metres
-    virtual float GetMaxRange() const = 0;                               // 5
-    virtual float GetTypeWeight() const = 0;                             // 6: fixed per weapon type
-    virtual float GetWeaponFactor() const = 0;                           // 7: set when the interface is made
+    // 2: the fire-mode name, which is also the object's name.
+    String GetName() const override = 0;
+    virtual int32_t GetAttackKind() const = 0; // 3
+    virtual float GetMinRange() const = 0;     // 4: metres
+    virtual float GetMaxRange() const = 0;     // 5
+    virtual float GetTypeWeight() const = 0;   // 6: fixed per weapon type
+    virtual float GetWeaponFactor() const = 0; // 7: set when the interface is made
     // The radio signal the attacker sends: "msg_close_combat_attack", "msg_frag_out" or "msg_battle_cry".
     virtual String GetAttackSignal() const;             // 8
     virtual float GetClipFraction() const = 0;          // 9: 0 to 1

@@ -220,7 +220,7 @@ float AIMoveFacetZor::GetMaxSpeed() const
     {
         return 0.0f;
     }
-    if (mOnGround)
+    if (mKind == kWalking)
     {
         if (auto* humanoid = RttiCast<ThirdPersonHumanoidActor>(actor))
         {
@@ -242,7 +242,7 @@ float AIMoveFacetZor::GetMaxTurnSpeed() const
 
 bool AIMoveFacetZor::IsAtPosition(const Vector3& point) const
 {
-    if (mOnGround)
+    if (mKind != kFlying)
     {
         return AIBodyMoveFacet::IsAtPosition(point);
     }

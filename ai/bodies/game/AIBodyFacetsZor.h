@@ -60,12 +60,20 @@ private:
     Array<Counted<AIWeaponInterface>> mWeapons;
 };
 
-// Movement: a humanoid walks and arrives within the base test's bounds; a flying body arrives within 0.3 m in all
+// Movement: a humanoid walks at its fastest forward speed and a vehicle drives at its own maximum speed, both
+// arriving within the base test's bounds; a flying body flies at its maximum speed and arrives within 0.3 m in all
 // three dimensions.
 class AIMoveFacetZor : public AIBodyMoveFacet
 {
 public:
-    AIMoveFacetZor(AIBodyZor& body, bool onGround) : mBody(body), mOnGround(onGround) {}
+    enum Kind
+    {
+        kWalking,
+        kFlying,
+        kDriving,
+    };
+
+    AIMoveFacetZor(AIBodyZor& body, Kind kind) : mBody(body), mKind(kind) {}
 
     AIBodyInterface* GetBody() const override;
     Actor* GetActor() const;
@@ -74,12 +82,12 @@ public:
     // The actor's turn-rate field, which nothing sets: 0.
     float GetTurnRate() const override { return 0.0f; }
     float GetMaxTurnSpeed() const override;
-    bool MovesOnGround() const override { return mOnGround; }
+    bool MovesOnGround() const override { return mKind != kFlying; }
     bool IsAtPosition(const Vector3& point) const override;
 
 private:
     AIBodyZor& mBody;
-    bool mOnGround;
+    Kind mKind;
 };
 
 // Looking: from the actor's eye, along its aim, within its aim ranges; lines of sight through the level's collision

@@ -6,7 +6,10 @@ DROVMARK_DEFINE_CLASS(AIBodyHumanoidZor, AIBodyZor) {}
 
 DROVMARK_DEFINE_CLASS(AIBodySentryBot, AIBodyZor) {}
 
-AIBodyHumanoidZor::AIBodyHumanoidZor() : mWeapons(*this), mMove(*this, true), mLook(*this), mPosture(*this) {}
+AIBodyHumanoidZor::AIBodyHumanoidZor()
+    : mWeapons(*this), mMove(*this, AIMoveFacetZor::kWalking), mLook(*this), mPosture(*this)
+{
+}
 
 float AIBodyHumanoidZor::GetHeading() const
 {
@@ -15,4 +18,4 @@ float AIBodyHumanoidZor::GetHeading() const
     return humanoid != nullptr ? heading + humanoid->GetPointerHeadingOffset() : heading;
 }
 
-AIBodySentryBot::AIBodySentryBot() : mWeapons(*this), mMove(*this, false), mLook(*this) {}
+AIBodySentryBot::AIBodySentryBot() : mWeapons(*this), mMove(*this, AIMoveFacetZor::kFlying), mLook(*this) {}

@@ -2,6 +2,8 @@
 
 #include "ai/agents/AIClasses.h"
 #include "ai/bodies/game/AIBodyHumanoidZor.h"
+#include "ai/bodies/game/AIBodyMountedZor.h"
+#include "ai/bodies/game/AIBodyPeekArea.h"
 #include "ai/bodies/game/AIManagerZor.h"
 #include "ai/bodies/game/AIMountedWeapons.h"
 #include "ai/bodies/weapons/AIWeaponGrenade.h"
@@ -16,8 +18,12 @@ namespace
 // In registration order, ended by null; the bodies, skills and weapon interfaces take their places as they come.
 ClassDescriptor* const kGameplayClasses[] = {
     &AIManagerZor::StaticClassDescriptor,
+    &AIBodyAPCZor::StaticClassDescriptor,
+    &AIBodyEmplacedGun::StaticClassDescriptor,
     &AIBodyHumanoidZor::StaticClassDescriptor,
+    &AIBodyPeekArea::StaticClassDescriptor,
     &AIBodySentryBot::StaticClassDescriptor,
+    &AIBodyTurretZor::StaticClassDescriptor,
     // The weapon interfaces, made by class name when an actor receives a weapon.
     &AIWeaponInterfaceZor::StaticClassDescriptor,
     &AIWeaponGrenade::StaticClassDescriptor,

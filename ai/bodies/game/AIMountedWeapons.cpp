@@ -3,11 +3,14 @@
 #include "ai/agents/AIAgent.h"
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/game/AIBodyFacetsZor.h"
+#include "ai/bodies/game/AIBodyMountedZor.h"
 #include "ai/bodies/game/AIBodyZor.h"
 #include "ai/bodies/game/AIGameWeapons.h"
 #include "ai/bodies/skills/AISkillBase.h"
 #include "entity/actor/Actor.h"
+#include "entity/services/AIEmplacedWeapon.h"
 #include "entity/services/AIObjectRef.h"
+#include "entity/vehicles/EmplacedGun.h"
 
 namespace
 {
@@ -34,13 +37,25 @@ AIBodyGoalContainer* AIMountedWeapons::ContainerOf(CoreObject* agent)
 
 void AIMountedWeapons::BindBodyOwner(CoreObject* body, Entity* owner)
 {
-    if (AIBodyZor* gameBody = RttiCast<AIBodyZor>(body))
+    // A gun hands itself over and its user comes later; every other owner is the body's actor.
+    if (AIBodyEmplacedGun* gunBody = RttiCast<AIBodyEmplacedGun>(body))
+    {
+        gunBody->SetEmplacedGun(RttiCast<EmplacedGun>(owner));
+        gunBody->SetActor(nullptr);
+    }
+    else if (AIBodyZor* gameBody = RttiCast<AIBodyZor>(body))
     {
         gameBody->SetActor(RttiCast<Actor>(owner));
     }
 }
 
-void AIMountedWeapons::BindBodyUser(CoreObject*, Actor*) {}
+void AIMountedWeapons::BindBodyUser(CoreObject* body, Actor* user)
+{
+    if (AIBodyEmplacedGun* gunBody = RttiCast<AIBodyEmplacedGun>(body))
+    {
+        gunBody->SetActor(user);
+    }
+}
 
 void AIMountedWeapons::ClearWeaponState(CoreObject* body)
 {
@@ -130,4 +145,13 @@ Actor* AIMountedWeapons::GetAgentActor(CoreObject* agent)
     return RttiCast<Actor>(own.Answers().GetEntity(own.mObject));
 }
 
-void AIMountedWeapons::ForgetEmplacedWeapon(AIEmplacedWeapon*) {}
+void AIMountedWeapons::ForgetEmplacedWeapon(AIEmplacedWeapon* weapon)
+{
+    // The gun's body may outlive the gun in an agent's hands; it must point at neither the gun nor its user then.
+    AIBodyEmplacedGun* body = weapon != nullptr ? RttiCast<AIBodyEmplacedGun>(weapon->GetEmplacedAIBody()) : nullptr;
+    if (body != nullptr)
+    {
+        body->SetEmplacedGun(nullptr);
+        body->SetActor(nullptr);
+    }
+}

@@ -13,9 +13,9 @@ class AIMountedWeapons : public AIMountedWeaponService
 public:
     static AIMountedWeapons& Instance();
 
-    // The owner becomes the actor of a game body (anything but an actor unbinds it).
+    // The owner becomes the actor of a game body (anything but an actor unbinds it), or the gun of a gun's body.
     void BindBodyOwner(CoreObject* body, Entity* owner) override;
-    // The soldier manning the gun of a mounted body; the game bodies of soldiers have no user.
+    // The soldier manning the gun becomes its body's actor; the other bodies have no user.
     void BindBodyUser(CoreObject* body, Actor* user) override;
     void ClearWeaponState(CoreObject* body) override;
     void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) override;
@@ -31,7 +31,7 @@ public:
                                 Array<Counted<CoreObject>>& interfaces) override;
     WeaponFunctionService* GetInterfaceFireMode(CoreObject* interface) override;
     Actor* GetAgentActor(CoreObject* agent) override;
-    // The AI keeps no list of emplaced weapons yet: nothing to forget.
+    // The AI keeps no list of emplaced weapons yet; the gun's body lets go of the gun and its user.
     void ForgetEmplacedWeapon(AIEmplacedWeapon* weapon) override;
 
     static AIBodyGoalContainer* ContainerOf(CoreObject* agent);

@@ -3,6 +3,7 @@
 #include "ai/bodies/AIAngles.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIWeaponInterface.h"
+#include "base/system/Report.h"
 
 #include <cmath>
 
@@ -23,6 +24,11 @@ AIWeaponInterface* CurrentWeaponOf(AIBodyInterface* body)
 {
     AIBodyWeaponFacet* weapons = body != nullptr ? body->GetWeaponFacet() : nullptr;
     return weapons != nullptr ? weapons->GetCurrentWeapon() : nullptr;
+}
+
+bool IsFinite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 bool WithinTolerance(float wantedHeading, float wantedPitch, float heading, float pitch, float tolerance)
@@ -49,6 +55,12 @@ void AIBodyGoalTarget::Activate()
 
 void AIBodyGoalTarget::SetTarget(const Vector3& position, const Vector3& velocity, float radius)
 {
+    if (!IsFinite(position) || !IsFinite(velocity) || !std::isfinite(radius))
+    {
+        ReportUnder("AI", "%s: a target that is not a number refused, the last one kept",
+                    GetClassDescriptor()->GetName().GetText());
+        return;
+    }
     mTargetPosition = position;
     mTargetVelocity = velocity;
     mTargetRadius = radius;
@@ -72,8 +84,16 @@ float AIBodyGoalTarget::GetAngleTolerance(const Vector3& origin) const
 
 void AIBodyGoalTarget::SetFromOrigin(const Vector3& origin, float heading, float pitch, float distance, float coneAngle)
 {
-    mTargetPosition = origin + AIAngles::DirectionOf(heading, pitch) * distance;
-    mTargetRadius = distance * std::tan(coneAngle);
+    const Vector3 target = origin + AIAngles::DirectionOf(heading, pitch) * distance;
+    const float radius = distance * std::tan(coneAngle);
+    if (!IsFinite(target) || !std::isfinite(radius))
+    {
+        ReportUnder("AI", "%s: a direction that is not a number refused, the last target kept",
+                    GetClassDescriptor()->GetName().GetText());
+        return;
+    }
+    mTargetPosition = target;
+    mTargetRadius = radius;
     mTargetVelocity = Vector3();
     mTargetTime = GetAIGameTime();
 }

@@ -17,7 +17,8 @@ public:
     virtual void SetDirection(float heading, float pitch, float distance, float coneAngle) = 0;
 
     // Stamps the AI manager's game time. A target at the body's own view point moves 0.01 along its view direction,
-    // so that no direction is ever taken from a zero vector.
+    // so that no direction is ever taken from a zero vector. Values that are not finite numbers are refused with a
+    // report and the last target stays.
     void SetTarget(const Vector3& position, const Vector3& velocity, float radius);
     // The angle under which the target radius is seen from the origin.
     float GetAngleTolerance(const Vector3& origin) const;

@@ -168,6 +168,35 @@ TEST_F(AimProfiles, BadValuesAreRefusedAndTheOldOnesKept)
     EXPECT_TRUE(SystemReportCapture::Contains("\"Improve Count\" -3 refused"));
 }
 
+TEST_F(AimProfiles, TheAttributesCheckWhatTheyAreGiven)
+{
+    SystemReportCapture reports;
+    struct Case
+    {
+        const char* attribute;
+        float value;
+        float kept;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"General.Maximum Distance", 2.5f, 2.5f},      {"General.Maximum Distance", -1.0f, 2.5f},
+        {"General.Minimum Distance", nan, 0.0f},       {"General.Maximum Angle", 20.0f, 20.0f},
+        {"General.Maximum Angle", nan, 20.0f},         {"General.Lose Aim Distance", -3.0f, 1.0f},
+        {"General.Best Maximum Distance", 0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.attribute << " " << c.value);
+        EXPECT_TRUE(mProfile->SetAttributeValue(c.attribute, &c.value, kTypeCodeFloat));
+        float value = -99.0f;
+        EXPECT_TRUE(mProfile->GetAttributeValue(c.attribute, &value, kTypeCodeFloat));
+        EXPECT_EQ(value, c.kept);
+    }
+    const int32_t negative = -4;
+    EXPECT_TRUE(mProfile->SetAttributeValue("General.Improve Count", &negative, kTypeCodeInt));
+    EXPECT_EQ(mProfile->GetImproveCount(), 1);
+}
+
 TEST_F(AimProfiles, TheResourceIsRegisteredWithItsAttributes)
 {
     ASSERT_EQ(ClassRegistry::FindClass("AIAimProfile"), &AIAimProfile::StaticClassDescriptor);

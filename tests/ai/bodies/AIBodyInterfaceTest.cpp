@@ -4,6 +4,7 @@
 #include "ai/bodies/AIAngles.h"
 #include "ai/bodies/AIWeaponInterface.h"
 #include "core/object/ClassRegistry.h"
+#include "tests/ai/bodies/AIBodyTestFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -52,41 +53,6 @@ public:
     float mHeading = 0.0f;
     FloatRange mHeadingRange;
     FloatRange mPitchRange;
-};
-
-// A weapon of a settable kind firing from a settable point.
-class PointWeapon : public AIWeaponInterface
-{
-public:
-    bool IsSameWeapon(const AIWeaponInterface* other) const override { return other == this; }
-    String GetName() const override { return "Test"; }
-    int32_t GetAttackKind() const override { return mKind; }
-    float GetMinRange() const override { return 1.0f; }
-    float GetMaxRange() const override { return 10.0f; }
-    float GetTypeWeight() const override { return 0.0f; }
-    float GetWeaponFactor() const override { return 1.0f; }
-    float GetClipFraction() const override { return 1.0f; }
-    bool HasSpareAmmo() const override { return true; }
-    int32_t GetBurstCount() const override { return 0; }
-    bool IsOutOfAmmo() const override { return false; }
-    bool IsReadyToFire() const override { return true; }
-    bool IsBusyFiring() const override { return false; }
-    float GetLastBurstTime() const override { return -1000.0f; }
-    const Vector3* GetFirePosition() const override { return &mRay.mOrigin; }
-    const AIFireRay* GetFireRay() const override { return &mRay; }
-    bool FindFriendInLineOfFire(const Vector3&, AIObjectRef&, int32_t& count) override
-    {
-        count = 0;
-        return false;
-    }
-    bool IsShotBlocked(const Vector3&, int32_t& count) override
-    {
-        count = 0;
-        return false;
-    }
-
-    int32_t mKind = kGun;
-    AIFireRay mRay;
 };
 
 // A target cylinder standing at (0, 0, 0), 2 m high with a radius of 0.5 m.
@@ -168,7 +134,7 @@ TEST(AIBodyInterface, LookRangeWrapsAndHoldsBoundsInclusive)
 
 TEST(AIWeaponInterface, AttackSignalFollowsTheKind)
 {
-    Counted<PointWeapon> weapon(new PointWeapon);
+    Counted<TestAIWeapon> weapon(new TestAIWeapon);
     const std::pair<int32_t, const char*> cases[] = {{0, "msg_close_combat_attack"},
                                                      {1, "msg_battle_cry"},
                                                      {2, "msg_frag_out"},
@@ -184,7 +150,7 @@ TEST(AIWeaponInterface, AttackSignalFollowsTheKind)
 
 TEST(AIWeaponInterface, DistanceIsToTheTargetsCylinder)
 {
-    Counted<PointWeapon> weapon(new PointWeapon);
+    Counted<TestAIWeapon> weapon(new TestAIWeapon);
     Cylinder cylinder;
     const AIObjectRef target(&cylinder, nullptr);
     struct Case
@@ -212,7 +178,7 @@ TEST(AIWeaponInterface, DistanceIsToTheTargetsCylinder)
 
 TEST(AIWeaponInterface, ComputeAimFollowsTheHeadingConvention)
 {
-    Counted<PointWeapon> weapon(new PointWeapon);
+    Counted<TestAIWeapon> weapon(new TestAIWeapon);
     weapon->mRay.mOrigin = Vector3(1.0f, 1.0f, 1.0f);
     struct Case
     {

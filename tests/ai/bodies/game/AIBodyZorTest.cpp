@@ -4,85 +4,27 @@
 #include "ai/bodies/AIPosture.h"
 #include "ai/bodies/game/AIBodyHumanoidZor.h"
 #include "ai/bodies/game/AIGameWeapons.h"
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionWorld.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "entity/sentry/SentryBotActor.h"
 #include "entity/services/AIMountedWeaponService.h"
 #include "entity/services/WeaponFunctionService.h"
 #include "entity/services/WeaponInstanceService.h"
 #include "tests/ai/AITestAgents.h"
+#include "tests/ai/bodies/AIBodyTestFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-// A carried weapon of a settable type.
-class BodyTestWeapon : public WeaponInstanceService
-{
-    DROVMARK_DECLARE_CLASS(BodyTestWeapon)
-
-public:
-    void Setup(CoreObject*, Entity*, ObjectDatabase*) override {}
-    void SetOwner(Entity*) override {}
-    CoreObject* GetResource() override { return nullptr; }
-    int32_t GetWeaponType() override { return mType; }
-    int GetFireModeCount() override { return 0; }
-    WeaponFunctionService* GetFireMode(int) override { return nullptr; }
-    const WeaponAnimationRecord* GetAnimationRecord(bool) override { return nullptr; }
-    WeaponAimLimits& GetAimLimits() override { return mLimits; }
-    float GetReloadTimer(int) override { return 0.0f; }
-    void SetReloadTimer(int, float) override {}
-    void SetVelocity(const Vector3&) override {}
-    bool AttachToModel(Skeleton*, ModelSetBinding*) override { return false; }
-    void UpdateFrames(const Matrix4x4&, const Vector3&, float, float, float) override {}
-
-    int32_t mType = 0;
-    WeaponAimLimits mLimits;
-};
-
-DROVMARK_DEFINE_CLASS(BodyTestWeapon, WeaponInstanceService) {}
-
 namespace
 {
 
-// An AI weapon that names its actor weapon slot and fire mode through the hooks below.
-class SlotWeapon : public AIWeaponInterface
-{
-public:
-    SlotWeapon(int32_t slot, WeaponFunctionService* fireMode) : mSlot(slot), mFireMode(fireMode) {}
-    bool IsSameWeapon(const AIWeaponInterface* other) const override { return other == this; }
-    String GetName() const override { return "Slot"; }
-    int32_t GetAttackKind() const override { return kGun; }
-    float GetMinRange() const override { return 0.0f; }
-    float GetMaxRange() const override { return 100.0f; }
-    float GetTypeWeight() const override { return 0.0f; }
-    float GetWeaponFactor() const override { return 1.0f; }
-    float GetClipFraction() const override { return 1.0f; }
-    bool HasSpareAmmo() const override { return true; }
-    int32_t GetBurstCount() const override { return 0; }
-    bool IsOutOfAmmo() const override { return false; }
-    bool IsReadyToFire() const override { return true; }
-    bool IsBusyFiring() const override { return false; }
-    float GetLastBurstTime() const override { return -1000.0f; }
-    const Vector3* GetFirePosition() const override { return &mRay.mOrigin; }
-    const AIFireRay* GetFireRay() const override { return &mRay; }
-    bool FindFriendInLineOfFire(const Vector3&, AIObjectRef&, int32_t& count) override
-    {
-        count = 0;
-        return false;
-    }
-    bool IsShotBlocked(const Vector3&, int32_t& count) override
-    {
-        count = 0;
-        return false;
-    }
-
-    int32_t mSlot;
-    WeaponFunctionService* mFireMode;
-    AIFireRay mRay;
-};
-
-// Installs hooks that read the slot weapons' fields, and removes them again.
+// Installs hooks that read the test weapons' slot and fire mode, and removes them again.
 class SlotHooks
 {
 public:
@@ -90,8 +32,8 @@ public:
     {
         AIGameWeapons::Hooks hooks;
         hooks.mWeaponSlot = [](const AIWeaponInterface* weapon)
-        { return static_cast<const SlotWeapon*>(weapon)->mSlot; };
-        hooks.mFireModeOf = [](CoreObject* weapon) { return static_cast<SlotWeapon*>(weapon)->mFireMode; };
+        { return static_cast<const TestAIWeapon*>(weapon)->mSlot; };
+        hooks.mFireModeOf = [](CoreObject* weapon) { return static_cast<TestAIWeapon*>(weapon)->mFireMode; };
         AIGameWeapons::Install(hooks);
     }
     ~SlotHooks() { AIGameWeapons::Install(AIGameWeapons::Hooks()); }
@@ -125,7 +67,7 @@ protected:
     {
         for (int32_t type : types)
         {
-            auto* weapon = mLevel.Make<BodyTestWeapon>("Weapon");
+            auto* weapon = mLevel.Make<TestCarriedWeapon>("Weapon");
             weapon->mType = type;
             (void)actor->InsertWeapon(weapon, -1);
         }
@@ -256,7 +198,7 @@ TEST_F(GameBodies, BeginUpdateChoosesTheWeaponToHold)
         }
         if (c.currentSlot != -2)
         {
-            body->GetGameWeapons()->AppendWeapon(new SlotWeapon(c.currentSlot, FireMode(1)));
+            body->GetGameWeapons()->AppendWeapon(new TestAIWeapon(c.currentSlot, FireMode(1)));
             body->GetGameWeapons()->SelectWeapon(body->GetGameWeapons()->GetWeapon(0));
         }
         ControlState& control = body->GetControlState();
@@ -332,9 +274,9 @@ TEST_F(GameBodies, TheWeaponListKeepsItsCurrentWeaponHonest)
     Counted<AIBodyHumanoidZor> body = MakeBody<AIBodyHumanoidZor>("AIBodyHumanoidZor");
     AIWeaponFacetZor& weapons = *body->GetGameWeapons();
     EXPECT_EQ(weapons.GetCurrentWeapon(), nullptr);
-    auto* a = new SlotWeapon(0, FireMode(1));
-    auto* b = new SlotWeapon(0, FireMode(2));
-    auto* c = new SlotWeapon(1, FireMode(1));
+    auto* a = new TestAIWeapon(0, FireMode(1));
+    auto* b = new TestAIWeapon(0, FireMode(2));
+    auto* c = new TestAIWeapon(1, FireMode(1));
     weapons.AppendWeapon(a);
     weapons.AppendWeapon(b);
     weapons.AppendWeapon(c);
@@ -343,7 +285,7 @@ TEST_F(GameBodies, TheWeaponListKeepsItsCurrentWeaponHonest)
     EXPECT_EQ(weapons.GetWeapon(2), c);
 
     weapons.SelectWeapon(b);
-    Counted<SlotWeapon> stranger(new SlotWeapon(0, FireMode(9)));
+    Counted<TestAIWeapon> stranger(new TestAIWeapon(0, FireMode(9)));
     weapons.SelectWeapon(stranger.Get());
     EXPECT_EQ(weapons.GetCurrentWeapon(), b);
 
@@ -357,11 +299,37 @@ TEST_F(GameBodies, TheWeaponListKeepsItsCurrentWeaponHonest)
     EXPECT_EQ(weapons.GetCurrentWeaponIndex(), -1);
     EXPECT_EQ(weapons.GetCurrentWeapon(), nullptr);
 
-    weapons.AppendWeapon(new SlotWeapon(0, FireMode(3)));
+    weapons.AppendWeapon(new TestAIWeapon(0, FireMode(3)));
     weapons.SelectWeapon(weapons.GetWeapon(0));
     weapons.ClearWeaponState();
     EXPECT_EQ(weapons.GetWeaponCount(), 0);
     EXPECT_EQ(weapons.GetCurrentWeapon(), nullptr);
+}
+
+TEST_F(GameBodies, ALineOfSightIsBlockedByTheLevelInOneQuery)
+{
+    Counted<CollisionWorld> world(new CollisionWorld());
+    gGlobalContext.mCollisionInterface = world.Get();
+    Counted<CollisionResourceBox> box(new CollisionResourceBox());
+    box->SetLocalBounds(Box(Vector3(-1.0f, 4.0f, 0.0f), Vector3(1.0f, 5.0f, 3.0f)));
+    Counted<CollisionInstance> wall(new CollisionInstance());
+    wall->SetResource(box.Get(), kAttributeReasonDefault);
+    wall->SetLocalTransform(Matrix4x4::Identity);
+    wall->SetChanged();
+    world->Add(wall.Get());
+
+    Counted<AIBodyHumanoidZor> body = MakeBody<AIBodyHumanoidZor>("AIBodyHumanoidZor");
+    const AIBodyLookFacet* look = body->GetLookFacet();
+    AILineHit hit;
+    int32_t queries = 0;
+    EXPECT_TRUE(look->IsLineBlocked(Vector3(0.0f, 0.0f, 1.5f), &hit, Vector3(0.0f, 10.0f, 1.5f), queries));
+    EXPECT_EQ(queries, 1);
+    EXPECT_NEAR(hit.mPoint.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(hit.mFraction, 0.4f, 1e-4f);
+    queries = 0;
+    EXPECT_FALSE(look->IsLineBlocked(Vector3(0.0f, 0.0f, 1.5f), nullptr, Vector3(0.0f, 3.0f, 1.5f), queries));
+    EXPECT_EQ(queries, 1);
+    world->Remove(wall.Get());
 }
 
 TEST_F(GameBodies, TheMountedWeaponServiceBindsGameBodiesOnly)

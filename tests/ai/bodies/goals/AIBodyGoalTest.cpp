@@ -6,6 +6,7 @@
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIWeaponInterface.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
+#include "tests/ai/bodies/AIBodyTestFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,45 +16,6 @@ namespace
 {
 
 using AIAngles::kPi;
-
-// A weapon whose burst count, clip, spare rounds and readiness a test sets; it fires from the origin.
-class GoalWeapon : public AIWeaponInterface
-{
-public:
-    bool IsSameWeapon(const AIWeaponInterface* other) const override { return other == this || other == mTwin; }
-    String GetName() const override { return "Goal"; }
-    int32_t GetAttackKind() const override { return kGun; }
-    float GetMinRange() const override { return 0.0f; }
-    float GetMaxRange() const override { return 100.0f; }
-    float GetTypeWeight() const override { return 0.0f; }
-    float GetWeaponFactor() const override { return 1.0f; }
-    float GetClipFraction() const override { return mClip; }
-    bool HasSpareAmmo() const override { return mSpare; }
-    int32_t GetBurstCount() const override { return mBursts; }
-    bool IsOutOfAmmo() const override { return false; }
-    bool IsReadyToFire() const override { return mReady; }
-    bool IsBusyFiring() const override { return !mReady; }
-    float GetLastBurstTime() const override { return -1000.0f; }
-    const Vector3* GetFirePosition() const override { return &mRay.mOrigin; }
-    const AIFireRay* GetFireRay() const override { return &mRay; }
-    bool FindFriendInLineOfFire(const Vector3&, AIObjectRef&, int32_t& count) override
-    {
-        count = 0;
-        return false;
-    }
-    bool IsShotBlocked(const Vector3&, int32_t& count) override
-    {
-        count = 0;
-        return false;
-    }
-
-    float mClip = 1.0f;
-    bool mSpare = true;
-    int32_t mBursts = 0;
-    bool mReady = true;
-    const AIWeaponInterface* mTwin = nullptr;
-    AIFireRay mRay;
-};
 
 // How the rest of the AI sees the test body: its view point and direction.
 class Viewer : public AIObjectInterface
@@ -135,11 +97,11 @@ protected:
             mContainer.AddGoal(goal);
         }
         mContainer.SetBody(mBody.Get());
-        mWeapon.Reset(new GoalWeapon);
+        mWeapon.Reset(new TestAIWeapon);
     }
 
     Counted<GoalBody> mBody;
-    Counted<GoalWeapon> mWeapon;
+    Counted<TestAIWeapon> mWeapon;
     AIBodyGoalContainer mContainer;
 };
 
@@ -264,7 +226,7 @@ TEST_F(BodyGoals, CompletionTestsTreatWhatIsMissingAsDone)
     EXPECT_TRUE(load->IsDone());
 
     auto* select = mContainer.FindGoal<AIBodyGoalSelectWeapon>();
-    Counted<GoalWeapon> other(new GoalWeapon);
+    Counted<TestAIWeapon> other(new TestAIWeapon);
     select->SetWeapon(other.Get());
     EXPECT_FALSE(select->IsDone());
     other->mTwin = mWeapon.Get();
