@@ -1,6 +1,7 @@
 #include "tests/ai/bodies/weapons/AIWeaponTestSupport.h"
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
 #include "entity/core/EntityFlags.h"
@@ -117,7 +118,8 @@ void WeaponWorld::GiveWeapon(Actor* actor, const char* name, std::initializer_li
     auto* weapon = mLevel.Make<WeaponResource>(name);
     for (WeaponFunctionResource* mode : fireModes)
     {
-        weapon->mFunctions.Add(mode);
+        // The weapon's list holds a reference on each of its fire modes.
+        AddCounted(weapon->mFunctions, mode);
     }
     ASSERT_TRUE(actor->AddWeapon(String(name), 30, 30));
     actor->SelectWeapon(actor->GetWeaponCount() - 1);
