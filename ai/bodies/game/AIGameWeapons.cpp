@@ -15,6 +15,12 @@ void Install(const Hooks& hooks)
     sHooks = hooks;
 }
 
+bool IsInstalled()
+{
+    return sHooks.mBuild != nullptr || sHooks.mWeaponSlot != nullptr || sHooks.mCreateInterfaces != nullptr ||
+           sHooks.mFireModeOf != nullptr;
+}
+
 void Build(Actor* actor, WeaponFunctionInstance* primary, WeaponFunctionInstance* secondary,
            Array<Counted<AIWeaponInterface>>& weapons)
 {

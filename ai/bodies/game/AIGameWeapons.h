@@ -30,6 +30,8 @@ struct Hooks
 
 // Installs the hooks (a record of nulls removes them).
 void Install(const Hooks& hooks);
+// Whether any hook is installed.
+bool IsInstalled();
 
 void Build(Actor* actor, WeaponFunctionInstance* primary, WeaponFunctionInstance* secondary,
            Array<Counted<AIWeaponInterface>>& weapons);

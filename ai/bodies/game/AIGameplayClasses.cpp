@@ -6,6 +6,10 @@
 #include "ai/bodies/game/AIBodyPeekArea.h"
 #include "ai/bodies/game/AIManagerZor.h"
 #include "ai/bodies/game/AIMountedWeapons.h"
+#include "ai/bodies/weapons/AIWeaponGrenade.h"
+#include "ai/bodies/weapons/AIWeaponGun.h"
+#include "ai/bodies/weapons/AIWeaponRocket.h"
+#include "ai/bodies/weapons/AIWeaponTypes.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -13,10 +17,20 @@ namespace
 
 // In registration order, ended by null; the bodies, skills and weapon interfaces take their places as they come.
 ClassDescriptor* const kGameplayClasses[] = {
-    &AIManagerZor::StaticClassDescriptor,      &AIBodyAPCZor::StaticClassDescriptor,
-    &AIBodyEmplacedGun::StaticClassDescriptor, &AIBodyHumanoidZor::StaticClassDescriptor,
-    &AIBodyPeekArea::StaticClassDescriptor,    &AIBodySentryBot::StaticClassDescriptor,
-    &AIBodyTurretZor::StaticClassDescriptor,   nullptr,
+    &AIManagerZor::StaticClassDescriptor,
+    &AIBodyAPCZor::StaticClassDescriptor,
+    &AIBodyEmplacedGun::StaticClassDescriptor,
+    &AIBodyHumanoidZor::StaticClassDescriptor,
+    &AIBodyPeekArea::StaticClassDescriptor,
+    &AIBodySentryBot::StaticClassDescriptor,
+    &AIBodyTurretZor::StaticClassDescriptor,
+    // The weapon interfaces, made by class name when an actor receives a weapon.
+    &AIWeaponInterfaceZor::StaticClassDescriptor,
+    &AIWeaponGrenade::StaticClassDescriptor,
+    &AIWeaponGun::StaticClassDescriptor,
+    &AIWeaponMelee::StaticClassDescriptor,
+    &AIWeaponRocket::StaticClassDescriptor,
+    nullptr,
 };
 
 } // namespace
@@ -25,6 +39,8 @@ void RegisterGameplayClasses()
 {
     RegisterAIClasses();
     ClassRegistry::RegisterClasses(kGameplayClasses);
+    // The bodies build their AI weapons through the weapon-type table.
+    InstallAIWeaponHooks();
     // The guns and vehicles make their bodies by class name and bind them through this service.
     if (AIMountedWeaponService::Get() == nullptr)
     {
