@@ -1,0 +1,238 @@
+#include "ai/squads/navigation/AITerrainManager.h"
+
+#include "ai/squads/navigation/AIAreaGraph.h"
+#include "ai/squads/navigation/AINavigationFault.h"
+#include "ai/squads/navigation/AINearestWaypoint.h"
+#include "ai/squads/navigation/AIWaypointBufferManager.h"
+#include "ai/squads/navigation/AIWaypointClaims.h"
+#include "ai/squads/navigation/AIWaypointGrid.h"
+#include "ai/squads/navigation/AIWaypointNeighbors.h"
+#include "ai/squads/navigation/AIWaypointTacticalValues.h"
+#include "ai/squads/navigation/AIWaypointVisibility.h"
+#include "core/object/MsgBase.h"
+#include "base/system/Report.h"
+#include "core/objectfile/CoreStreamReader.h"
+
+#include <cstdio>
+
+DROVMARK_DEFINE_CLASS(AITerrainManager, CoreObject)
+{
+    DROVMARK_CLASS_FLAGS(kClassFlags);
+    DROVMARK_ATTRIBUTE_CATEGORY("Terrain");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Grid", AIWaypointGrid, DROVMARK_MEMBER(mGrid));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Outgoing Neighbors", AIWaypointNeighbors, DROVMARK_MEMBER(mNeighbors));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Nearest Waypoints", AINearestWaypoint, DROVMARK_MEMBER(mNearest));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Visibility", AIWaypointVisibility, DROVMARK_MEMBER(mVisibility));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Buffer Manager", AIWaypointBufferManager, DROVMARK_MEMBER(mBuffers));
+    DROVMARK_ATTRIBUTE_CATEGORY("Areas");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Area Graph", AIAreaGraph, DROVMARK_MEMBER(mAreaGraph));
+    DROVMARK_ATTRIBUTE_CATEGORY("Tactical");
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Tactical Values Faction 1", AIWaypointTacticalValuesGeneral,
+                                          DROVMARK_MEMBER(mTactical1));
+    DROVMARK_RESOURCE_REFERENCE_ATTRIBUTE("Tactical Values Faction 2", AIWaypointTacticalValuesGeneral,
+                                          DROVMARK_MEMBER(mTactical2));
+    DROVMARK_MESSAGE_HANDLER(MsgInit, OnInit);
+}
+
+AITerrainManager::AITerrainManager() = default;
+
+AITerrainManager::~AITerrainManager()
+{
+    if (sCurrent == this)
+    {
+        sCurrent = nullptr;
+    }
+    if (mAreaGraph && AIAreaGraph::GetCurrent() == mAreaGraph.Get())
+    {
+        AIAreaGraph::SetCurrent(nullptr);
+    }
+}
+
+void AITerrainManager::ReadBinary(CoreStreamReader& reader)
+{
+    mLevel = reader.GetPath();
+}
+
+void AITerrainManager::OnInit(MsgInit&)
+{
+    Start();
+}
+
+bool AITerrainManager::FindFault(const char*& block, String& why) const
+{
+    char text[160];
+    struct Part
+    {
+        const char* mBlock;
+        const CoreObject* mObject;
+        const AINavigationFault* mFault;
+        int mCount;
+    };
+    const int n = mGrid ? mGrid->GetCount() : 0;
+    const Part required[] = {
+        {"AIWaypointGrid", mGrid.Get(), mGrid ? &mGrid->GetFault() : nullptr, n},
+        {"AIWaypointNeighbors", mNeighbors.Get(), mNeighbors ? &mNeighbors->GetFault() : nullptr,
+         mNeighbors ? mNeighbors->GetCount() : 0},
+        {"AIWaypointVisibility", mVisibility.Get(), mVisibility ? &mVisibility->GetFault() : nullptr,
+         mVisibility ? mVisibility->GetCount() : 0},
+        {"AINearestWaypoint", mNearest.Get(), nullptr, n},
+        {"AIWaypointBufferManager", mBuffers.Get(), nullptr, n},
+        {"AIAreaGraph", mAreaGraph.Get(), nullptr, n},
+    };
+    for (const Part& part : required)
+    {
+        block = part.mBlock;
+        if (part.mObject == nullptr)
+        {
+            why = String("the terrain manager has none");
+            return true;
+        }
+        if (part.mFault != nullptr && part.mFault->IsSet())
+        {
+            why = part.mFault->GetText();
+            return true;
+        }
+        if (part.mCount != n)
+        {
+            std::snprintf(text, sizeof(text), "%d waypoints, the grid has %d", part.mCount, n);
+            why = String(text);
+            return true;
+        }
+    }
+    const AIWaypointTacticalValues* tactical[] = {mTactical1.Get(), mTactical2.Get()};
+    for (const AIWaypointTacticalValues* values : tactical)
+    {
+        block = "AIWaypointTacticalValuesGeneral";
+        if (values == nullptr)
+        {
+            continue;
+        }
+        if (values->GetFault().IsSet())
+        {
+            why = values->GetFault().GetText();
+            return true;
+        }
+        if (values->GetCount() != n)
+        {
+            std::snprintf(text, sizeof(text), "\"%s\" has %d waypoints, the grid has %d",
+                          values->GetName().GetText(), values->GetCount(), n);
+            why = String(text);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AITerrainManager::Start()
+{
+    mUsable = false;
+    mWaypointCount = 0;
+    mFault = String();
+    const char* block = nullptr;
+    String why;
+    if (FindFault(block, why))
+    {
+        // Reported once here; a fault found while a block was read was reported then too, naming the file.
+        mFault = why;
+        ReportNavigationFault(mLevel, block, why);
+        if (mNearest)
+        {
+            mNearest->Clear();
+        }
+        if (mBuffers)
+        {
+            mBuffers->Init(0);
+        }
+        mClaims = std::make_unique<AIWaypointClaims>(0);
+        sCurrent = this;
+        return;
+    }
+    const int n = mGrid->GetCount();
+    // Faults of the area graph make the entries they touch count as no area; the rest of the data stays usable.
+    const String areaFault = mAreaGraph->Validate(n);
+    if (areaFault.GetLength() > 0)
+    {
+        ReportUnder("AI", "%s: navigation block AIAreaGraph: %s; those entries count as no area", mLevel.GetText(),
+                    areaFault.GetText());
+    }
+    mWaypointCount = n;
+    mNearest->Build(*mGrid, mAreaGraph.Get());
+    mBuffers->Init(n);
+    mAreaGraph->ComputeBounds(*mGrid);
+    AIAreaGraph::SetCurrent(mAreaGraph.Get());
+    mClaims = std::make_unique<AIWaypointClaims>(n);
+    mUsable = true;
+    sCurrent = this;
+}
+
+AIWaypointGrid* AITerrainManager::GetGrid() const
+{
+    return mUsable ? mGrid.Get() : nullptr;
+}
+
+AIWaypointNeighbors* AITerrainManager::GetNeighbors() const
+{
+    return mUsable ? mNeighbors.Get() : nullptr;
+}
+
+AINearestWaypoint* AITerrainManager::GetNearestWaypoints() const
+{
+    return mUsable ? mNearest.Get() : nullptr;
+}
+
+AIWaypointVisibility* AITerrainManager::GetVisibility() const
+{
+    return mUsable ? mVisibility.Get() : nullptr;
+}
+
+AIWaypointBufferManager* AITerrainManager::GetBufferManager() const
+{
+    return mUsable ? mBuffers.Get() : nullptr;
+}
+
+AIAreaGraph* AITerrainManager::GetAreaGraph() const
+{
+    return mUsable ? mAreaGraph.Get() : nullptr;
+}
+
+AIWaypointTacticalValues* AITerrainManager::GetTacticalValues(int claimGroup) const
+{
+    if (!mUsable)
+    {
+        return nullptr;
+    }
+    return claimGroup == 0 ? mTactical1.Get() : mTactical2.Get();
+}
+
+uint32_t AITerrainManager::GetMemorySize() const
+{
+    uint32_t size = static_cast<uint32_t>(sizeof(*this));
+    const int n = mWaypointCount;
+    // The data blocks hold N records each: 16 bytes a waypoint, 32 + 16 for links and costs, 16 for visibility, 8
+    // for each table of tactical values (and its byte), 1 for the area map, 2 for a claim word.
+    size += static_cast<uint32_t>(n) * (16u + 48u + 16u + 1u + 2u);
+    if (mTactical1)
+    {
+        size += static_cast<uint32_t>(n) * 9u;
+    }
+    if (mTactical2 && mTactical2.Get() != mTactical1.Get())
+    {
+        size += static_cast<uint32_t>(n) * 9u;
+    }
+    if (mNearest)
+    {
+        size += mNearest->GetMemorySize();
+    }
+    if (mBuffers)
+    {
+        size += mBuffers->GetMemorySize();
+    }
+    if (mAreaGraph)
+    {
+        for (const AIArea* area : mAreaGraph->mAreas)
+        {
+            size += area != nullptr ? static_cast<uint32_t>(sizeof(AIArea)) + 2u * area->mWaypoints.GetCount() : 0u;
+        }
+    }
+    return size;
+}
