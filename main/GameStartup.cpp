@@ -14,6 +14,7 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/script/CoreScript.h"
 #include "core/world/GameSoundPlayerService.h"
+#include "ai/squads/navigation/AINavigationServices.h"
 #include "entity/services/LaserDesignatorService.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/description/GamePlayInfoObjectives.h"
@@ -353,6 +354,9 @@ int GameStartup(LevelFrameObserver* observer)
         QJLocalizerService::Install(&GetQJLocalizerService());
         // The flags and domination switches score through the game description.
         GamePlayInfoService::Install(&GetGamePlayInfoService());
+        // The movers' nearest waypoints and the vehicles' claims, on the running level's navigation.
+        AINearestWaypointService::Install(&AINavigationServices::Instance());
+        AIWaypointClaimsService::Install(&AINavigationServices::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -411,6 +415,8 @@ int GameStartup(LevelFrameObserver* observer)
         LaserDesignatorService::Install(nullptr);
         QJLocalizerService::Install(nullptr);
         GamePlayInfoService::Install(nullptr);
+        AINearestWaypointService::Install(nullptr);
+        AIWaypointClaimsService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;
