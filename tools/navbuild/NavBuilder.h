@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// The navigation data of a level built from an ASCII map of square cells (README.md beside this file): the waypoints,
+// The navigation data of a level built from an ASCII map of square cells (tools/README.md): the waypoints,
 // their links and costs, the visibility bytes of each sector, the two tables of tactical values and the areas, and
 // their object-file text for make_core_file.
 namespace navbuild

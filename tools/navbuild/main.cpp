@@ -1,5 +1,4 @@
-// navbuild: a level's navigation data from its ASCII map, as object-file text for make_core_file (README.md beside
-// this file).
+// navbuild: a level's navigation data from its ASCII map, as object-file text for make_core_file (tools/README.md).
 //
 //   navbuild [--first-index N] SOURCE.nav OUTPUT.txt
 //   navbuild --generate COUNT [--seed S] [--first-index N] OUTPUT.txt

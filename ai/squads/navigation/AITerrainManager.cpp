@@ -204,35 +204,28 @@ AIWaypointTacticalValues* AITerrainManager::GetTacticalValues(int claimGroup) co
     return claimGroup == 0 ? mTactical1.Get() : mTactical2.Get();
 }
 
-uint32_t AITerrainManager::GetMemorySize() const
+uint32_t AITerrainManager::GetDataMemorySize() const
 {
-    uint32_t size = static_cast<uint32_t>(sizeof(*this));
-    const int n = mWaypointCount;
-    // The data blocks hold N records each: 16 bytes a waypoint, 32 + 16 for links and costs, 16 for visibility, 8
-    // for each table of tactical values (and its byte), 1 for the area map, 2 for a claim word.
-    size += static_cast<uint32_t>(n) * (16u + 48u + 16u + 1u + 2u);
-    if (mTactical1)
-    {
-        size += static_cast<uint32_t>(n) * 9u;
-    }
-    if (mTactical2 && mTactical2.Get() != mTactical1.Get())
-    {
-        size += static_cast<uint32_t>(n) * 9u;
-    }
-    if (mNearest)
-    {
-        size += mNearest->GetMemorySize();
-    }
-    if (mBuffers)
-    {
-        size += mBuffers->GetMemorySize();
-    }
+    const uint32_t n = static_cast<uint32_t>(mWaypointCount);
+    // 16 bytes a waypoint, 32 + 16 for its links and their costs, 16 for its visibility, 1 for its area.
+    uint32_t size = n * (16u + 48u + 16u + 1u);
+    // Each table of tactical values: 8 octants and the byte no one reads.
+    size += mTactical1 ? n * 9u : 0u;
+    size += mTactical2 && mTactical2.Get() != mTactical1.Get() ? n * 9u : 0u;
     if (mAreaGraph)
     {
         for (const AIArea* area : mAreaGraph->mAreas)
         {
-            size += area != nullptr ? static_cast<uint32_t>(sizeof(AIArea)) + 2u * area->mWaypoints.GetCount() : 0u;
+            size += area != nullptr ? 2u * static_cast<uint32_t>(area->mWaypoints.GetCount()) : 0u;
         }
     }
+    return size;
+}
+
+uint32_t AITerrainManager::GetDerivedMemorySize() const
+{
+    uint32_t size = mNearest ? mNearest->GetMemorySize() : 0u;
+    size += mBuffers ? mBuffers->GetMemorySize() : 0u;
+    size += mClaims ? 2u * static_cast<uint32_t>(mClaims->GetWaypointCount()) : 0u;
     return size;
 }

@@ -52,7 +52,10 @@ public:
     // Made at the start for the grid's waypoints (none without navigation).
     AIWaypointClaims* GetClaims() const { return mClaims.get(); }
     int GetWaypointCount() const { return mWaypointCount; }
-    uint32_t GetMemorySize() const;
+    // The bytes of the level's navigation data (the grid, links, costs, visibility, tactical values, area map) and of
+    // what is derived from it at the start (the nearest-waypoint index, the scratch buffers, the claim words).
+    uint32_t GetDataMemorySize() const;
+    uint32_t GetDerivedMemorySize() const;
 
     // Reads nothing: notes the level's file, which the reports name.
     void ReadBinary(CoreStreamReader& reader) override;
