@@ -1,5 +1,6 @@
 #include "ai/squads/navigation/AITerrainManager.h"
 
+#include "ai/squads/navigation/AIAStarSearch.h"
 #include "ai/squads/navigation/AIAreaGraph.h"
 #include "ai/squads/navigation/AINavigationFault.h"
 #include "ai/squads/navigation/AINearestWaypoint.h"
@@ -13,6 +14,7 @@
 #include "base/system/Report.h"
 #include "core/objectfile/CoreStreamReader.h"
 
+#include <cmath>
 #include <cstdio>
 
 DROVMARK_DEFINE_CLASS(AITerrainManager, CoreObject)
@@ -144,6 +146,7 @@ void AITerrainManager::Start()
             mBuffers->Init(0);
         }
         mClaims = std::make_unique<AIWaypointClaims>(0);
+        mSearch.reset();
         sCurrent = this;
         return;
     }
@@ -156,6 +159,8 @@ void AITerrainManager::Start()
                     areaFault.GetText());
     }
     mWaypointCount = n;
+    mSearch = std::make_unique<AIAStarSearch>();
+    mSearch->SetSize(n);
     mNearest->Build(*mGrid, mAreaGraph.Get());
     mBuffers->Init(n);
     mAreaGraph->ComputeBounds(*mGrid);
@@ -163,6 +168,110 @@ void AITerrainManager::Start()
     mClaims = std::make_unique<AIWaypointClaims>(n);
     mUsable = true;
     sCurrent = this;
+}
+
+Vector3 AITerrainManager::ClosestPointOnSegment(uint16_t a, uint16_t b, const Vector3& position, float& distance,
+                                                float& t) const
+{
+    const AIWaypointGrid& grid = *mGrid;
+    const Vector3 start = grid.Get(a).GetPosition();
+    const Vector3 along = grid.Get(b).GetPosition() - start;
+    const Vector3 offset = position - start;
+    const float length = along.Length();
+    if (length <= 0.0f)
+    {
+        // A segment of no length: the point is its start, nowhere along it.
+        distance = offset.Length();
+        t = 0.0f;
+        return start;
+    }
+    const Vector3 unit = along * (1.0f / length);
+    const float q = Vector3::Dot(unit, offset);
+    t = q / length;
+    distance = (offset - unit * q).Length();
+    if (q <= 0.0f)
+    {
+        return start;
+    }
+    return q >= length ? grid.Get(b).GetPosition() : start + unit * q;
+}
+
+bool AITerrainManager::IsInsideCorridor(uint16_t a, uint16_t b, float margin, float distance, float t) const
+{
+    if (!(t >= 0.0f && t <= 1.0f))
+    {
+        return false;
+    }
+    const float ra = mGrid->Get(a).GetRadius();
+    const float rb = mGrid->Get(b).GetRadius();
+    return distance <= ra + t * (rb - ra) - margin;
+}
+
+int AITerrainManager::FixPathStart(const Vector3& position, uint16_t* path, int count) const
+{
+    if (!mUsable || count < 1 || path[0] >= mWaypointCount || (count >= 2 && path[1] >= mWaypointCount))
+    {
+        return -1;
+    }
+    const uint16_t w0 = path[0];
+    const Vector3 start = mGrid->Get(w0).GetPosition();
+    float best = 3.4028235e38f;
+    Vector3 direction(0.0f, 0.0f, 0.0f);
+    float distance = 0.0f;
+    float t = 0.0f;
+    if (count >= 2)
+    {
+        (void)ClosestPointOnSegment(w0, path[1], position, distance, t);
+        const float dx = position.x - start.x;
+        const float dy = position.y - start.y;
+        const float radius = mGrid->Get(w0).GetRadius();
+        if (IsInsideCorridor(w0, path[1], 0.0f, distance, t) || (t < 0.0f && dx * dx + dy * dy < radius * radius))
+        {
+            return count;
+        }
+        best = distance;
+        const Vector3 along = mGrid->Get(path[1]).GetPosition() - start;
+        const float length = along.Length();
+        direction = length > 0.0f ? along * (1.0f / length) : Vector3(0.0f, 0.0f, 0.0f);
+    }
+    int candidate = -1;
+    const uint16_t* ids = nullptr;
+    const int links = mNeighbors->GetNeighbors(w0, ids);
+    for (int k = 0; k < links; ++k)
+    {
+        const uint16_t n = ids[k];
+        if (count >= 2)
+        {
+            if (n == path[1])
+            {
+                continue;
+            }
+            const Vector3 towards = mGrid->Get(n).GetPosition() - start;
+            const float length = towards.Length();
+            const Vector3 unit = length > 0.0f ? towards * (1.0f / length) : Vector3(0.0f, 0.0f, 0.0f);
+            // Only neighbours more than 85 degrees off the path's way.
+            if (Vector3::Dot(direction, unit) >= 0.0871557f)
+            {
+                continue;
+            }
+        }
+        (void)ClosestPointOnSegment(w0, n, position, distance, t);
+        if (candidate < 0 || IsInsideCorridor(w0, n, 0.0f, distance, t) || distance < best)
+        {
+            candidate = n;
+            best = distance;
+        }
+    }
+    if (candidate < 0)
+    {
+        return -1;
+    }
+    for (int i = count; i > 0; --i)
+    {
+        path[i] = path[i - 1];
+    }
+    path[0] = static_cast<uint16_t>(candidate);
+    return count + 1;
 }
 
 AIWaypointGrid* AITerrainManager::GetGrid() const

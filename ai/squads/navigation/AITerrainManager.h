@@ -2,12 +2,14 @@
 
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
+#include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
 
 #include <cstdint>
 #include <memory>
 
+class AIAStarSearch;
 class AIAreaGraph;
 class AINearestWaypoint;
 class AIWaypointBufferManager;
@@ -51,6 +53,18 @@ public:
     AIWaypointTacticalValues* GetTacticalValues(int claimGroup) const;
     // Made at the start for the grid's waypoints (none without navigation).
     AIWaypointClaims* GetClaims() const { return mClaims.get(); }
+    // The level's one search, sized at the start; none without navigation.
+    AIAStarSearch* GetSearch() const { return mUsable ? mSearch.get() : nullptr; }
+
+    // The point of the segment between two waypoints nearest the position, the distance to the line through them and
+    // where along the segment it lies (0 at a, 1 at b).
+    Vector3 ClosestPointOnSegment(uint16_t a, uint16_t b, const Vector3& position, float& distance, float& t) const;
+    // Whether a point at that distance and place lies inside the corridor of the two waypoints' discs, less the margin.
+    bool IsInsideCorridor(uint16_t a, uint16_t b, float margin, float distance, float t) const;
+    // For an agent at the position off its path's first corridor: the neighbour of the start that leads back onto the
+    // graph goes first. The path's new count; the count unchanged when the agent is on it; -1 when no neighbour serves.
+    // The path has room for one more id.
+    int FixPathStart(const Vector3& position, uint16_t* path, int count) const;
     int GetWaypointCount() const { return mWaypointCount; }
     // The bytes of the level's navigation data (the grid, links, costs, visibility, tactical values, area map) and of
     // what is derived from it at the start (the nearest-waypoint index, the scratch buffers, the claim words).
@@ -85,4 +99,5 @@ private:
     String mFault;
     String mLevel;
     std::unique_ptr<AIWaypointClaims> mClaims;
+    std::unique_ptr<AIAStarSearch> mSearch;
 };

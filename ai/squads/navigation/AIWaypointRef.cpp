@@ -1,7 +1,9 @@
 #include "ai/squads/navigation/AIWaypointRef.h"
 
+#include "ai/squads/navigation/AIAStarSearch.h"
 #include "ai/squads/navigation/AIAreaGraph.h"
 #include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointBuffer.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "core/object/CheckpointStream.h"
 
@@ -60,6 +62,61 @@ bool AIWaypointRef::ContainsWaypoint(uint16_t waypoint) const
     {
         const AIArea* area = graph != nullptr ? graph->GetAreaAt(index) : nullptr;
         if (AIAreaGraph::IsInArea(area, waypoint))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+int AIWaypointRef::FindNeighbourhood(AIWaypointScore* scratch, bool keepLengths, bool oneWay) const
+{
+    const AITerrainManager* terrain = AITerrainManager::GetCurrent();
+    AIAStarSearch* search = terrain != nullptr ? terrain->GetSearch() : nullptr;
+    if (!IsSet() || search == nullptr || scratch == nullptr)
+    {
+        return 0;
+    }
+    int count = search->Flood(mCentre, mRange, scratch, *terrain->GetNeighbors(), oneWay);
+    if (!keepLengths)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scratch[i].mValue = 0;
+        }
+    }
+    if (mAreas.IsEmpty())
+    {
+        return count;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        if (!ContainsWaypoint(scratch[i].mId))
+        {
+            scratch[i] = AIWaypointScore{65535, 32767};
+        }
+    }
+    // A marked entry takes the last one's place and the same place is looked at again.
+    for (int i = 0; i < count;)
+    {
+        if (scratch[i].mId == 65535)
+        {
+            scratch[i] = scratch[count - 1];
+            --count;
+            continue;
+        }
+        ++i;
+    }
+    return count;
+}
+
+bool AIWaypointRef::IsInNeighbourhood(uint16_t waypoint) const
+{
+    AIWaypointBuffer buffer;
+    const int count = FindNeighbourhood(buffer.GetScores(), true, false);
+    for (int i = 0; i < count; ++i)
+    {
+        if (buffer.GetScores()[i].mId == waypoint)
         {
             return true;
         }

@@ -41,6 +41,11 @@ public:
     void ClearAreas() { mAreas.Clear(false); }
 
     bool ContainsWaypoint(uint16_t waypoint) const;
+    // The centre and every waypoint within the range along the links (with their lengths, or 0), less those outside
+    // the areas; the count written to the scratch list, which holds a buffer's length of entries.
+    int FindNeighbourhood(AIWaypointScore* scratch, bool keepLengths, bool oneWay) const;
+    // Whether the waypoint is in the neighbourhood reached over links that the reached waypoint lists back.
+    bool IsInNeighbourhood(uint16_t waypoint) const;
 
     friend bool operator==(const AIWaypointRef& a, const AIWaypointRef& b);
 
