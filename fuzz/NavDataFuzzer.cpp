@@ -184,7 +184,7 @@ void Exercise(AITerrainManager& terrain)
     }
     Array<uint16_t> ids;
     (void)terrain.GetNearestWaypoints()->FindWaypointsInBox(Box(Vector3(-1, -1, -1), Vector3(3, 3, 1)),
-                                                             Matrix4x4::Identity, ids);
+                                                            Matrix4x4::Identity, ids);
     for (uint16_t id : ids)
     {
         if (id >= n)

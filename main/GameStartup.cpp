@@ -1,5 +1,6 @@
 #include "main/GameStartup.h"
 
+#include "ai/squads/navigation/AINavigationServices.h"
 #include "base/containers/Counted.h"
 #include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
@@ -14,7 +15,6 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/script/CoreScript.h"
 #include "core/world/GameSoundPlayerService.h"
-#include "ai/squads/navigation/AINavigationServices.h"
 #include "entity/services/LaserDesignatorService.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/description/GamePlayInfoObjectives.h"

@@ -4,15 +4,22 @@
 // peer in the same run: every waypoint's distance compared, per position. "IsVisible" grades 4,096 random pairs in
 // turn; "IsVisibleBare" is its peer: the same pairs' positions read and their squared distance summed. Items are
 // lookups; "data_bytes" is the memory of the level's navigation data, "derived_bytes" that of what the start derives
-// from it (the nearest-waypoint index, the scratch buffers and the claim words).
+// from it (the nearest-waypoint index, the scratch buffers and the claim words). "FindPath" searches the shortest path
+// between the 4,096 random pairs in turn, "FindPathCover" the same under the cover cost function with four threat
+// waypoints, and "PlainDijkstra" is the peer: a plain Dijkstra search from the start until the goal is settled, over
+// the same links, with a binary heap of the standard library. "Flood" floods from the pairs' starts with bound 300.
 
 #include "ai/AILibrary.h"
+#include "ai/squads/navigation/AIAStarConstraint.h"
+#include "ai/squads/navigation/AIAStarCostFn.h"
+#include "ai/squads/navigation/AIAStarSearch.h"
 #include "ai/squads/navigation/AIAreaGraph.h"
 #include "ai/squads/navigation/AINearestWaypoint.h"
 #include "ai/squads/navigation/AITerrainManager.h"
 #include "ai/squads/navigation/AIWaypointBufferManager.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "ai/squads/navigation/AIWaypointNeighbors.h"
+#include "ai/squads/navigation/AIWaypointRef.h"
 #include "ai/squads/navigation/AIWaypointTacticalValues.h"
 #include "ai/squads/navigation/AIWaypointVisibility.h"
 #include "base/containers/Counted.h"
@@ -22,6 +29,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,7 +133,8 @@ struct Level
         }
         // Positions scattered over the level, each 1 to 3 units off a waypoint; pairs of random waypoints.
         uint32_t state = 12345;
-        auto next = [&state](uint32_t range) {
+        auto next = [&state](uint32_t range)
+        {
             state = state * 1664525u + 1013904223u;
             return (state >> 8) % range;
         };
@@ -236,5 +246,113 @@ void IsVisibleBare(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(IsVisibleBare);
+
+void FindPath(benchmark::State& state)
+{
+    AITerrainManager& terrain = *TheLevel().mTerrain;
+    AIAStarSearch& search = *terrain.GetSearch();
+    AIAStarShortestPathCostFn cost(terrain);
+    AIAStarConstraint free;
+    std::vector<uint16_t> path(static_cast<size_t>(terrain.GetWaypointCount()) + 1);
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(search.FindPath(static_cast<uint16_t>(pairs[i].first),
+                                                 static_cast<uint16_t>(pairs[i].second), cost, free,
+                                                 *terrain.GetNeighbors(), path.data()));
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FindPath);
+
+void FindPathCover(benchmark::State& state)
+{
+    AITerrainManager& terrain = *TheLevel().mTerrain;
+    AIAStarSearch& search = *terrain.GetSearch();
+    AIAStarConstraint free;
+    std::vector<uint16_t> path(static_cast<size_t>(terrain.GetWaypointCount()) + 1);
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        AIAStarCoverPathCostFn cost(terrain, 0x0001, 0x0002);
+        for (int k = 0; k < 4; ++k)
+        {
+            cost.mThreatWaypoints.Add(static_cast<uint16_t>(pairs[(i + 100 * k + 7) & 4095].second));
+        }
+        benchmark::DoNotOptimize(search.FindPath(static_cast<uint16_t>(pairs[i].first),
+                                                 static_cast<uint16_t>(pairs[i].second), cost, free,
+                                                 *terrain.GetNeighbors(), path.data()));
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FindPathCover);
+
+void PlainDijkstra(benchmark::State& state)
+{
+    const AIWaypointNeighbors& links = *TheLevel().mTerrain->GetNeighbors();
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    std::vector<uint32_t> distance(static_cast<size_t>(links.GetCount()));
+    using Entry = std::pair<uint32_t, uint16_t>;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        std::fill(distance.begin(), distance.end(), UINT32_MAX);
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+        const uint16_t goal = static_cast<uint16_t>(pairs[i].second);
+        distance[static_cast<size_t>(pairs[i].first)] = 0;
+        open.push({0, static_cast<uint16_t>(pairs[i].first)});
+        while (!open.empty())
+        {
+            const auto [d, w] = open.top();
+            open.pop();
+            if (w == goal)
+            {
+                break;
+            }
+            if (d > distance[w])
+            {
+                continue;
+            }
+            const uint16_t* ids = nullptr;
+            const int count = links.GetNeighbors(w, ids);
+            for (int k = 0; k < count; ++k)
+            {
+                const uint32_t next = d + links.GetLinkCost(w, ids[k]);
+                if (next < distance[ids[k]])
+                {
+                    distance[ids[k]] = next;
+                    open.push({next, ids[k]});
+                }
+            }
+        }
+        benchmark::DoNotOptimize(distance[goal]);
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlainDijkstra);
+
+void Flood(benchmark::State& state)
+{
+    AITerrainManager& terrain = *TheLevel().mTerrain;
+    AIAStarSearch& search = *terrain.GetSearch();
+    std::vector<AIWaypointScore> scores(static_cast<size_t>(terrain.GetWaypointCount()));
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    int64_t reached = 0;
+    for (auto _ : state)
+    {
+        reached +=
+            search.Flood(static_cast<uint16_t>(pairs[i].first), 300, scores.data(), *terrain.GetNeighbors(), false);
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["reached"] = static_cast<double>(reached) / static_cast<double>(state.iterations());
+}
+BENCHMARK(Flood);
 
 } // namespace

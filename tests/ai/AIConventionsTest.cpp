@@ -25,9 +25,9 @@ TEST(AIConventions, TheTwoCompassesCountFromDifferentAxesInOppositeSenses)
         int navigationSector;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0.0f, 0, 4},          {-1.0f, 0.0f, kPi / 2.0f, 4, 8},
-        {0.0f, -1.0f, kPi, 8, 12},         {1.0f, 0.0f, 3.0f * kPi / 2.0f, 12, 0},
-        {-1.0f, 1.0f, kPi / 4.0f, 2, 6},   {1.0f, 1.0f, 7.0f * kPi / 4.0f, 14, 2},
+        {0.0f, 1.0f, 0.0f, 0, 4},        {-1.0f, 0.0f, kPi / 2.0f, 4, 8},
+        {0.0f, -1.0f, kPi, 8, 12},       {1.0f, 0.0f, 3.0f * kPi / 2.0f, 12, 0},
+        {-1.0f, 1.0f, kPi / 4.0f, 2, 6}, {1.0f, 1.0f, 7.0f * kPi / 4.0f, 14, 2},
     };
     for (const Case& c : cases)
     {
@@ -61,11 +61,11 @@ TEST(AIConventions, EffectivelyZeroIsABinaryExponentBelowMinus79)
     const Case cases[] = {
         {0.0f, true},
         {-0.0f, true},
-        {std::bit_cast<float>(1u), true},                // the smallest denormal
-        {std::ldexp(1.0f, -80), true},                   // exponent -80
-        {std::ldexp(1.9f, -80), true},                   // still exponent -80
+        {std::bit_cast<float>(1u), true}, // the smallest denormal
+        {std::ldexp(1.0f, -80), true},    // exponent -80
+        {std::ldexp(1.9f, -80), true},    // still exponent -80
         {-std::ldexp(1.0f, -80), true},
-        {std::ldexp(1.0f, -79), false},                  // exponent -79 is not below -79
+        {std::ldexp(1.0f, -79), false}, // exponent -79 is not below -79
         {1e-20f, false},
         {1.0f, false},
     };

@@ -1,10 +1,10 @@
 #include "tools/navbuild/NavBuilder.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdlib>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -231,9 +231,10 @@ bool ParseNavMap(const std::string& text, NavMap& map, std::string& error)
                 error = "line " + std::to_string(number) + ": " + key + " is out of range";
                 return false;
             }
-            (key == "cell" ? map.mCell
-                           : key == "height" ? map.mHeight : key == "radius" ? map.mRadius : map.mMaxDistance) =
-                number1;
+            (key == "cell"     ? map.mCell
+             : key == "height" ? map.mHeight
+             : key == "radius" ? map.mRadius
+                               : map.mMaxDistance) = number1;
         }
         else
         {
@@ -307,7 +308,8 @@ bool BuildNavData(const NavMap& map, NavData& data, std::string& error)
     data.mMaxDistance = map.mMaxDistance;
     const Cells cells(map);
     std::vector<int> ids(static_cast<size_t>(cells.Rows() * cells.Columns()), -1);
-    auto idOf = [&](int column, int row) -> int {
+    auto idOf = [&](int column, int row) -> int
+    {
         if (column < 0 || row < 0 || column >= cells.Columns() || row >= cells.Rows())
         {
             return -1;
@@ -359,7 +361,8 @@ bool BuildNavData(const NavMap& map, NavData& data, std::string& error)
     }
     // Links: the eight neighbours, a diagonal only where both cells beside it are floor; an arrow cell's neighbour
     // in its direction does not link back; links that touch the bridge cost 255.
-    auto arrowOf = [](char c, int& dx, int& dy) {
+    auto arrowOf = [](char c, int& dx, int& dy)
+    {
         dx = c == '>' ? 1 : c == '<' ? -1 : 0;
         dy = c == '^' ? 1 : c == 'v' ? -1 : 0;
         return dx != 0 || dy != 0;

@@ -85,8 +85,7 @@ uint16_t AIAStarFriendlyAvoidingPathCostFn::GetHeuristic(uint16_t waypoint, uint
     return SaturatedCost(uint64_t(Estimate(waypoint, goal, mDivisor)) * mMultiplier);
 }
 
-uint16_t AIAStarCoverPathCostFn::GetEdgeCost(uint16_t from, uint16_t to, uint16_t linkCost,
-                                             const AIAStarNode& fromNode)
+uint16_t AIAStarCoverPathCostFn::GetEdgeCost(uint16_t from, uint16_t to, uint16_t linkCost, const AIAStarNode& fromNode)
 {
     uint64_t cost = AIAStarFriendlyAvoidingPathCostFn::GetEdgeCost(from, to, linkCost, fromNode);
     if ((fromNode.mFlags & AIAStarNode::kFlagExposed) != 0)

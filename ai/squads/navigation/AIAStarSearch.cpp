@@ -229,8 +229,8 @@ int AIAStarSearch::FindPath(uint16_t start, uint16_t goal, AIAStarCostFn& cost, 
     return BuildPath(goal, out);
 }
 
-uint16_t AIAStarSearch::GetPathCost(uint16_t start, uint16_t goal, AIAStarCostFn& cost,
-                                    AIAStarConstraint& constraint, const AIWaypointNeighbors& neighbours)
+uint16_t AIAStarSearch::GetPathCost(uint16_t start, uint16_t goal, AIAStarCostFn& cost, AIAStarConstraint& constraint,
+                                    const AIWaypointNeighbors& neighbours)
 {
     if (start == goal)
     {

@@ -158,8 +158,8 @@ String AIAreaGraph::Validate(int waypointCount)
     }
     if (mWaypointMap.GetCount() != waypointCount && fault[0] == 0)
     {
-        std::snprintf(fault, sizeof(fault), "the waypoint map has %d entries for %d waypoints",
-                      mWaypointMap.GetCount(), waypointCount);
+        std::snprintf(fault, sizeof(fault), "the waypoint map has %d entries for %d waypoints", mWaypointMap.GetCount(),
+                      waypointCount);
     }
     const int mapped = mWaypointMap.GetCount();
     mWaypointMap.SetCount(waypointCount);

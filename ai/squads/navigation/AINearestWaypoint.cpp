@@ -47,9 +47,11 @@ void AINearestWaypoint::Build(const AIWaypointGrid& grid, const AIAreaGraph* are
         mEntries[i].mId = static_cast<uint16_t>(i);
     }
     // Equal x and y keep the grid's order.
-    std::stable_sort(mEntries.begin(), mEntries.end(), [](const Entry& a, const Entry& b) {
-        return a.mPosition.x < b.mPosition.x || (a.mPosition.x == b.mPosition.x && a.mPosition.y < b.mPosition.y);
-    });
+    std::stable_sort(mEntries.begin(), mEntries.end(),
+                     [](const Entry& a, const Entry& b) {
+                         return a.mPosition.x < b.mPosition.x ||
+                                (a.mPosition.x == b.mPosition.x && a.mPosition.y < b.mPosition.y);
+                     });
     mKeys.Resize(n);
     for (int i = 0; i < n; ++i)
     {
@@ -191,7 +193,8 @@ uint16_t AINearestWaypoint::ScanAreas(const Vector3& position) const
     };
     float best = 3.4028235e38f;
     uint16_t result = kNoWaypoint;
-    auto test = [&](uint16_t id) {
+    auto test = [&](uint16_t id)
+    {
         if (id >= mGrid->GetCount())
         {
             return false;
@@ -221,8 +224,7 @@ uint16_t AINearestWaypoint::ScanAreas(const Vector3& position) const
                 keys.Add(AreaKey{area->GetBounds().DistanceSquared(position), i});
             }
         }
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const AreaKey& a, const AreaKey& b) { return a.mKey < b.mKey; });
+        std::stable_sort(keys.begin(), keys.end(), [](const AreaKey& a, const AreaKey& b) { return a.mKey < b.mKey; });
         for (const AreaKey& key : keys)
         {
             if (!(key.mKey < best))
@@ -306,7 +308,8 @@ int AINearestWaypoint::FindWaypointsInBox(const Box& box, const Matrix4x4& world
     }
     Box world = box;
     world.Transform(localToWorld);
-    auto test = [&](uint16_t id) {
+    auto test = [&](uint16_t id)
+    {
         if (id >= mGrid->GetCount())
         {
             return;

@@ -10,8 +10,8 @@
 #include "ai/squads/navigation/AIWaypointNeighbors.h"
 #include "ai/squads/navigation/AIWaypointTacticalValues.h"
 #include "ai/squads/navigation/AIWaypointVisibility.h"
-#include "core/object/MsgBase.h"
 #include "base/system/Report.h"
+#include "core/object/MsgBase.h"
 #include "core/objectfile/CoreStreamReader.h"
 
 #include <cmath>
@@ -116,8 +116,8 @@ bool AITerrainManager::FindFault(const char*& block, String& why) const
         }
         if (values->GetCount() != n)
         {
-            std::snprintf(text, sizeof(text), "\"%s\" has %d waypoints, the grid has %d",
-                          values->GetName().GetText(), values->GetCount(), n);
+            std::snprintf(text, sizeof(text), "\"%s\" has %d waypoints, the grid has %d", values->GetName().GetText(),
+                          values->GetCount(), n);
             why = String(text);
             return true;
         }

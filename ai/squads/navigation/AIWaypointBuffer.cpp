@@ -4,7 +4,6 @@
 #include "ai/squads/navigation/AIWaypointBufferManager.h"
 #include "ai/squads/navigation/AIWaypointRef.h"
 
-
 namespace
 {
 

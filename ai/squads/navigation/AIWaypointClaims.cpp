@@ -23,24 +23,24 @@ uint16_t AIWaypointClaims::GetConflictMask(uint16_t mask)
 {
     switch (mask)
     {
-    case 0x0001:
-        return 0x3493;
-    case 0x0002:
-        return 0x1493;
-    case 0x0008:
-        return 0x249A;
-    case 0x0010:
-        return 0x049A;
-    case 0x0040:
-        return 0x24D2;
-    case 0x0080:
-        return 0x04D2;
-    case 0x0200:
-        return 0x2692;
-    case 0x0400:
-        return 0x0692;
-    default:
-        return 0;
+        case 0x0001:
+            return 0x3493;
+        case 0x0002:
+            return 0x1493;
+        case 0x0008:
+            return 0x249A;
+        case 0x0010:
+            return 0x049A;
+        case 0x0040:
+            return 0x24D2;
+        case 0x0080:
+            return 0x04D2;
+        case 0x0200:
+            return 0x2692;
+        case 0x0400:
+            return 0x0692;
+        default:
+            return 0;
     }
 }
 
@@ -63,15 +63,15 @@ void AIWaypointClaims::GetClaimMasks(const AIObjectRef& claimer, uint16_t& mask,
     uint32_t bits = 1;
     switch (claimer.Answers().GetKind(claimer.mObject))
     {
-    case 4:
-    case 5:
-        bits = 2;
-        break;
-    case 3:
-        bits = kFlagKind3;
-        break;
-    default:
-        break;
+        case 4:
+        case 5:
+            bits = 2;
+            break;
+        case 3:
+            bits = kFlagKind3;
+            break;
+        default:
+            break;
     }
     mask = MakeClaimMask(group, bits);
     conflict = GetConflictMask(mask);

@@ -53,10 +53,7 @@ public:
     void UnmarkWaypoints(uint16_t mask, const uint16_t* ids, int count);
 
     // 0 for an id past the grid.
-    uint16_t GetWord(uint16_t waypoint) const
-    {
-        return waypoint < mWords.GetCount() ? mWords[waypoint] : uint16_t(0);
-    }
+    uint16_t GetWord(uint16_t waypoint) const { return waypoint < mWords.GetCount() ? mWords[waypoint] : uint16_t(0); }
     int GetWaypointCount() const { return mWords.GetCount(); }
     const Array<AIWaypointClaimEntry>& GetEntries() const { return mPrimary; }
     Array<AIWaypointClaimEntry>& EditSecondaryEntries() { return mSecondary; }

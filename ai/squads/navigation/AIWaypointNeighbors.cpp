@@ -31,7 +31,8 @@ void AIWaypointNeighbors::ReadBinary(CoreStreamReader& reader)
     const int n = static_cast<int>(count);
     mLists.Resize(n);
     mCosts.Resize(n);
-    auto refuse = [&](const char* why, int waypoint, uint32_t value) {
+    auto refuse = [&](const char* why, int waypoint, uint32_t value)
+    {
         mLists.Clear(false);
         mCosts.Clear(false);
         char text[128];

@@ -139,10 +139,10 @@ void AIWaypointRef::Save(CheckpointStream& stream) const
     stream.WriteBytes(centre, 2);
     const uint32_t range = static_cast<uint32_t>(mRange);
     const uint32_t count = static_cast<uint32_t>(mAreas.GetCount());
-    const uint8_t words[8] = {static_cast<uint8_t>(range),        static_cast<uint8_t>(range >> 8),
-                              static_cast<uint8_t>(range >> 16),  static_cast<uint8_t>(range >> 24),
-                              static_cast<uint8_t>(count),        static_cast<uint8_t>(count >> 8),
-                              static_cast<uint8_t>(count >> 16),  static_cast<uint8_t>(count >> 24)};
+    const uint8_t words[8] = {static_cast<uint8_t>(range),       static_cast<uint8_t>(range >> 8),
+                              static_cast<uint8_t>(range >> 16), static_cast<uint8_t>(range >> 24),
+                              static_cast<uint8_t>(count),       static_cast<uint8_t>(count >> 8),
+                              static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
     stream.WriteBytes(words, 8);
     stream.WriteBytes(mAreas.GetData(), mAreas.GetCount());
 }
@@ -155,10 +155,10 @@ bool AIWaypointRef::Load(CheckpointStream& stream)
         return false;
     }
     const uint16_t centre = static_cast<uint16_t>(head[0] | head[1] << 8);
-    const uint32_t range = uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 |
-                           uint32_t(head[5]) << 24;
-    const uint32_t count = uint32_t(head[6]) | uint32_t(head[7]) << 8 | uint32_t(head[8]) << 16 |
-                           uint32_t(head[9]) << 24;
+    const uint32_t range =
+        uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 | uint32_t(head[5]) << 24;
+    const uint32_t count =
+        uint32_t(head[6]) | uint32_t(head[7]) << 8 | uint32_t(head[8]) << 16 | uint32_t(head[9]) << 24;
     // The count is checked against what the checkpoint still holds before anything is sized for it.
     const uint32_t left = static_cast<uint32_t>(stream.GetSize() - stream.GetReadPosition());
     if (count > left)

@@ -12,14 +12,14 @@ int AIWaypointVisibility::GetCode(int kind, uint8_t byte)
 {
     switch (kind)
     {
-    case kRangeLying:
-        return CodeB(byte) - CodeC(byte);
-    case kRangeCrouching:
-        return CodeB(byte);
-    case kRangeStanding:
-        return CodeA(byte);
-    default:
-        return 0;
+        case kRangeLying:
+            return CodeB(byte) - CodeC(byte);
+        case kRangeCrouching:
+            return CodeB(byte);
+        case kRangeStanding:
+            return CodeA(byte);
+        default:
+            return 0;
     }
 }
 

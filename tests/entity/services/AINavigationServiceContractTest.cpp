@@ -1,5 +1,5 @@
-#include "tests/entity/vehicles/VehicleTestSupport.h"
 #include "tests/support/AINavigationServiceContract.h"
+#include "tests/entity/vehicles/VehicleTestSupport.h"
 #include "tests/support/RecordingMoverServices.h"
 
 namespace

@@ -195,7 +195,8 @@ TEST(AIAStarSearch, TheOneWayLedgeIsFollowedOnlyWhenAsked)
     AIWaypointScore scores[32];
     const uint16_t top = ledge.At(4, 2);
     const uint16_t below = ledge.At(4, 0);
-    auto reaches = [&](bool oneWay) {
+    auto reaches = [&](bool oneWay)
+    {
         const int count = ledge.Search().Flood(top, 20, scores, ledge.Links(), oneWay);
         for (int i = 0; i < count; ++i)
         {
@@ -272,7 +273,8 @@ std::vector<uint32_t> Dijkstra(const AIWaypointNeighbors& links, uint16_t start,
 TEST(AIAStarSearchProperties, PathsUseListedLinksAndFloodsStayInsideTheDijkstraBall)
 {
     uint32_t state = 0x5eed;
-    auto pick = [&state](int high) {
+    auto pick = [&state](int high)
+    {
         state = state * 1664525u + 1013904223u;
         return static_cast<int>((state >> 8) % static_cast<uint32_t>(high));
     };

@@ -16,14 +16,21 @@ TEST(AIDirectionSectors, SectorsAndOctantsOfDirections)
         int octant;
     };
     const Case cases[] = {
-        {1, 0, 0, 0},   {0, 1, 4, 2},  {-1, 0, 8, 4},  {0, -1, 12, 6}, {1, 1, 2, 1},
-        {1, -1, 14, 7}, {-1, 1, 6, 3}, {-1, -1, 10, 5},
+        {1, 0, 0, 0},
+        {0, 1, 4, 2},
+        {-1, 0, 8, 4},
+        {0, -1, 12, 6},
+        {1, 1, 2, 1},
+        {1, -1, 14, 7},
+        {-1, 1, 6, 3},
+        {-1, -1, 10, 5},
         // The zero vector: x counts as negative (sector 4 turned to 8 - 4), y too (16 - 4).
         {0, 0, 12, 6},
         // Negative zero is the negative side.
         {-0.0f, 1, 4, 2},
         // Just either side of the boundary between sectors 0 and 1 (tan(pi/16) = 0.198912).
-        {1, 0.1988f, 0, 0}, {1, 0.1990f, 1, 0},
+        {1, 0.1988f, 0, 0},
+        {1, 0.1990f, 1, 0},
     };
     for (const Case& c : cases)
     {

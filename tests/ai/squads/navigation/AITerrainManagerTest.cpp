@@ -85,11 +85,11 @@ TEST(AITerrainManager, NeighbourListsAndCostRowsAreAlignedToFourFromTheBlockStar
 {
     const std::string text = "record \"AIWaypointNeighbors\"\nobject 1\n"
                              "own u32 3\n"
-                             "own u16 1 u16 1\n"                    // waypoint 0: 4 bytes
-                             "own u16 2 u16 0 u16 2 align 4\n"      // waypoint 1: 6 bytes, then 2 of padding
-                             "own u16 0 align 4\n"                  // waypoint 2: none
-                             "own u8 7 align 4\n"                   // costs of 0
-                             "own u8 9 u8 255 align 4\n"            // costs of 1
+                             "own u16 1 u16 1\n"               // waypoint 0: 4 bytes
+                             "own u16 2 u16 0 u16 2 align 4\n" // waypoint 1: 6 bytes, then 2 of padding
+                             "own u16 0 align 4\n"             // waypoint 2: none
+                             "own u8 7 align 4\n"              // costs of 0
+                             "own u8 9 u8 255 align 4\n"       // costs of 1
                              "\n";
     NavigationTestLevel level;
     SystemReportCapture reports;
@@ -126,13 +126,14 @@ TEST(AITerrainManager, BadNavigationDataIsRefusedAndTheLevelRunsWithoutIt)
     const std::string good = GridText([](navbuild::NavData&) {});
     const Case cases[] = {
         {"a count of 16",
-         GridText([](navbuild::NavData& d) {
-             d.mLinks[0].assign(16, 1);
-             d.mCosts[0].assign(16, 20);
-         }),
+         GridText(
+             [](navbuild::NavData& d)
+             {
+                 d.mLinks[0].assign(16, 1);
+                 d.mCosts[0].assign(16, 20);
+             }),
          "AIWaypointNeighbors"},
-        {"a neighbour id at N", GridText([](navbuild::NavData& d) { d.mLinks[8].back() = 9; }),
-         "AIWaypointNeighbors"},
+        {"a neighbour id at N", GridText([](navbuild::NavData& d) { d.mLinks[8].back() = 9; }), "AIWaypointNeighbors"},
         {"neighbours out of order", GridText([](navbuild::NavData& d) { std::swap(d.mLinks[4][0], d.mLinks[4][1]); }),
          "AIWaypointNeighbors"},
         {"a short grid block", Replaced(good, "own u32 9\nown f32", "own u32 10\nown f32"), "AIWaypointGrid"},
@@ -173,10 +174,12 @@ TEST(AITerrainManager, AnAreaMapShorterThanTheGridCountsTheRestAsNoArea)
 {
     SystemReportCapture reports;
     NavigationTestLevel level;
-    ASSERT_TRUE(level.LoadText(GridText([](navbuild::NavData& d) {
-        d.mAreaMap.resize(6);
-        d.mAreas[0].mWaypoints.push_back(12);
-    })));
+    ASSERT_TRUE(level.LoadText(GridText(
+        [](navbuild::NavData& d)
+        {
+            d.mAreaMap.resize(6);
+            d.mAreas[0].mWaypoints.push_back(12);
+        })));
     AITerrainManager& terrain = level.Terrain();
     EXPECT_TRUE(terrain.HasNavigation());
     EXPECT_TRUE(SystemReportCapture::Contains("navigation block AIAreaGraph"));
@@ -186,6 +189,33 @@ TEST(AITerrainManager, AnAreaMapShorterThanTheGridCountsTheRestAsNoArea)
     EXPECT_EQ(graph->GetAreaIndex(6), AIAreaGraph::kNoArea);
     EXPECT_EQ(graph->GetAreaIndex(8), AIAreaGraph::kNoArea);
     EXPECT_EQ(graph->GetAreaAt(0)->mWaypoints.GetCount(), 9) << "waypoint 12 left the area";
+}
+
+} // namespace
+
+namespace
+{
+
+// Buffers are slices of one block: with every one taken the next would overlap one in use, which stops the program.
+TEST(AIWaypointBufferManagerDeathTest, TakingOneBufferMoreThanThereAreIsFatal)
+{
+    NavigationTestLevel level;
+    ASSERT_TRUE(level.LoadFixture("grid3x3"));
+    AIWaypointBufferManager& buffers = *level.Terrain().GetBufferManager();
+    ASSERT_EQ(buffers.GetBufferCount(), 4);
+    uint16_t* slices[4];
+    for (uint16_t*& slice : slices)
+    {
+        slice = buffers.Acquire();
+    }
+    EXPECT_EQ(slices[1] - slices[0], 16) << "adjacent slices of the waypoint count rounded up to 8";
+    EXPECT_EQ(slices[3] - slices[2], 16);
+    EXPECT_DEATH((void)buffers.Acquire(), "all 4 waypoint buffers are in use");
+    for (int i = 0; i < 4; ++i)
+    {
+        buffers.Release();
+    }
+    EXPECT_EQ(buffers.GetInUse(), 0);
 }
 
 } // namespace

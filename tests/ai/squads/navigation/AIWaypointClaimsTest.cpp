@@ -150,7 +150,8 @@ TEST_F(Claims, EveryClaimWordIsTheOrOfItsEntriesMasks)
     }
     // A fixed-seed generator of the test's own.
     uint32_t state = 20240601u;
-    auto pick = [&state](int low, int high) {
+    auto pick = [&state](int low, int high)
+    {
         state = state * 1664525u + 1013904223u;
         return low + static_cast<int>((state >> 8) % static_cast<uint32_t>(high - low + 1));
     };

@@ -39,9 +39,9 @@ TEST(NavBuildFixtures, EachFixtureLoadsWithItsWaypointsAndAreas)
         int waypoints;
         int areas;
     };
-    const Case cases[] = {{"grid3x3", 9, 1},  {"corridor_l", 8, 0}, {"two_rooms", 19, 2}, {"pillars", 23, 0},
-                          {"ledge", 15, 0},   {"bridge", 13, 0},    {"field40", 1575, 4}, {"generated2000", 2000, 0},
-                          {"Sample", 32, 3}};
+    const Case cases[] = {{"grid3x3", 9, 1},    {"corridor_l", 8, 0},       {"two_rooms", 19, 2},
+                          {"pillars", 23, 0},   {"ledge", 15, 0},           {"bridge", 13, 0},
+                          {"field40", 1575, 4}, {"generated2000", 2000, 0}, {"Sample", 32, 3}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -65,20 +65,25 @@ TEST(NavBuildFixtures, LinksFollowTheCellsWithTheirCosts)
         uint16_t cost;
     };
     const Link links[] = {
-        {"grid3x3", 2, 2, 4, 2, true, 20},    {"grid3x3", 2, 2, 4, 4, true, 28},
-        {"grid3x3", 0, 0, 4, 4, false, 0},    {"corridor_l", 2, 8, 2, 6, true, 20},
+        {"grid3x3", 2, 2, 4, 2, true, 20},
+        {"grid3x3", 2, 2, 4, 4, true, 28},
+        {"grid3x3", 0, 0, 4, 4, false, 0},
+        {"corridor_l", 2, 8, 2, 6, true, 20},
         // Round the corner no diagonal cuts through the wall.
-        {"corridor_l", 4, 8, 2, 6, false, 0}, {"ledge", 4, 2, 4, 0, true, 20},
+        {"corridor_l", 4, 8, 2, 6, false, 0},
+        {"ledge", 4, 2, 4, 0, true, 20},
         // One way: the cell below the arrow does not link back.
-        {"ledge", 4, 0, 4, 2, false, 0},      {"ledge", 2, 0, 4, 2, true, 28},
+        {"ledge", 4, 0, 4, 2, false, 0},
+        {"ledge", 2, 0, 4, 2, true, 28},
         // Onto and along the bridge every link costs 255, which reads 32767.
-        {"bridge", 2, 2, 4, 2, true, 32767},  {"bridge", 4, 2, 6, 2, true, 32767},
+        {"bridge", 2, 2, 4, 2, true, 32767},
+        {"bridge", 4, 2, 6, 2, true, 32767},
         {"bridge", 0, 2, 2, 2, true, 20},
     };
     for (const Link& l : links)
     {
-        SCOPED_TRACE(testing::Message() << l.fixture << " (" << l.fromX << ", " << l.fromY << ") to (" << l.toX
-                                        << ", " << l.toY << ")");
+        SCOPED_TRACE(testing::Message() << l.fixture << " (" << l.fromX << ", " << l.fromY << ") to (" << l.toX << ", "
+                                        << l.toY << ")");
         NavigationTestLevel level;
         ASSERT_TRUE(level.LoadFixture(l.fixture));
         const AIWaypointNeighbors& neighbours = *level.Terrain().GetNeighbors();
@@ -101,17 +106,16 @@ TEST(NavBuildFixtures, VisibilityComesFromTheMapsWallsAtEachEyeHeight)
         int grade;
     };
     const Sight sights[] = {
-        {"pillars", 0, 4, 0, 0, 0},  // between the rows, past no pillar
-        {"pillars", 2, 4, 2, 0, 3},  // a pillar hides every height
-        {"pillars", 14, 4, 14, 0, 2}, // the half wall hides crouching and lying
-        {"two_rooms", 2, 4, 6, 4, 0},
-        {"two_rooms", 4, 6, 12, 6, 3}, // the wall between the rooms
-        {"field40", 0, 0, 78, 2, 3},   // beyond the 70 of the visibility's reach
+        {"pillars", 0, 4, 0, 0, 0},                                  // between the rows, past no pillar
+        {"pillars", 2, 4, 2, 0, 3},                                  // a pillar hides every height
+        {"pillars", 14, 4, 14, 0, 2},                                // the half wall hides crouching and lying
+        {"two_rooms", 2, 4, 6, 4, 0}, {"two_rooms", 4, 6, 12, 6, 3}, // the wall between the rooms
+        {"field40", 0, 0, 78, 2, 3},                                 // beyond the 70 of the visibility's reach
     };
     for (const Sight& s : sights)
     {
-        SCOPED_TRACE(testing::Message() << s.fixture << " (" << s.fromX << ", " << s.fromY << ") to (" << s.toX
-                                        << ", " << s.toY << ")");
+        SCOPED_TRACE(testing::Message() << s.fixture << " (" << s.fromX << ", " << s.fromY << ") to (" << s.toX << ", "
+                                        << s.toY << ")");
         NavigationTestLevel level;
         ASSERT_TRUE(level.LoadFixture(s.fixture));
         const AITerrainManager& terrain = level.Terrain();

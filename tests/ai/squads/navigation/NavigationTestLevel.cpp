@@ -3,6 +3,7 @@
 #include "ai/AILibrary.h"
 #include "ai/squads/navigation/AITerrainManager.h"
 #include "base/files/FileSystem.h"
+#include "base/math/Vector.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
@@ -12,7 +13,6 @@
 #include "tools/corefile/CoreFileText.h"
 #include "tools/corefile/CoreFileWriter.h"
 #include "tools/navbuild/NavBuilder.h"
-#include "base/math/Vector.h"
 
 #include <gtest/gtest.h>
 
