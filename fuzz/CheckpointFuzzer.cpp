@@ -882,7 +882,7 @@ int RunRegionRecord(const uint8_t* data, size_t size)
     std::unique_ptr<CheckpointStream> stream = saved.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
     const bool read = region.Load(*stream);
     if (stream->GetReadPosition() > stream->GetSize() || (!read && !(region == before)) ||
-        region.GetAreas().GetCount() > stream->GetSize())
+        (read && region.GetAreas().GetCount() > stream->GetSize()))
     {
         std::fprintf(stderr, "The region's record was read past its end or applied in part\n");
         std::abort();

@@ -19,20 +19,6 @@
 namespace
 {
 
-uint16_t At(const AITerrainManager& terrain, float x, float y)
-{
-    const AIWaypointGrid& grid = *terrain.GetGrid();
-    for (int id = 0; id < grid.GetCount(); ++id)
-    {
-        if (grid.Get(id).x == x && grid.Get(id).y == y)
-        {
-            return static_cast<uint16_t>(id);
-        }
-    }
-    ADD_FAILURE() << "no waypoint at (" << x << ", " << y << ")";
-    return 0;
-}
-
 struct Fixture
 {
     explicit Fixture(const char* name)
@@ -43,7 +29,7 @@ struct Fixture
     AITerrainManager& Terrain() { return mLevel.Terrain(); }
     AIAStarSearch& Search() { return *mLevel.Terrain().GetSearch(); }
     const AIWaypointNeighbors& Links() { return *mLevel.Terrain().GetNeighbors(); }
-    uint16_t At(float x, float y) { return ::At(Terrain(), x, y); }
+    uint16_t At(float x, float y) { return mLevel.WaypointAt(x, y); }
 
     NavigationTestLevel mLevel;
 };

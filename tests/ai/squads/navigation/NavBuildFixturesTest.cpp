@@ -16,21 +16,6 @@
 namespace
 {
 
-// The waypoint of the grid at a place (cells are 2 m, the fixtures' origin is (0, 0)).
-uint16_t At(const AITerrainManager& terrain, float x, float y)
-{
-    const AIWaypointGrid& grid = *terrain.GetGrid();
-    for (int id = 0; id < grid.GetCount(); ++id)
-    {
-        if (grid.Get(id).x == x && grid.Get(id).y == y)
-        {
-            return static_cast<uint16_t>(id);
-        }
-    }
-    ADD_FAILURE() << "no waypoint at (" << x << ", " << y << ")";
-    return 0;
-}
-
 TEST(NavBuildFixtures, EachFixtureLoadsWithItsWaypointsAndAreas)
 {
     struct Case
@@ -87,8 +72,8 @@ TEST(NavBuildFixtures, LinksFollowTheCellsWithTheirCosts)
         NavigationTestLevel level;
         ASSERT_TRUE(level.LoadFixture(l.fixture));
         const AIWaypointNeighbors& neighbours = *level.Terrain().GetNeighbors();
-        const uint16_t from = At(level.Terrain(), l.fromX, l.fromY);
-        const uint16_t to = At(level.Terrain(), l.toX, l.toY);
+        const uint16_t from = level.WaypointAt(l.fromX, l.fromY);
+        const uint16_t to = level.WaypointAt(l.toX, l.toY);
         EXPECT_EQ(neighbours.HasNeighbor(from, to), l.listed);
         if (l.listed)
         {
@@ -119,15 +104,15 @@ TEST(NavBuildFixtures, VisibilityComesFromTheMapsWallsAtEachEyeHeight)
         NavigationTestLevel level;
         ASSERT_TRUE(level.LoadFixture(s.fixture));
         const AITerrainManager& terrain = level.Terrain();
-        EXPECT_EQ(terrain.GetVisibility()->IsVisible(*terrain.GetGrid(), At(terrain, s.fromX, s.fromY),
-                                                     At(terrain, s.toX, s.toY), false),
+        EXPECT_EQ(terrain.GetVisibility()->IsVisible(*terrain.GetGrid(), level.WaypointAt(s.fromX, s.fromY),
+                                                     level.WaypointAt(s.toX, s.toY), false),
                   s.grade);
     }
     NavigationTestLevel level;
     ASSERT_TRUE(level.LoadFixture("pillars"));
     // A close suppression point is allowed beside the half wall.
-    EXPECT_EQ(level.Terrain().GetGrid()->Get(At(level.Terrain(), 14, 4)).mFlags, AIWaypoint::kFlagCloseSuppression);
-    EXPECT_EQ(level.Terrain().GetGrid()->Get(At(level.Terrain(), 2, 4)).mFlags, 0);
+    EXPECT_EQ(level.Terrain().GetGrid()->Get(level.WaypointAt(14, 4)).mFlags, AIWaypoint::kFlagCloseSuppression);
+    EXPECT_EQ(level.Terrain().GetGrid()->Get(level.WaypointAt(2, 4)).mFlags, 0);
 }
 
 // The builder's whole output for the 3 x 3 grid, byte for byte (AI_UPDATE_GOLDEN=1 writes it again).

@@ -2,6 +2,7 @@
 
 #include "ai/AILibrary.h"
 #include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointGrid.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistry.h"
@@ -138,4 +139,18 @@ std::string PointsNavText(const std::vector<Vector3>& points, const std::string&
         data.mAreaMap[i] = static_cast<uint8_t>(index);
     }
     return navbuild::WriteNavText(map, data);
+}
+
+uint16_t NavigationTestLevel::WaypointAt(float x, float y) const
+{
+    const AIWaypointGrid& grid = *mTerrain->GetGrid();
+    for (int id = 0; id < grid.GetCount(); ++id)
+    {
+        if (grid.Get(id).x == x && grid.Get(id).y == y)
+        {
+            return static_cast<uint16_t>(id);
+        }
+    }
+    ADD_FAILURE() << "no waypoint at (" << x << ", " << y << ")";
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "core/object/GlobalContext.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     bool LoadText(const std::string& text, const char* name = "level") { return LoadBytes(BuildCoreBytes(text), name); }
 
     AITerrainManager* GetTerrain() const { return mTerrain; }
+    // The waypoint at exactly that place (the builder's cells lie on whole multiples of the cell size); a failure of
+    // the test and 0 when there is none.
+    uint16_t WaypointAt(float x, float y) const;
     AITerrainManager& Terrain() const { return *mTerrain; }
     const Array<CoreObject*>& GetLoaded() const { return mLoaded; }
 
