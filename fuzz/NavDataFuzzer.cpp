@@ -2,12 +2,16 @@
 // 1 the links, 2 the visibility, 3 the first tactical values, 4 the area graph's waypoint map), the rest replaces that
 // block's data (the map's bytes are its entries). The level is loaded through the object-file reader and started as a
 // level's start does; then every lookup runs: the nearest waypoint at fixed points and at each waypoint, the
-// visibility and cover of every pair, every listed link's cost, a box's claim and its release. Any bytes must load
+// visibility and cover of every pair, every listed link's cost, a flood from each waypoint and a path between every
+// pair, a path start fixed, a region's neighbourhood, and the waypoints of a box. Any bytes must load
 // whole or be refused with a report, the level then running without navigation, never read past a block or index
 // past a store. Seeds: each fixture's blocks, and the spoilt ones (a count of 16, an id at N, a short block, an area
 // map shorter than N).
 
 #include "ai/AILibrary.h"
+#include "ai/squads/navigation/AIAStarConstraint.h"
+#include "ai/squads/navigation/AIAStarCostFn.h"
+#include "ai/squads/navigation/AIAStarSearch.h"
 #include "ai/squads/navigation/AIAreaGraph.h"
 #include "ai/squads/navigation/AINavigationServices.h"
 #include "ai/squads/navigation/AINearestWaypoint.h"
@@ -15,6 +19,7 @@
 #include "ai/squads/navigation/AIWaypointClaims.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "ai/squads/navigation/AIWaypointNeighbors.h"
+#include "ai/squads/navigation/AIWaypointRef.h"
 #include "ai/squads/navigation/AIWaypointTacticalValues.h"
 #include "ai/squads/navigation/AIWaypointVisibility.h"
 #include "base/files/FileSystem.h"
@@ -38,6 +43,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <string>
 
 namespace
@@ -182,6 +188,41 @@ void Exercise(AITerrainManager& terrain)
             }
         }
     }
+    // Paths and floods between every pair, over whatever links and costs were admitted.
+    AIAStarSearch& search = *terrain.GetSearch();
+    AIAStarCoverPathCostFn cover(terrain, 0x0001, 0x0002);
+    AIAStarAreaConstraint areas;
+    Array<uint8_t> first;
+    first.Add(0);
+    areas.SetAreas(first);
+    std::vector<uint16_t> path(static_cast<size_t>(n) + 1);
+    std::vector<AIWaypointScore> scores(static_cast<size_t>(n) + 1);
+    for (int from = 0; from < n; ++from)
+    {
+        const int reached = search.Flood(static_cast<uint16_t>(from), 60, scores.data(), neighbours, (from & 1) != 0);
+        if (reached < 1 || reached > n)
+        {
+            Fail("a flood reached more than the grid");
+        }
+        for (int to = 0; to < n; ++to)
+        {
+            cover.mThreatWaypoints.Add(static_cast<uint16_t>(n - 1 - to));
+            const int count = search.FindPath(static_cast<uint16_t>(from), static_cast<uint16_t>(to), cover, areas,
+                                              neighbours, path.data());
+            for (int i = 1; i < count; ++i)
+            {
+                if (path[static_cast<size_t>(i)] >= n || !neighbours.HasNeighbor(path[static_cast<size_t>(i) - 1],
+                                                                                path[static_cast<size_t>(i)]))
+                {
+                    Fail("a path over a link that is not listed");
+                }
+            }
+        }
+    }
+    uint16_t fixed[3] = {0, static_cast<uint16_t>(n > 1 ? 1 : 0), 0};
+    (void)terrain.FixPathStart(Vector3(-3.0f, 1.0f, 0.0f), fixed, n > 1 ? 2 : 1);
+    AIWaypointRef region(0, 100);
+    (void)region.IsInNeighbourhood(static_cast<uint16_t>(n - 1));
     Array<uint16_t> ids;
     (void)terrain.GetNearestWaypoints()->FindWaypointsInBox(Box(Vector3(-1, -1, -1), Vector3(3, 3, 1)),
                                                             Matrix4x4::Identity, ids);
