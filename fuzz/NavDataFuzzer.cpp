@@ -43,8 +43,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -211,8 +211,8 @@ void Exercise(AITerrainManager& terrain)
                                               neighbours, path.data());
             for (int i = 1; i < count; ++i)
             {
-                if (path[static_cast<size_t>(i)] >= n || !neighbours.HasNeighbor(path[static_cast<size_t>(i) - 1],
-                                                                                path[static_cast<size_t>(i)]))
+                if (path[static_cast<size_t>(i)] >= n ||
+                    !neighbours.HasNeighbor(path[static_cast<size_t>(i) - 1], path[static_cast<size_t>(i)]))
                 {
                     Fail("a path over a link that is not listed");
                 }

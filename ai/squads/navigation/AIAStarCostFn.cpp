@@ -45,8 +45,10 @@ uint16_t AIAStarCostFn::Estimate(uint16_t waypoint, uint16_t goal, uint32_t divi
     {
         return 0;
     }
-    const float distance = (grid->Get(goal).GetPosition() - grid->Get(waypoint).GetPosition()).Length();
-    return SaturatedCost(static_cast<uint64_t>(std::trunc(distance / static_cast<float>(divisor) * 10.0f)));
+    const double distance = (grid->Get(goal).GetPosition() - grid->Get(waypoint).GetPosition()).Length();
+    const double estimate = std::trunc(distance / divisor * 10.0);
+    // Waypoints far apart enough to overflow the float (the data may place them anywhere) are as far as costs go.
+    return estimate < AIAStarNode::kMaxCost ? static_cast<uint16_t>(estimate) : uint16_t(AIAStarNode::kMaxCost);
 }
 
 uint16_t AIAStarShortestPathCostFn::GetEdgeCost(uint16_t, uint16_t, uint16_t linkCost, const AIAStarNode&)

@@ -68,7 +68,9 @@ int AIWaypointVisibility::IsVisible(const AIWaypointGrid& grid, int from, int to
         return from == to ? 0 : 3;
     }
     const int sector = GetDirectionSector(d.x, d.y);
-    const int code = RangeToCode(static_cast<int>(std::sqrt(distanceSquared)));
+    // Within a maximum distance that the data may set as high as it likes: past 2^30 every code is 7.
+    const float distance = std::sqrt(distanceSquared);
+    const int code = distance < 1073741824.0f ? RangeToCode(static_cast<int>(distance)) : 7;
     const uint8_t back = GetByte(to, GetOppositeSector(sector));
     if (CodeB(back) < code && (strict || CodeA(back) < code))
     {

@@ -309,3 +309,18 @@ TEST(AIAStarSearchProperties, PathsUseListedLinksAndFloodsStayInsideTheDijkstraB
 }
 
 } // namespace
+
+namespace
+{
+
+// Waypoints at the ends of the float range: the straight line overflows, and the estimate is the dearest cost.
+TEST(AIAStarSearch, AnEstimateBeyondTheFloatsRangeIsTheDearestCost)
+{
+    NavigationTestLevel level;
+    ASSERT_TRUE(level.LoadText(PointsNavText({{-3e38f, 0, 0}, {3e38f, 0, 0}, {1, 0, 0}}, std::string())));
+    AIAStarShortestPathCostFn cost(level.Terrain());
+    EXPECT_EQ(cost.GetHeuristic(0, 1), 65535);
+    EXPECT_EQ(cost.GetHeuristic(2, 2), 0);
+}
+
+} // namespace

@@ -110,3 +110,24 @@ TEST(AIWaypointVisibility, CoverAndRanges)
 }
 
 } // namespace
+
+namespace
+{
+
+// Data may set any finite distance and place waypoints anywhere: a pair beyond any range code reads code 7.
+TEST(AIWaypointVisibility, FarApartWaypointsWithinAHugeMaximumReadTheLastCode)
+{
+    Pair pair({{-5e16f, 0, 0}, {5e16f, 0, 0}}, {Byte(7, 7, 0), Byte(7, 7, 0)});
+    Array<AIVisibilityRow> rows;
+    AIVisibilityRow row;
+    for (uint8_t& sector : row.mSectors)
+    {
+        sector = Byte(7, 7, 0);
+    }
+    rows.Add(row);
+    rows.Add(row);
+    pair.mVisibility.Assign(rows, 1e18f);
+    EXPECT_EQ(pair.Grade(0, 1, true), 0);
+}
+
+} // namespace
