@@ -8,6 +8,11 @@
 
 #include <cmath>
 
+AIAStarCostFn::AIAStarCostFn(const AITerrainManager& terrain, const char* name)
+    : mTerrain(terrain), mGrid(terrain.GetGrid()), mName(name)
+{
+}
+
 void AIAStarCostFn::Begin(uint16_t, uint16_t, AIAStarNode&) {}
 
 void AIAStarCostFn::End() {}
@@ -40,15 +45,18 @@ void AIAStarCostFn::UpdateNode(uint16_t parent, uint16_t, uint16_t, uint16_t g, 
 
 uint16_t AIAStarCostFn::Estimate(uint16_t waypoint, uint16_t goal, uint32_t divisor) const
 {
-    const AIWaypointGrid* grid = mTerrain.GetGrid();
-    if (grid == nullptr || waypoint >= grid->GetCount() || goal >= grid->GetCount() || divisor == 0)
+    if (mGrid == nullptr || waypoint >= mGrid->GetCount() || goal >= mGrid->GetCount() || divisor == 0)
     {
         return 0;
     }
-    const double distance = (grid->Get(goal).GetPosition() - grid->Get(waypoint).GetPosition()).Length();
-    const double estimate = std::trunc(distance / divisor * 10.0);
+    const AIWaypoint& a = mGrid->Get(waypoint);
+    const AIWaypoint& b = mGrid->Get(goal);
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float dz = b.z - a.z;
+    const float estimate = std::trunc(std::sqrt(dx * dx + dy * dy + dz * dz) / static_cast<float>(divisor) * 10.0f);
     // Waypoints far apart enough to overflow the float (the data may place them anywhere) are as far as costs go.
-    return estimate < AIAStarNode::kMaxCost ? static_cast<uint16_t>(estimate) : uint16_t(AIAStarNode::kMaxCost);
+    return estimate < 65535.0f ? static_cast<uint16_t>(estimate) : uint16_t(AIAStarNode::kMaxCost);
 }
 
 uint16_t AIAStarShortestPathCostFn::GetEdgeCost(uint16_t, uint16_t, uint16_t linkCost, const AIAStarNode&)

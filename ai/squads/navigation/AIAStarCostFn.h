@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class AITerrainManager;
+class AIWaypointGrid;
 struct AIAStarNode;
 
 // What a step of a search costs and how far the goal looks, over the terrain manager's data. The node operations set
@@ -13,7 +14,7 @@ struct AIAStarNode;
 class AIAStarCostFn
 {
 public:
-    explicit AIAStarCostFn(const AITerrainManager& terrain, const char* name) : mTerrain(terrain), mName(name) {}
+    AIAStarCostFn(const AITerrainManager& terrain, const char* name);
     virtual ~AIAStarCostFn() = default;
 
     const String& GetName() const { return mName; }
@@ -32,6 +33,8 @@ protected:
     uint16_t Estimate(uint16_t waypoint, uint16_t goal, uint32_t divisor) const;
 
     const AITerrainManager& mTerrain;
+    // Read by every estimate; none without navigation.
+    const AIWaypointGrid* mGrid;
     String mName;
 };
 
