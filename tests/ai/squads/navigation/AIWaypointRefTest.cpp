@@ -3,7 +3,10 @@
 #include "ai/squads/navigation/AIAreaGraph.h"
 #include "ai/squads/navigation/AITerrainManager.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
+#include "base/containers/Counted.h"
 #include "core/object/CheckpointStream.h"
+#include "core/object/CountedLists.h"
+#include "tests/ai/AITestAgents.h"
 #include "tests/ai/squads/navigation/NavigationTestLevel.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -127,6 +130,27 @@ TEST(AIWaypointRef, TheCheckpointRecordRoundTripsAndACountPastTheStreamIsRefused
     AIWaypointRef other;
     other.Set(12, 340, Areas({2, 4, 9}));
     EXPECT_FALSE(other == region);
+}
+
+} // namespace
+
+namespace
+{
+
+// An 8-bit map names 255 areas at most: the rest are dropped with the report's reason.
+TEST(AIAreaGraph, AreasPastTheMapsReachAreDropped)
+{
+    AILevelDatabase level;
+    Counted<AIAreaGraph> graph(new AIAreaGraph());
+    for (int i = 0; i < 257; ++i)
+    {
+        AddCounted(graph->mAreas, level.Make<AIArea>(("Area" + std::to_string(i)).c_str()));
+    }
+    const String fault = graph->Validate(0);
+    EXPECT_EQ(graph->GetAreaCount(), 255);
+    EXPECT_NE(std::string(fault.GetText()).find("257 areas"), std::string::npos) << fault.GetText();
+    EXPECT_EQ(graph->FindArea(String("Area255")), nullptr);
+    EXPECT_NE(graph->FindArea(String("Area254")), nullptr);
 }
 
 } // namespace
