@@ -1,5 +1,6 @@
 #include "main/GameStartup.h"
 
+#include "ai/squads/navigation/AINavigationServices.h"
 #include "base/containers/Counted.h"
 #include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
@@ -373,6 +374,9 @@ int GameStartup(LevelFrameObserver* observer)
         QJLocalizerService::Install(&GetQJLocalizerService());
         // The flags and domination switches score through the game description.
         GamePlayInfoService::Install(&GetGamePlayInfoService());
+        // The movers' nearest waypoints and the vehicles' claims, on the running level's navigation.
+        AINearestWaypointService::Install(&AINavigationServices::Instance());
+        AIWaypointClaimsService::Install(&AINavigationServices::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -431,6 +435,8 @@ int GameStartup(LevelFrameObserver* observer)
         LaserDesignatorService::Install(nullptr);
         QJLocalizerService::Install(nullptr);
         GamePlayInfoService::Install(nullptr);
+        AINearestWaypointService::Install(nullptr);
+        AIWaypointClaimsService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;
