@@ -73,6 +73,8 @@ void Rebuild(Array<Counted<CoreObject>>& objects, const Array<ClassDescriptor*>*
 
 } // namespace
 
+AIIndividualResource::AIIndividualResource() = default;
+
 AIIndividualResource::~AIIndividualResource()
 {
     ReleaseAll(mBehaviours);

@@ -35,7 +35,7 @@ public:
     static constexpr uint32_t kRoleLeader = 0x1;
     static constexpr uint32_t kRoleFlanker = 0x2;
 
-    AIIndividualResource() = default;
+    AIIndividualResource();
     ~AIIndividualResource() override;
 
     // Its own size and the storage its three reference lists reserve.

@@ -27,7 +27,7 @@ void ComputePointSpread(const Vector3& origin, Array<Vector3>& points, Vector3& 
 {
     if (points.GetCount() == 0)
     {
-        points.Clear(true);
+        points.Clear(false);
         direction = Vector3(0.0f, 1.0f, 0.0f);
         distance = 0.0f;
         halfAngle = 0.0f;
@@ -59,11 +59,12 @@ void ComputePointSpread(const Vector3& origin, Array<Vector3>& points, Vector3& 
             largestSquared = v.LengthSquared();
         }
     }
-    points.Clear(true);
+    points.Clear(false);
     distance = std::sqrt(largestSquared);
     // An edge normal (p, q) has the direction (q, -p).
     const Vector2 bisector = (Vector2(left.y, -left.x) + Vector2(right.y, -right.x)) * 0.5f;
-    Vector3 tilted(bisector.x, bisector.y, distance > 0.0f ? height / distance : 0.0f);
+    // The bisector is halved once more against the height's slope, as the aim has always weighed the two.
+    Vector3 tilted(bisector.x * 0.5f, bisector.y * 0.5f, distance > 0.0f ? height / distance : 0.0f);
     const float length = tilted.Length();
     direction = length > 0.0f ? tilted * (1.0f / length) : Vector3(0.0f, 1.0f, 0.0f);
     halfAngle = 0.5f * std::atan2(std::fabs(Vector2::Cross(left, right)), Vector2::Dot(left, right));

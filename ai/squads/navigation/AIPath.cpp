@@ -77,7 +77,7 @@ void AIPath::AddPoint(const Vector3& position, float halfWidth)
 
 void AIPath::Free()
 {
-    mPoints.Clear(true);
+    mPoints.Clear(false);
 }
 
 float AIPath::GetLength() const
