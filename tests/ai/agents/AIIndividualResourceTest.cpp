@@ -223,6 +223,13 @@ TEST(AIIndividualConfig, DefaultsAndLookupsByAlertLevel)
     (void)range->ToText(config.Get(), text);
     EXPECT_EQ(text, String("[2.0, 30.0]"));
 
+    // Its own 63 attributes beside the resource's.
+    EXPECT_EQ(AIIndividualConfig::StaticClassDescriptor.GetAttributes().GetCount() -
+                  Resource::StaticClassDescriptor.GetAttributes().GetCount(),
+              63);
+    EXPECT_EQ(AIIndividualResource::StaticClassDescriptor.GetAttributes().GetCount() -
+                  Resource::StaticClassDescriptor.GetAttributes().GetCount(),
+              13);
     // Attributes of the same name in several categories are told apart by their category.
     struct Named
     {
