@@ -1,5 +1,6 @@
 #include "ai/agents/AIAgent.h"
 
+#include "ai/agents/AIIndividualParts.h"
 #include "ai/agents/AITimeSlice.h"
 #include "entity/services/AIObjectRef.h"
 
@@ -13,6 +14,11 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(AIAgent, CoreObject)
 }
 
 AIAgent::~AIAgent() = default;
+
+AIIndividualParts AIAgent::GetIndividualParts()
+{
+    return AIIndividualParts();
+}
 
 void AIAgent::Update(const AITimeSlice& slice)
 {

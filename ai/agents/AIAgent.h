@@ -12,6 +12,7 @@
 
 class AIBodyGoalContainer;
 class AIThreat;
+struct AIIndividualParts;
 class Entity;
 struct AIObjectRef;
 struct AITimeSlice;
@@ -66,6 +67,9 @@ public:
     // The object changed faction: an individual re-files it among its threats, a squad among its members; the base
     // keeps nothing to re-file.
     virtual void OnObjectFactionChanged(const AIObjectRef& object) { (void)object; }
+    // Where an individual keeps what its resource sets up beside the goals (AIIndividualResource::ApplyTo); squads and
+    // the base keep none of it.
+    virtual AIIndividualParts GetIndividualParts();
 
     // Appends the goal (null adds nothing).
     void AddGoal(AIGoal* goal);

@@ -6,14 +6,19 @@
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AIGoalCommandActivated.h"
+#include "ai/agents/AIIndividualConfig.h"
+#include "ai/agents/AIIndividualResource.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
+#include "ai/agents/AISkillResource.h"
+#include "ai/agents/AIWeaponPreference.h"
 #include "ai/bodies/AIBodyClasses.h"
 #include "ai/bodies/AIPlayerBehaviorCategories.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/services/AIDangerArea.h"
+#include "entity/services/AIMarker.h"
 
 namespace
 {
@@ -21,10 +26,15 @@ namespace
 // In registration order, ended by null; the classes still to come take their places in the same order.
 ClassDescriptor* const kAIClasses[] = {
     &AIManager::StaticClassDescriptor,
+    &AIWeaponPreference::StaticClassDescriptor,
     &AIDangerArea::StaticClassDescriptor,
     &AIFaction::StaticClassDescriptor,
+    &AIMarker::StaticClassDescriptor,
     &AIAgent::StaticClassDescriptor,
     &AIBehaviourResource::StaticClassDescriptor,
+    &AIIndividualConfig::StaticClassDescriptor,
+    &AIIndividualResource::StaticClassDescriptor,
+    &AISkillResource::StaticClassDescriptor,
     &AIContextResource::StaticClassDescriptor,
     &AIGoal::StaticClassDescriptor,
     &AIGoalCommandActivated::StaticClassDescriptor,

@@ -33,15 +33,9 @@ public:
     // The waypoint nearest to the middle of the bounds; none while the level has no navigation data.
     virtual uint16_t GetNearestWaypoint()
     {
-        AINearestWaypointService* waypoints = AINearestWaypointService::Get();
-        if (waypoints == nullptr || !waypoints->HasWaypoints())
-        {
-            return AINearestWaypointService::kNoWaypoint;
-        }
         Box bounds;
         GetOrderedBounds(bounds);
-        return waypoints->FindNearestWaypoint((bounds.mMin + bounds.mMax) * 0.5f,
-                                              AINearestWaypointService::kNoWaypoint);
+        return AINearestWaypointService::FindNearestToCentre(bounds);
     }
     virtual bool CanBeUsedByAgent(CoreObject*) { return true; }
     // The three use states: idle (0), starting (1), in use (2).
