@@ -25,4 +25,6 @@ struct AIPosture
     static const AIPosture& FromName(const String& name);
 
     bool operator==(const AIPosture& other) const { return mId == other.mId; }
+    // Records in the order of their ids.
+    static bool IsLess(const AIPosture& a, const AIPosture& b) { return a.mId < b.mId; }
 };

@@ -6,9 +6,9 @@
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/AIIndividualConfig.h"
 #include "ai/agents/AIIndividualParts.h"
-#include "ai/agents/AIPosture.h"
 #include "ai/agents/AISkillResource.h"
 #include "ai/agents/AIWeaponPreference.h"
+#include "ai/bodies/AIPosture.h"
 #include "base/containers/TextUtilities.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
@@ -296,9 +296,9 @@ TEST(AIPosture, NamesAreFoundIgnoringCaseAndAnythingElseIsAny)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AIPosture::FindByName(String(c.name)).mId, c.id);
+        EXPECT_EQ(AIPosture::FromName(String(c.name)).mId, c.id);
     }
-    EXPECT_EQ(AIPosture::FindByName(String("crouched")).mName, String("Crouched"));
+    EXPECT_STREQ(AIPosture::FromName(String("crouched")).mName, "Crouched");
     EXPECT_TRUE(AIPosture::IsLess(AIPosture::Get(AIPosture::kStanding), AIPosture::Get(AIPosture::kProne)));
     EXPECT_FALSE(AIPosture::IsLess(AIPosture::Get(AIPosture::kProne), AIPosture::Get(AIPosture::kAny)));
 }
