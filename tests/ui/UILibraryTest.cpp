@@ -14,9 +14,9 @@ namespace
 TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
 {
     RegisterUI();
-    for (const char* name :
-         {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection", "MenuDrawObject", "MenuText",
-          "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuRectangle", "MenuCenterScreen"})
+    for (const char* name : {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection",
+                             "MenuDrawObject", "MenuText", "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage",
+                             "MenuListBox", "MenuRectangle", "MenuCenterScreen", "MenuHeaderFooter"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -25,7 +25,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 11);
+    EXPECT_EQ(unbuilt.GetCount(), 9);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

@@ -27,11 +27,13 @@
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
+#include "ui/widgets/MenuHeaderFooter.h"
 #include "ui/widgets/MenuImage.h"
 #include "ui/widgets/MenuRectangle.h"
 #include "ui/widgets/MenuText.h"
@@ -179,8 +181,10 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddAttributeEdit, "iiiioss", "o");
     DROVMARK_SCRIPT_METHOD(AddAttributeSlider, "iiiiffoss", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddListBox, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(AddCenterScreen, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
 
@@ -705,6 +709,55 @@ MenuCenterScreen* ZORMenu::AddCenterScreen(int x, int y, int w, int h, const Str
     MenuCenterScreen* widget = CreateWidget<MenuCenterScreen>();
     PlaceText(widget, x, y, w, h, text);
     return widget;
+}
+
+MenuListBox* ZORMenu::AddListBox(int x, int y, int w, int h)
+{
+    MenuListBox* widget = CreateWidget<MenuListBox>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuHeaderFooter* ZORMenu::AddHeaderFooter(const String& texture, Typeface* typeface)
+{
+    MenuHeaderFooter* widget = CreateWidget<MenuHeaderFooter>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    Texture* found =
+        database != nullptr && texture.GetLength() > 0
+            ? RttiCast<Texture>(database->FindObject(&Texture::StaticClassDescriptor, texture, String(), true))
+            : nullptr;
+    widget->SetupFrame(found, typeface, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+void ZORMenu::TakeOffPages(MenuDrawObject* widget)
+{
+    const auto takeOff = [widget](Array<MenuDrawObject*>& widgets)
+    {
+        if (const int index = widgets.Find(widget); index >= 0)
+        {
+            widgets.RemoveAt(index);
+        }
+    };
+    takeOff(mCurrentPage.mWidgets);
+    for (const std::unique_ptr<MenuPage>& page : mPages)
+    {
+        takeOff(page->mWidgets);
+    }
+    if (mStyle.mTargetPage != nullptr)
+    {
+        takeOff(mStyle.mTargetPage->mWidgets);
+    }
 }
 
 MenuRectangle* ZORMenu::AddRectangle(int x, int y, int w, int h)

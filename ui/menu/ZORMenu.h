@@ -23,7 +23,9 @@ class KeyboardDevice;
 class MenuAttributeEdit;
 class MenuAttributeSlider;
 class MenuDrawObject;
+class MenuHeaderFooter;
 class MenuImage;
+class MenuListBox;
 class MenuCenterScreen;
 class MenuRectangle;
 class MenuSelection;
@@ -122,6 +124,11 @@ public:
     // A slider of the object's float attribute; its length in multiples of the bar texture's width.
     MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
                                             const String& attribute, const String& label);
+    MenuListBox* AddListBox(int x, int y, int w, int h);
+    // Over the whole menu area with the texture of that name (none when the menu has no such texture).
+    MenuHeaderFooter* AddHeaderFooter(const String& texture, Typeface* typeface);
+    // Takes the widget off every page and off the shown list: a widget inside another draws only through it.
+    void TakeOffPages(MenuDrawObject* widget);
     // The typeface of that name in the menu's database, or null.
     Typeface* FindTypeface(const String& name);
     // The full-screen movie of that name, played to its end through the game's movie player, without subtitles.
