@@ -12,6 +12,7 @@
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuSelection.h"
+#include "ui/menu/MenuTextField.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
@@ -28,12 +29,19 @@ namespace
 // places as they are built: MenuControllerOption between the text and the attribute edit; the rest after the header
 // and footer.
 ClassDescriptor* const kMenuClasses[] = {
-    &ZORMenu::StaticClassDescriptor,           &MenuSelection::StaticClassDescriptor,
-    &MenuDrawObject::StaticClassDescriptor,    &MenuText::StaticClassDescriptor,
-    &MenuAttributeEdit::StaticClassDescriptor, &MenuAttributeSlider::StaticClassDescriptor,
-    &MenuImage::StaticClassDescriptor,         &MenuListBox::StaticClassDescriptor,
-    &MenuRectangle::StaticClassDescriptor,     &MenuCenterScreen::StaticClassDescriptor,
-    &MenuHeaderFooter::StaticClassDescriptor,  nullptr,
+    &ZORMenu::StaticClassDescriptor,
+    &MenuSelection::StaticClassDescriptor,
+    &MenuDrawObject::StaticClassDescriptor,
+    &MenuText::StaticClassDescriptor,
+    &MenuAttributeEdit::StaticClassDescriptor,
+    &MenuAttributeSlider::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor,
+    &MenuListBox::StaticClassDescriptor,
+    &MenuRectangle::StaticClassDescriptor,
+    &MenuCenterScreen::StaticClassDescriptor,
+    &MenuHeaderFooter::StaticClassDescriptor,
+    &MenuTextField::StaticClassDescriptor,
+    nullptr,
 };
 
 // The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
@@ -95,9 +103,9 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuControllerOption", "MenuTextField", "MenuMapSelect", "MenuCharacterSelectResource",
-                             "MenuCharacterSelectModel", "MenuCharacterSelect", "MenuControllerConfig",
-                             "MenuControllerDrawer", "MenuChatControl"})
+    for (const char* name :
+         {"MenuControllerOption", "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
+          "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
     {
         out.Add(name);
     }

@@ -16,7 +16,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     RegisterUI();
     for (const char* name : {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection",
                              "MenuDrawObject", "MenuText", "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage",
-                             "MenuListBox", "MenuRectangle", "MenuCenterScreen", "MenuHeaderFooter"})
+                             "MenuListBox", "MenuRectangle", "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -25,7 +25,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 9);
+    EXPECT_EQ(unbuilt.GetCount(), 8);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

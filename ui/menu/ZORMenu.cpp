@@ -29,6 +29,7 @@
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuSelection.h"
+#include "ui/menu/MenuTextField.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
@@ -185,6 +186,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(AddCenterScreen, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
+    DROVMARK_SCRIPT_METHOD(AddTextField, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
 
@@ -221,6 +223,11 @@ int ZORMenu::GetKeySlotOfCode(int32_t code)
 ControllerDevice* ZORMenu::GetInputPad()
 {
     return MenuPad();
+}
+
+KeyboardDevice* ZORMenu::GetInputKeyboard()
+{
+    return MenuKeyboard();
 }
 
 bool ZORMenu::Begin(MenuListener* listener, const String& name)
@@ -720,6 +727,17 @@ MenuListBox* ZORMenu::AddListBox(int x, int y, int w, int h)
     }
     widget->SetupWidget(x, y, w, h, mStyle);
     AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuTextField* ZORMenu::AddTextField(int x, int y, int w, int h, const String& description)
+{
+    MenuTextField* widget = CreateWidget<MenuTextField>();
+    PlaceText(widget, x, y, w, h, description);
+    if (widget != nullptr)
+    {
+        widget->SetDescription(description);
+    }
     return widget;
 }
 

@@ -30,6 +30,7 @@ class MenuCenterScreen;
 class MenuRectangle;
 class MenuSelection;
 class MenuText;
+class MenuTextField;
 class ObjectDatabase;
 class SoundResource;
 class Texture;
@@ -125,6 +126,8 @@ public:
     MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
                                             const String& attribute, const String& label);
     MenuListBox* AddListBox(int x, int y, int w, int h);
+    // A text field set up as a text widget with the text, which is also its keyboard's prompt.
+    MenuTextField* AddTextField(int x, int y, int w, int h, const String& description);
     // Over the whole menu area with the texture of that name (none when the menu has no such texture).
     MenuHeaderFooter* AddHeaderFooter(const String& texture, Typeface* typeface);
     // Takes the widget off every page and off the shown list: a widget inside another draws only through it.
@@ -192,6 +195,7 @@ public:
     // The devices the menus read; by default pad 0 and the keyboard of the pad manager. Null puts the default back.
     static void SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard);
     static ControllerDevice* GetInputPad();
+    static KeyboardDevice* GetInputKeyboard();
     // Off by default: the keyboard's debug keys (usage 22 switches the debug text, '*' replaces the typed text by
     // "<"), which would otherwise fire while a player types a name.
     static bool sDebugKeys;

@@ -452,7 +452,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"AddRectangle", "iiii", "o", true},
         {"AddCenterScreen", "iiiis", "o", true},
         {"AddHeaderFooter", "so{Typeface}", "o", true},
-        {"AddTextField", "iiiis", "o", false},
+        {"AddTextField", "iiiis", "o", true},
         {"AddMapSelect", "iiii", "o", false},
         {"AddCharacterSelect", "o{MenuListBox}", "o", false},
         {"AddControllerConfig", "", "o", false},
