@@ -11,6 +11,7 @@
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuListBox.h"
+#include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/MenuTextField.h"
 #include "ui/menu/ZORMenu.h"
@@ -103,9 +104,8 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name :
-         {"MenuControllerOption", "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
-          "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
+    for (const char* name : {"MenuControllerOption", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
+                             "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
     {
         out.Add(name);
     }

@@ -14,9 +14,10 @@ namespace
 TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
 {
     RegisterUI();
-    for (const char* name : {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection",
-                             "MenuDrawObject", "MenuText", "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage",
-                             "MenuListBox", "MenuRectangle", "MenuCenterScreen", "MenuHeaderFooter", "MenuTextField"})
+    for (const char* name :
+         {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection", "MenuDrawObject", "MenuText",
+          "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuListBox", "MenuRectangle", "MenuCenterScreen",
+          "MenuHeaderFooter", "MenuTextField", "MenuMapSelect"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -25,7 +26,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 8);
+    EXPECT_EQ(unbuilt.GetCount(), 7);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

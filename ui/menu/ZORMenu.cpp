@@ -28,6 +28,7 @@
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuListBox.h"
+#include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/MenuTextField.h"
 #include "ui/screen/MenuScreen.h"
@@ -187,6 +188,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddCenterScreen, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
     DROVMARK_SCRIPT_METHOD(AddTextField, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddMapSelect, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
 
@@ -721,6 +723,18 @@ MenuCenterScreen* ZORMenu::AddCenterScreen(int x, int y, int w, int h, const Str
 MenuListBox* ZORMenu::AddListBox(int x, int y, int w, int h)
 {
     MenuListBox* widget = CreateWidget<MenuListBox>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuMapSelect* ZORMenu::AddMapSelect(int x, int y, int w, int h)
+{
+    MenuMapSelect* widget = CreateWidget<MenuMapSelect>();
     if (widget == nullptr)
     {
         return nullptr;

@@ -26,6 +26,7 @@ class MenuDrawObject;
 class MenuHeaderFooter;
 class MenuImage;
 class MenuListBox;
+class MenuMapSelect;
 class MenuCenterScreen;
 class MenuRectangle;
 class MenuSelection;
@@ -126,6 +127,7 @@ public:
     MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
                                             const String& attribute, const String& label);
     MenuListBox* AddListBox(int x, int y, int w, int h);
+    MenuMapSelect* AddMapSelect(int x, int y, int w, int h);
     // A text field set up as a text widget with the text, which is also its keyboard's prompt.
     MenuTextField* AddTextField(int x, int y, int w, int h, const String& description);
     // Over the whole menu area with the texture of that name (none when the menu has no such texture).

@@ -453,7 +453,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"AddCenterScreen", "iiiis", "o", true},
         {"AddHeaderFooter", "so{Typeface}", "o", true},
         {"AddTextField", "iiiis", "o", true},
-        {"AddMapSelect", "iiii", "o", false},
+        {"AddMapSelect", "iiii", "o", true},
         {"AddCharacterSelect", "o{MenuListBox}", "o", false},
         {"AddControllerConfig", "", "o", false},
         {"AddChatControl", "iiiib", "o", false},
