@@ -42,6 +42,7 @@ ClassDescriptor* const kMenuClasses[] = {
     &MenuCenterScreen::StaticClassDescriptor,
     &MenuHeaderFooter::StaticClassDescriptor,
     &MenuTextField::StaticClassDescriptor,
+    &MenuMapSelect::StaticClassDescriptor,
     nullptr,
 };
 
