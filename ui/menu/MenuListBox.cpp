@@ -810,7 +810,12 @@ void MenuListBox::Draw()
     float top = mDisplayRect.mTop - mScrollOffset * MenuScreenScale;
     for (int row = 0; row < drawn; ++row)
     {
-        DrawRow(row, top, fade, slide);
+        // A scrolling list draws every row under the scissor: those wholly outside the band would leave nothing.
+        const bool outside = clipped && (top + float(mItemHeight) < mDisplayRect.mTop || top > mDisplayRect.mBottom);
+        if (!outside)
+        {
+            DrawRow(row, top, fade, slide);
+        }
         top += float(mItemHeight);
     }
     mDisplayRect = saved;
