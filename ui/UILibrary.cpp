@@ -10,6 +10,7 @@
 #include "ui/menu/InGameMenuMessageQueue.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuChatControl.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
@@ -43,6 +44,7 @@ ClassDescriptor* const kMenuClasses[] = {
     &MenuHeaderFooter::StaticClassDescriptor,
     &MenuTextField::StaticClassDescriptor,
     &MenuMapSelect::StaticClassDescriptor,
+    &MenuChatControl::StaticClassDescriptor,
     nullptr,
 };
 
@@ -106,7 +108,7 @@ void RegisterUI()
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
     for (const char* name : {"MenuControllerOption", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
-                             "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
+                             "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer"})
     {
         out.Add(name);
     }

@@ -27,6 +27,7 @@
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuChatControl.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
@@ -189,6 +190,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
     DROVMARK_SCRIPT_METHOD(AddTextField, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddMapSelect, "iiii", "o");
+    DROVMARK_SCRIPT_METHOD(AddChatControl, "iiiib", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
 
@@ -490,6 +492,11 @@ void ZORMenu::ReadPad()
     {
         (void)centring->HandlePad(mPadState);
     }
+    // The chat control takes the pad while it types.
+    if (MenuChatControl* chat = RttiCast<MenuChatControl>(mInputFocus))
+    {
+        chat->HandlePad(mPadState);
+    }
     if (!mInputEnabled || mInputFocus != nullptr)
     {
         std::fill(std::begin(mPadPressed), std::end(mPadPressed), false);
@@ -735,6 +742,18 @@ MenuListBox* ZORMenu::AddListBox(int x, int y, int w, int h)
 MenuMapSelect* ZORMenu::AddMapSelect(int x, int y, int w, int h)
 {
     MenuMapSelect* widget = CreateWidget<MenuMapSelect>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuChatControl* ZORMenu::AddChatControl(int x, int y, int w, int h, bool /*flag*/)
+{
+    MenuChatControl* widget = CreateWidget<MenuChatControl>();
     if (widget == nullptr)
     {
         return nullptr;

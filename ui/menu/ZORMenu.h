@@ -28,6 +28,7 @@ class MenuImage;
 class MenuListBox;
 class MenuMapSelect;
 class MenuCenterScreen;
+class MenuChatControl;
 class MenuRectangle;
 class MenuSelection;
 class MenuText;
@@ -128,6 +129,8 @@ public:
                                             const String& attribute, const String& label);
     MenuListBox* AddListBox(int x, int y, int w, int h);
     MenuMapSelect* AddMapSelect(int x, int y, int w, int h);
+    // The flag is taken and not used.
+    MenuChatControl* AddChatControl(int x, int y, int w, int h, bool flag);
     // A text field set up as a text widget with the text, which is also its keyboard's prompt.
     MenuTextField* AddTextField(int x, int y, int w, int h, const String& description);
     // Over the whole menu area with the texture of that name (none when the menu has no such texture).

@@ -456,7 +456,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"AddMapSelect", "iiii", "o", true},
         {"AddCharacterSelect", "o{MenuListBox}", "o", false},
         {"AddControllerConfig", "", "o", false},
-        {"AddChatControl", "iiiib", "o", false},
+        {"AddChatControl", "iiiib", "o", true},
         {"EscapeText", "s", "s", true},
     };
     ASSERT_EQ(std::size(table), 49u);
