@@ -11,6 +11,7 @@
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
@@ -28,13 +29,13 @@ namespace
 {
 
 // The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built: MenuControllerOption between the text and the attribute edit; the rest after the header
-// and footer.
+// places as they are built, after the chat control.
 ClassDescriptor* const kMenuClasses[] = {
     &ZORMenu::StaticClassDescriptor,
     &MenuSelection::StaticClassDescriptor,
     &MenuDrawObject::StaticClassDescriptor,
     &MenuText::StaticClassDescriptor,
+    &MenuControllerOption::StaticClassDescriptor,
     &MenuAttributeEdit::StaticClassDescriptor,
     &MenuAttributeSlider::StaticClassDescriptor,
     &MenuImage::StaticClassDescriptor,
@@ -107,8 +108,8 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuControllerOption", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
-                             "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer"})
+    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
+                             "MenuControllerConfig", "MenuControllerDrawer"})
     {
         out.Add(name);
     }

@@ -17,7 +17,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     for (const char* name :
          {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection", "MenuDrawObject", "MenuText",
           "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuListBox", "MenuRectangle", "MenuCenterScreen",
-          "MenuHeaderFooter", "MenuTextField", "MenuMapSelect", "MenuChatControl"})
+          "MenuHeaderFooter", "MenuTextField", "MenuMapSelect", "MenuChatControl", "MenuControllerOption"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -26,7 +26,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 6);
+    EXPECT_EQ(unbuilt.GetCount(), 5);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

@@ -28,6 +28,7 @@
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
@@ -181,6 +182,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
     DROVMARK_SCRIPT_METHOD(AddText, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddControllerOption, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddAttributeEdit, "iiiioss", "o");
     DROVMARK_SCRIPT_METHOD(AddAttributeSlider, "iiiiffoss", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
@@ -492,6 +494,11 @@ void ZORMenu::ReadPad()
     {
         (void)centring->HandlePad(mPadState);
     }
+    // A controller option captures the next button.
+    if (MenuControllerOption* option = RttiCast<MenuControllerOption>(mInputFocus))
+    {
+        option->HandlePad(mPadState);
+    }
     // The chat control takes the pad while it types.
     if (MenuChatControl* chat = RttiCast<MenuChatControl>(mInputFocus))
     {
@@ -691,6 +698,17 @@ MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
 {
     MenuText* widget = CreateWidget<MenuText>();
     PlaceText(widget, x, y, w, h, text);
+    return widget;
+}
+
+MenuControllerOption* ZORMenu::AddControllerOption(int x, int y, int w, int h, const String& name)
+{
+    MenuControllerOption* widget = CreateWidget<MenuControllerOption>();
+    PlaceText(widget, x, y, w, h, name);
+    if (widget != nullptr)
+    {
+        widget->SetOptionName(name);
+    }
     return widget;
 }
 

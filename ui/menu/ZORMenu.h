@@ -29,6 +29,7 @@ class MenuListBox;
 class MenuMapSelect;
 class MenuCenterScreen;
 class MenuChatControl;
+class MenuControllerOption;
 class MenuRectangle;
 class MenuSelection;
 class MenuText;
@@ -127,6 +128,8 @@ public:
     // A slider of the object's float attribute; its length in multiples of the bar texture's width.
     MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
                                             const String& attribute, const String& label);
+    // The option of that name, which is also its label.
+    MenuControllerOption* AddControllerOption(int x, int y, int w, int h, const String& name);
     MenuListBox* AddListBox(int x, int y, int w, int h);
     MenuMapSelect* AddMapSelect(int x, int y, int w, int h);
     // The flag is taken and not used.

@@ -444,7 +444,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"SetBurn", "b", "", true},
         {"SetAdjust", "i", "", true},
         {"AddText", "iiiis", "o", true},
-        {"AddControllerOption", "iiiis", "o", false},
+        {"AddControllerOption", "iiiis", "o", true},
         {"AddAttributeEdit", "iiiioss", "o", true},
         {"AddAttributeSlider", "iiiiffoss", "o", true},
         {"AddImage", "iiiiiis", "o", true},
