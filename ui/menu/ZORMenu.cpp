@@ -448,7 +448,10 @@ void ZORMenu::DrawWidgets()
                 widget->Draw();
             }
         }
-        // The burn glow's pass goes between the two; without the "AnimatedBurn" texture it is off.
+        if (burn)
+        {
+            DrawBurnEffect();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
+#include "base/image/Colour.h"
 #include "base/system/PadReading.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
@@ -110,6 +111,13 @@ public:
     void SwitchToMenu(const String& name, bool keepHistory);
     void ReturnToPreviousMenu();
     void SetBurnSpeed(float speed) { mBurnSpeed = speed; }
+    // The burn glow (ZORMenuBurn.cpp), between the burning widgets and the others: what is drawn so far, blurred at a
+    // quarter of the screen, masked by a row of the "AnimatedBurn" strip and added back. Nothing without the strip.
+    void DrawBurnEffect();
+    // The strip's row: it runs through the strip in 10 s of menu time at speed 1 and wraps.
+    static float GetBurnRow(double menuSeconds, float speed, float textureHeight);
+    // The added glow's colour, clamped: 0 (or less) adds nothing.
+    static Colour GetBurnColour(float intensity);
     void SetBurnIntensity(float intensity) { mBurnIntensity = intensity; }
     void SetStyleColor(const String& text);
     void SetSelectSize(int size) { mStyle.mSelectSize = size; }
@@ -240,6 +248,7 @@ public:
     CoreObject* mInputFocus = nullptr;
     PadReading mPadState = {};
     Texture* mBurnTexture = nullptr;
+    int mBurnPasses = 0;
     Array<String> mHistory;
     GameClock mClock;
     CoreScript* mScript = nullptr;
