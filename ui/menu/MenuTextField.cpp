@@ -54,7 +54,7 @@ void MenuTextField::DoInput(int /*unused1*/, int /*unused2*/, int mode)
     {
         return;
     }
-    mKeyboard.Open();
+    mKeyboard.Open(mTypeface.Get());
     mKeyboard.SetDescription(ExpandLocalizedText(mDescription));
     mKeyboard.SetInputMode(mode);
     mKeyboard.SetText(mHiddenContent ? String() : mValueText);

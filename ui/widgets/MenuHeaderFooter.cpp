@@ -190,6 +190,22 @@ void MenuHeaderFooter::DrawBar(const Colour& colour, float y, float x0, float x1
     DrawQuad(colour, x1 + kBarCap, y, kScreenWidth, y1, 55.0f, v, 55.0f, v1);
 }
 
+void MenuHeaderFooter::DrawBands(const Colour& colour, float headerY, float footerY, float footerX1) const
+{
+    const float s = MenuScreenScale;
+    const float h = s * mFades.GetValue(kHeaderEdgeY);
+    const float f = s * mFades.GetValue(kFooterEdgeY);
+    const float bottom = s * kScreenHeight;
+    DrawQuad(colour, 0.0f, 0.0f, kScreenWidth, h - 4.0f, 64.0f, 8.0f, 127.0f, 8.0f);
+    DrawQuad(colour, 0.0f, f, kScreenWidth, bottom, 64.0f, 8.0f, 127.0f, 8.0f);
+    DrawQuad(colour, 0.0f, h - 4.0f, kScreenWidth, h, 64.0f, 16.0f, 127.0f, 20.0f);
+    DrawQuad(colour, 0.0f, f, kScreenWidth, f + 4.0f, 64.0f, 0.0f, 127.0f, 4.0f);
+    DrawBar(colour, headerY, mFades.GetValue(kHeaderX0), mFades.GetValue(kHeaderX1), 0.0f);
+    DrawQuad(colour, 0.0f, 0.0f, kScreenWidth, headerY, 0.0f, 1.0f, 63.0f, 1.0f);
+    DrawBar(colour, footerY, mFades.GetValue(kFooterX0), footerX1, 32.0f);
+    DrawQuad(colour, 0.0f, footerY + kBarHeight, kScreenWidth, bottom, 0.0f, 62.0f, 63.0f, 62.0f);
+}
+
 void MenuHeaderFooter::Draw()
 {
     Colour colour(0xFFFFFFFFu);
@@ -200,20 +216,14 @@ void MenuHeaderFooter::Draw()
     }
     SetTextureOf(mBandTexture.Get());
     const float s = MenuScreenScale;
-    const float h = s * mFades.GetValue(kHeaderEdgeY);
-    const float f = s * mFades.GetValue(kFooterEdgeY);
-    const float bottom = s * kScreenHeight;
-    DrawQuad(colour, 0.0f, 0.0f, kScreenWidth, h - 4.0f, 64.0f, 8.0f, 127.0f, 8.0f);
-    DrawQuad(colour, 0.0f, f, kScreenWidth, bottom, 64.0f, 8.0f, 127.0f, 8.0f);
-    DrawQuad(colour, 0.0f, h - 4.0f, kScreenWidth, h, 64.0f, 16.0f, 127.0f, 20.0f);
-    DrawQuad(colour, 0.0f, f, kScreenWidth, f + 4.0f, 64.0f, 0.0f, 127.0f, 4.0f);
     const float headerY = s * mFades.GetValue(kHeaderBarY) - 32.0f;
     const float footerY = s * mFades.GetValue(kFooterBarY);
-    DrawBar(colour, headerY, mFades.GetValue(kHeaderX0), mFades.GetValue(kHeaderX1), 0.0f);
-    DrawQuad(colour, 0.0f, 0.0f, kScreenWidth, headerY, 0.0f, 1.0f, 63.0f, 1.0f);
     const float footerX1 = mFades.GetValue(kFooterX1);
-    DrawBar(colour, footerY, mFades.GetValue(kFooterX0), footerX1, 32.0f);
-    DrawQuad(colour, 0.0f, footerY + kBarHeight, kScreenWidth, bottom, 0.0f, 62.0f, 63.0f, 62.0f);
+    // Without its texture the frame shows its texts alone.
+    if (mTexture != nullptr)
+    {
+        DrawBands(colour, headerY, footerY, footerX1);
+    }
     const float titleX = mFades.GetValue(kTitleX);
     const float titleHeight = mTitle.GetLayout().mHeight;
     const auto drawText = [&](AnimatedStyledText& text, const char* style, float x, float y)

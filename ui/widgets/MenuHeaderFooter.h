@@ -76,4 +76,5 @@ private:
     // The shown frame slides; the hidden one jumps and its texts skip their change.
     float ChangeSeconds(AnimatedStyledText& text) const;
     void DrawBar(const Colour& colour, float y, float x0, float x1, float v) const;
+    void DrawBands(const Colour& colour, float headerY, float footerY, float footerX1) const;
 };

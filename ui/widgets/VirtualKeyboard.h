@@ -45,7 +45,8 @@ public:
 
     VirtualKeyboard();
 
-    void Open();
+    // The typeface is the game system's "DialogBox"; the fallback stands in where the system has none.
+    void Open(Typeface* fallback = nullptr);
     // The USB keyboard's events of this frame (none without a keyboard), then the pad state.
     void HandleInput(const PadReading& pad, KeyboardDevice* keyboard);
     void Update(float seconds);

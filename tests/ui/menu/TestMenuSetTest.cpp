@@ -186,6 +186,60 @@ TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
     }
 }
 
+// The widget page from the scripted pad: a list row chosen, a map moved to, a name typed on the keyboard, a dialog
+// answered, and back.
+TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
+{
+    const PadReading none = {};
+    std::vector<PadReading>& pad = mPad.mReadings;
+    std::map<size_t, std::string> wanted;
+    const auto idle = [&](int frames) { pad.insert(pad.end(), size_t(frames), none); };
+    const auto press = [&](std::initializer_list<int> keys)
+    {
+        pad.push_back(ScriptedPad::Holding(keys));
+        pad.push_back(none);
+    };
+    idle(12);
+    press({12});
+    idle(20);
+    press({3});
+    idle(4);
+    press({6});
+    idle(4);
+    press({0});
+    idle(20);
+    wanted[pad.size()] = "widgets";
+    idle(2);
+    // Square opens the keyboard: up and triangle type "a", cross in the centre accepts on its release.
+    pad.push_back(ScriptedPad::Holding({7}));
+    idle(3);
+    pad.push_back(ScriptedPad::Holding({2, 4}));
+    idle(3);
+    wanted[pad.size()] = "keyboard";
+    idle(1);
+    press({6});
+    idle(6);
+    // Triangle asks; the box opens before cross answers it.
+    press({4});
+    idle(30);
+    press({6});
+    idle(30);
+    press({5});
+    idle(20);
+    pad.push_back(ScriptedPad::Holding({13}));
+    FrameCapture capture(mPad, wanted);
+    RunMenu(6, &capture, true, true);
+    EXPECT_EQ(mPad.mFrame, pad.size());
+    EXPECT_EQ(capture.mTrace,
+              "MainInit;MainEntry;WidgetsInit;WidgetsEntry;Chose Dace;Typed a;Answered 4;Map ToggleArrows;MainEntry;");
+    for (const char* name : {"widgets", "keyboard"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(capture.mPictures.count(name), 1u);
+        ExpectGolden((std::string("ui/testmenu_") + name).c_str(), capture.mPictures[name]);
+    }
+}
+
 // The page's frame at full brightness, half and none: none is black all over (within the blend's rounding), half
 // darkens every pixel to about half of its full-brightness value.
 TEST_F(TestMenuSetTest, BrightnessDarkensTheWholePicture)
