@@ -40,6 +40,19 @@ void Present(ZORMenu& menu)
     HwRenderer::Get()->WaitForFrameShown();
 }
 
+// The bench set begun, or null after the benchmark's error.
+Counted<ZORMenu> BeginBench(benchmark::State& state, WidgetFrames& listener)
+{
+    Counted<ZORMenu> menu(new ZORMenu);
+    if (!menu->Begin(&listener, String("Bench")))
+    {
+        state.SkipWithError("the set did not begin");
+        menu->End();
+        return Counted<ZORMenu>();
+    }
+    return menu;
+}
+
 // Texts in a fixed pseudo-random order.
 std::string RowText(int row)
 {
@@ -69,11 +82,9 @@ MenuListBox* MakeList(ZORMenu& menu)
 void ListSort(benchmark::State& state)
 {
     WidgetFrames listener;
-    Counted<ZORMenu> menu(new ZORMenu);
-    if (!menu->Begin(&listener, String("Bench")))
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
     {
-        state.SkipWithError("the set did not begin");
-        menu->End();
         return;
     }
     MenuListBox* list = MakeList(*menu);
@@ -93,11 +104,9 @@ BENCHMARK(ListSort)->Name("ListBox/Sort/1000")->Unit(benchmark::kMicrosecond);
 void ListScrollFrame(benchmark::State& state)
 {
     WidgetFrames listener;
-    Counted<ZORMenu> menu(new ZORMenu);
-    if (!menu->Begin(&listener, String("Bench")))
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
     {
-        state.SkipWithError("the set did not begin");
-        menu->End();
         return;
     }
     // The list alone on the page.
@@ -131,11 +140,9 @@ BENCHMARK(ListScrollFrame)->Name("ListBox/ScrollFrame/1000")->Unit(benchmark::kM
 void KeyboardFrame(benchmark::State& state)
 {
     WidgetFrames listener;
-    Counted<ZORMenu> menu(new ZORMenu);
-    if (!menu->Begin(&listener, String("Bench")))
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
     {
-        state.SkipWithError("the set did not begin");
-        menu->End();
         return;
     }
     VirtualKeyboard keyboard;

@@ -1,12 +1,8 @@
 #include "ui/menu/MenuChatControl.h"
 
 #include "entity/control/PadKeys.h"
-#include "game/system/LumpLoader.h"
-#include "tests/game/LumpTestSupport.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/ui/menu/MenuTestSupport.h"
 #include "tests/ui/menu/RecordingChatWindow.h"
-#include "ui/UILibrary.h"
+#include "tests/ui/menu/RunningMenuTest.h"
 #include "ui/menu/ZORMenu.h"
 
 #include <gtest/gtest.h>
@@ -19,37 +15,17 @@ namespace
 
 using Calls = std::vector<std::string>;
 
-class MenuChatControlTest : public LumpWorld
+class MenuChatControlTest : public RunningMenuTest
 {
 protected:
     MenuChatControlTest()
     {
-        RegisterUI();
-        ZORMenu::SetInputDevices(&mPad, nullptr);
-        SetLump(kLumpCategoryMenuScript, "T", ScriptLump(1, "function IsFinished() return false end"));
-        mMenu = Counted<ZORMenu>(new ZORMenu);
-        EXPECT_TRUE(mMenu->Begin(&mListener, String("T")));
-        mPad.mReadings.clear();
-        mPad.mFrame = 0;
+        Start();
         mChat = mMenu->AddChatControl(10, 20, 300, 200, true);
         mChat->Show();
     }
-    ~MenuChatControlTest() override
-    {
-        mMenu->End();
-        ZORMenu::SetInputDevices(nullptr, nullptr);
-    }
-    void Frame(std::initializer_list<int> keys)
-    {
-        mPad.mReadings.push_back(ScriptedPad::Holding(keys));
-        (void)mMenu->RunFrame();
-    }
 
     RecordingChatWindowService mService;
-    SystemObjectGuard mSystem;
-    ScriptedPad mPad;
-    FixedFrameTime mListener{40};
-    Counted<ZORMenu> mMenu;
     MenuChatControl* mChat = nullptr;
 };
 

@@ -3,11 +3,7 @@
 #include "entity/control/ControllerBindings.h"
 #include "entity/control/PadKeys.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/system/LumpLoader.h"
-#include "tests/game/LumpTestSupport.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/ui/menu/MenuTestSupport.h"
-#include "ui/UILibrary.h"
+#include "tests/ui/menu/RunningMenuTest.h"
 #include "ui/menu/ZORMenu.h"
 
 #include <gtest/gtest.h>
@@ -24,43 +20,26 @@ PlayerProfile* TestProfile()
     return gProfile;
 }
 
-class MenuControllerOptionTest : public LumpWorld
+class MenuControllerOptionTest : public RunningMenuTest
 {
 protected:
     MenuControllerOptionTest()
     {
-        RegisterUI();
         mProfile = Counted<PlayerProfile>(new PlayerProfile());
         mProfile->Initialize(String("Tester"), 1);
         gProfile = mProfile.Get();
         mPrevious = MenuControllerOption::SetProfileSource(&TestProfile);
-        ZORMenu::SetInputDevices(&mPad, nullptr);
-        SetLump(kLumpCategoryMenuScript, "T", ScriptLump(1, "function IsFinished() return false end"));
-        mMenu = Counted<ZORMenu>(new ZORMenu);
-        EXPECT_TRUE(mMenu->Begin(&mListener, String("T")));
-        mPad.mReadings.clear();
-        mPad.mFrame = 0;
+        Start();
     }
     ~MenuControllerOptionTest() override
     {
-        mMenu->End();
-        ZORMenu::SetInputDevices(nullptr, nullptr);
         (void)MenuControllerOption::SetProfileSource(mPrevious);
         gProfile = nullptr;
     }
-    void Frame(std::initializer_list<int> keys)
-    {
-        mPad.mReadings.push_back(ScriptedPad::Holding(keys));
-        (void)mMenu->RunFrame();
-    }
     std::string Setting(const char* option) const { return mProfile->ReadControllerSettings(String(option)).GetText(); }
 
-    SystemObjectGuard mSystem;
     Counted<PlayerProfile> mProfile;
     MenuControllerOption::ProfileSource mPrevious = nullptr;
-    ScriptedPad mPad;
-    FixedFrameTime mListener{40};
-    Counted<ZORMenu> mMenu;
 };
 
 TEST_F(MenuControllerOptionTest, AnOnOffOptionTogglesOnActivate)

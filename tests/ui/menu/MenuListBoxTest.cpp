@@ -4,11 +4,7 @@
 
 #include "core/script/CoreScript.h"
 #include "entity/control/PadKeys.h"
-#include "game/system/LumpLoader.h"
-#include "tests/game/LumpTestSupport.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/ui/menu/MenuTestSupport.h"
-#include "ui/UILibrary.h"
+#include "tests/ui/menu/RunningMenuTest.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/widgets/MenuText.h"
 
@@ -23,31 +19,9 @@ namespace
 
 // A running menu set "T" whose frames the tests step with a scripted pad; the list boxes are made through its
 // factory and shown on its page.
-class MenuListBoxTest : public LumpWorld
+class MenuListBoxTest : public RunningMenuTest
 {
 protected:
-    MenuListBoxTest()
-    {
-        RegisterUI();
-        ZORMenu::SetInputDevices(&mPad, nullptr);
-    }
-    ~MenuListBoxTest() override
-    {
-        if (mMenu.Get() != nullptr)
-        {
-            mMenu->End();
-        }
-        ZORMenu::SetInputDevices(nullptr, nullptr);
-    }
-
-    void Start(const std::string& script = std::string())
-    {
-        SetLump(kLumpCategoryMenuScript, "T", ScriptLump(1, script + "\nfunction IsFinished() return false end"));
-        mMenu = Counted<ZORMenu>(new ZORMenu);
-        ASSERT_TRUE(mMenu->Begin(&mListener, String("T")));
-        mPad.mReadings.clear();
-        mPad.mFrame = 0;
-    }
     // A shown, fully visible list of text rows; the rows given false are disabled.
     MenuListBox* MakeList(const std::vector<bool>& enabled, int height = 200)
     {
@@ -80,11 +54,6 @@ protected:
         }
         return out;
     }
-
-    SystemObjectGuard mSystem;
-    ScriptedPad mPad;
-    FixedFrameTime mListener{40};
-    Counted<ZORMenu> mMenu;
 };
 
 // Up and down walk the enabled rows and wrap; lists of 0 or 1 rows and lists without another enabled row keep their

@@ -3,11 +3,7 @@
 #include "base/math/Random.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ObjectDatabase.h"
-#include "game/system/LumpLoader.h"
-#include "tests/game/LumpTestSupport.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/ui/menu/MenuTestSupport.h"
-#include "ui/UILibrary.h"
+#include "tests/ui/menu/RunningMenuTest.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/screen/MenuScreen.h"
 
@@ -22,19 +18,13 @@ constexpr int kUp = 2;
 constexpr int kDown = 3;
 
 // A running menu whose database holds the pictures "Map0" to "Map4".
-class MenuMapSelectTest : public LumpWorld
+class MenuMapSelectTest : public RunningMenuTest
 {
 protected:
     MenuMapSelectTest()
     {
-        RegisterUI();
         UpdateMenuScreenScale(0, 0);
-        ZORMenu::SetInputDevices(&mPad, nullptr);
-        SetLump(kLumpCategoryMenuScript, "T", ScriptLump(1, "function IsFinished() return false end"));
-        mMenu = Counted<ZORMenu>(new ZORMenu);
-        EXPECT_TRUE(mMenu->Begin(&mListener, String("T")));
-        mPad.mReadings.clear();
-        mPad.mFrame = 0;
+        Start();
         for (int i = 0; i < 5; ++i)
         {
             Texture* picture = new Texture();
@@ -44,16 +34,6 @@ protected:
         mSelect = mMenu->AddMapSelect(0, 100, 512, 200);
         mSelect->Show();
     }
-    ~MenuMapSelectTest() override
-    {
-        mMenu->End();
-        ZORMenu::SetInputDevices(nullptr, nullptr);
-    }
-    void Frame(std::initializer_list<int> keys)
-    {
-        mPad.mReadings.push_back(ScriptedPad::Holding(keys));
-        (void)mMenu->RunFrame();
-    }
     void AddFive()
     {
         for (int i = 0; i < 5; ++i)
@@ -62,10 +42,6 @@ protected:
         }
     }
 
-    SystemObjectGuard mSystem;
-    ScriptedPad mPad;
-    FixedFrameTime mListener{50};
-    Counted<ZORMenu> mMenu;
     MenuMapSelect* mSelect = nullptr;
 };
 

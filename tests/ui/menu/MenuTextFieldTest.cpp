@@ -1,11 +1,7 @@
 #include "ui/menu/MenuTextField.h"
 
-#include "game/system/LumpLoader.h"
 #include "game/text/QJLocalizer.h"
-#include "tests/game/LumpTestSupport.h"
-#include "tests/support/GlobalStateGuards.h"
-#include "tests/ui/menu/MenuTestSupport.h"
-#include "ui/UILibrary.h"
+#include "tests/ui/menu/RunningMenuTest.h"
 #include "ui/menu/ZORMenu.h"
 
 #include <gtest/gtest.h>
@@ -21,35 +17,19 @@ constexpr int kTriangle = 4;
 constexpr int kCross = 6;
 
 // A running menu set with a shown text field; the keyboard runs modally over the scripted pad.
-class MenuTextFieldTest : public LumpWorld
+class MenuTextFieldTest : public RunningMenuTest
 {
 protected:
     MenuTextFieldTest()
     {
-        RegisterUI();
         VirtualKeyboard::SetRegionOverride(1);
-        ZORMenu::SetInputDevices(&mPad, &mKeys);
-        SetLump(kLumpCategoryMenuScript, "T", ScriptLump(1, "function IsFinished() return false end"));
-        mMenu = Counted<ZORMenu>(new ZORMenu);
-        EXPECT_TRUE(mMenu->Begin(&mListener, String("T")));
-        mPad.mReadings.clear();
-        mPad.mFrame = 0;
+        Start();
         mField = mMenu->AddTextField(50, 50, 200, 20, String("$Menu.Name"));
         mField->Show();
     }
-    ~MenuTextFieldTest() override
-    {
-        mMenu->End();
-        ZORMenu::SetInputDevices(nullptr, nullptr);
-        VirtualKeyboard::SetRegionOverride(-1);
-    }
+    ~MenuTextFieldTest() override { VirtualKeyboard::SetRegionOverride(-1); }
     void Pad(std::initializer_list<int> keys) { mPad.mReadings.push_back(ScriptedPad::Holding(keys)); }
 
-    SystemObjectGuard mSystem;
-    ScriptedPad mPad;
-    ScriptedKeyboard mKeys;
-    FixedFrameTime mListener{40};
-    Counted<ZORMenu> mMenu;
     MenuTextField* mField = nullptr;
 };
 
@@ -111,7 +91,7 @@ TEST_F(MenuTextFieldTest, TheValueIsShownEscaped)
 // DoInput from a script runs the keyboard in the mode given; the menus' USB keyboard types into it.
 TEST_F(MenuTextFieldTest, DoInputTakesTheModeAndTheUsbKeyboard)
 {
-    mKeys.mFrames = {{}, {{4, '1', 1, 0, 0}, {5, 'b', 1, 0, 0}}};
+    mKeyboard.mFrames = {{}, {{4, '1', 1, 0, 0}, {5, 'b', 1, 0, 0}}};
     Pad({});
     Pad({});
     Pad({kCross});

@@ -1,6 +1,6 @@
 #include "ui/widgets/VirtualKeyboard.h"
 
-#include "sound/UsbKeyboard.h"
+#include "tests/ui/menu/MenuTestSupport.h"
 #include "tests/ui/widgets/MenuWidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,27 +198,15 @@ TEST_F(VirtualKeyboardTest, EnterAndCancelEndOnTheRelease)
 // The USB keyboard types down events that are not repeats; its backspace removes.
 TEST_F(VirtualKeyboardTest, TheUsbKeyboardTypesToo)
 {
-    class Keys : public KeyboardDevice
-    {
-    public:
-        void Reset() override {}
-        void Update() override {}
-        bool AnyKeyDown() const override { return false; }
-        bool IsKeyDown(int) const override { return false; }
-        bool IsAltDown() const override { return false; }
-        bool IsCtrlDown() const override { return false; }
-        bool IsShiftDown() const override { return false; }
-        const KeyEvent* FirstEvent() override
-        {
-            mNext = 0;
-            return NextEvent();
-        }
-        const KeyEvent* NextEvent() override { return mNext < mEvents.size() ? &mEvents[mNext++] : nullptr; }
-        std::vector<KeyEvent> mEvents;
-        size_t mNext = 0;
-    } keys;
-    keys.mEvents = {{4, 'h', 1, 0, 0}, {4, 'h', 1, 1, 0}, {5, 'i', 0, 0, 0}, {6, 'j', 1, 0, 0},
-                    {42, 0, 1, 0, 0},  {7, 'k', 1, 0, 0}, {8, '<', 1, 0, 0}};
+    ScriptedKeyboard keys;
+    keys.mFrames = {{{4, 'h', 1, 0, 0},
+                     {4, 'h', 1, 1, 0},
+                     {5, 'i', 0, 0, 0},
+                     {6, 'j', 1, 0, 0},
+                     {42, 0, 1, 0, 0},
+                     {7, 'k', 1, 0, 0},
+                     {8, '<', 1, 0, 0}}};
+    keys.Update();
     mKeyboard.HandleInput(Reading(0, 0, {}), &keys);
     EXPECT_EQ(Text(), "hk");
 }
