@@ -9,8 +9,8 @@
 // numbers are finite: an infinity's text is not a number of the matrix text), a matrix to the same bits and a range to
 // the same values.
 
-#include "ai/agents/AIIndividualResource.h"
-#include "ai/agents/AIWeaponPreference.h"
+#include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/config/AIWeaponPreference.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/AttributeTypes.h"

@@ -1,7 +1,7 @@
 #include "ai/agents/AIAgent.h"
 
-#include "ai/agents/AIIndividualParts.h"
 #include "ai/agents/AITimeSlice.h"
+#include "ai/agents/config/AIIndividualParts.h"
 #include "entity/services/AIObjectRef.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(AIAgent, CoreObject)

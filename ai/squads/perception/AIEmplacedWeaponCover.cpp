@@ -1,7 +1,7 @@
 #include "ai/squads/perception/AIEmplacedWeaponCover.h"
 
-#include "ai/agents/AIIndividualConfig.h"
-#include "ai/agents/AIIndividualResource.h"
+#include "ai/agents/config/AIIndividualConfig.h"
+#include "ai/agents/config/AIIndividualResource.h"
 #include "ai/squads/perception/AIConditional.h"
 #include "base/math/Quaternion.h"
 #include "entity/services/AIDangerArea.h"

@@ -1,6 +1,6 @@
 #include "ai/squads/perception/AIConditional.h"
 
-#include "ai/agents/AIWeaponPreference.h"
+#include "ai/agents/config/AIWeaponPreference.h"
 #include "core/object/AttributeRecord.h"
 #include "tests/ai/AITestConditionals.h"
 #include "tests/ai/AITestObjectFile.h"

@@ -1,8 +1,8 @@
 #include "ai/squads/perception/AIEmplacedWeaponCover.h"
 
-#include "ai/agents/AIIndividualConfig.h"
-#include "ai/agents/AIIndividualResource.h"
-#include "ai/agents/AIWeaponPreference.h"
+#include "ai/agents/config/AIIndividualConfig.h"
+#include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/config/AIWeaponPreference.h"
 #include "ai/squads/perception/AIMarkerInterface.h"
 #include "base/math/Matrix.h"
 #include "core/object/CountedLists.h"

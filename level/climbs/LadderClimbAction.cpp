@@ -1,4 +1,4 @@
-#include "level/use/LadderClimbAction.h"
+#include "level/climbs/LadderClimbAction.h"
 
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
@@ -8,8 +8,8 @@
 #include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
+#include "level/climbs/Ladder.h"
 #include "level/use/Heading.h"
-#include "level/use/Ladder.h"
 #include "level/use/UseHandsAnimation.h"
 
 #include <cmath>

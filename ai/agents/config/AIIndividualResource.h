@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/agents/AIHintToContextMapping.h"
+#include "ai/agents/config/AIHintToContextMapping.h"
 #include "ai/squads/perception/AIConditional.h"
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"

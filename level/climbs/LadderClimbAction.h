@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/containers/Counted.h"
-#include "level/use/ClimbAction.h"
+#include "level/climbs/ClimbAction.h"
 #include "level/use/TimedBlend.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ai/agents/AIHintToContextMapping.h"
+#include "ai/agents/config/AIHintToContextMapping.h"
 
 #include "core/objectfile/CoreStreamReader.h"
 

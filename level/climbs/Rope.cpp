@@ -1,4 +1,4 @@
-#include "level/use/Rope.h"
+#include "level/climbs/Rope.h"
 
 #include "base/math/Matrix.h"
 #include "core/object/ClassRegistry.h"
@@ -9,10 +9,10 @@
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
 #include "entity/view/FirstPerson.h"
+#include "level/climbs/Ladder.h"
+#include "level/climbs/RopeClimbAction.h"
+#include "level/climbs/RopeResource.h"
 #include "level/use/Heading.h"
-#include "level/use/Ladder.h"
-#include "level/use/RopeClimbAction.h"
-#include "level/use/RopeResource.h"
 #include "level/use/UseHandsAnimation.h"
 
 DROVMARK_DEFINE_CLASS(Rope, Entity)

@@ -1,4 +1,4 @@
-#include "level/use/Ladder.h"
+#include "level/climbs/Ladder.h"
 
 #include "base/math/Matrix.h"
 #include "core/object/CheckpointStream.h"
@@ -10,9 +10,9 @@
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
 #include "entity/view/FirstPerson.h"
+#include "level/climbs/LadderClimbAction.h"
+#include "level/climbs/LadderResource.h"
 #include "level/use/Heading.h"
-#include "level/use/LadderClimbAction.h"
-#include "level/use/LadderResource.h"
 #include "level/use/UseHandsAnimation.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "level/use/RopeClimbAction.h"
-#include "level/use/ClimbAction.h"
-#include "level/use/Rope.h"
-#include "level/use/RopeResource.h"
-#include "tests/level/use/ClimbFixture.h"
+#include "level/climbs/RopeClimbAction.h"
+#include "level/climbs/ClimbAction.h"
+#include "level/climbs/Rope.h"
+#include "level/climbs/RopeResource.h"
+#include "tests/level/climbs/ClimbFixture.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "level/use/LadderResource.h"
+#include "level/climbs/LadderResource.h"
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
-#include "level/use/Ladder.h"
+#include "level/climbs/Ladder.h"
 
 DROVMARK_DEFINE_CLASS(LadderResource, Resource)
 {

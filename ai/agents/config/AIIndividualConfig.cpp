@@ -1,4 +1,4 @@
-#include "ai/agents/AIIndividualConfig.h"
+#include "ai/agents/config/AIIndividualConfig.h"
 
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIGoal.h"

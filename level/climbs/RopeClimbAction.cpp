@@ -1,4 +1,4 @@
-#include "level/use/RopeClimbAction.h"
+#include "level/climbs/RopeClimbAction.h"
 
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
@@ -7,8 +7,8 @@
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
+#include "level/climbs/Rope.h"
 #include "level/use/Heading.h"
-#include "level/use/Rope.h"
 #include "level/use/UseHandsAnimation.h"
 
 #include <algorithm>

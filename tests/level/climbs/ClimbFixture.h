@@ -10,7 +10,7 @@
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "entity/movers/ActorMover.h"
 #include "entity/view/FirstPerson.h"
-#include "level/use/ClimbAction.h"
+#include "level/climbs/ClimbAction.h"
 #include "level/use/Heading.h"
 #include "tests/level/LevelObjectFixture.h"
 #include "tests/level/use/ScriptedHands.h"

@@ -1,4 +1,4 @@
-#include "level/use/Rope.h"
+#include "level/climbs/Rope.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
 #include "entity/core/EntityFlags.h"
@@ -6,8 +6,8 @@
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
 #include "entity/view/FirstPerson.h"
+#include "level/climbs/RopeResource.h"
 #include "level/use/Heading.h"
-#include "level/use/RopeResource.h"
 #include "tests/level/LevelObjectFixture.h"
 #include "tests/level/use/ScriptedHands.h"
 

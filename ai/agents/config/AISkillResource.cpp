@@ -1,4 +1,4 @@
-#include "ai/agents/AISkillResource.h"
+#include "ai/agents/config/AISkillResource.h"
 
 #include "ai/agents/AIClassResolution.h"
 #include "core/object/ClassRegistry.h"

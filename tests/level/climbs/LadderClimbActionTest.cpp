@@ -1,12 +1,12 @@
-#include "level/use/LadderClimbAction.h"
+#include "level/climbs/LadderClimbAction.h"
 #include "core/object/AttributeRecord.h"
 #include "entity/view/Corwell.h"
-#include "level/use/ClimbAction.h"
-#include "level/use/Ladder.h"
-#include "level/use/LadderResource.h"
+#include "level/climbs/ClimbAction.h"
+#include "level/climbs/Ladder.h"
+#include "level/climbs/LadderResource.h"
 #include "level/use/UseTimeOut.h"
 #include "sound/SoundResource.h"
-#include "tests/level/use/ClimbFixture.h"
+#include "tests/level/climbs/ClimbFixture.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>

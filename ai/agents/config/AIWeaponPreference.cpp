@@ -1,4 +1,4 @@
-#include "ai/agents/AIWeaponPreference.h"
+#include "ai/agents/config/AIWeaponPreference.h"
 
 #include "core/object/AttributeTypes.h"
 

@@ -1,8 +1,8 @@
-#include "level/use/RopeResource.h"
+#include "level/climbs/RopeResource.h"
 
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectDatabase.h"
-#include "level/use/Rope.h"
+#include "level/climbs/Rope.h"
 
 DROVMARK_DEFINE_CLASS(RopeResource, Resource)
 {

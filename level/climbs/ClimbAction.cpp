@@ -1,4 +1,4 @@
-#include "level/use/ClimbAction.h"
+#include "level/climbs/ClimbAction.h"
 
 #include "collision/world/CollisionWorld.h"
 #include "entity/humanoid/HumanoidActor.h"
