@@ -24,6 +24,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
+#include "fuzz/FuzzAIWorld.h"
 #include "fuzz/FuzzHeapLeaks.h"
 
 #include <cmath>
@@ -37,11 +38,6 @@ namespace
 {
 
 constexpr size_t kLargestInput = 4096;
-
-int Quiet(const char*, const char*, int, int, int)
-{
-    return 0;
-}
 
 // The bytes of the input, read on demand; past the end every read gives 0.
 class Bytes
@@ -235,31 +231,14 @@ void CheckRules(const AIBodyGoalContainer& container, const AIBodyZor& body)
     }
 }
 
-void Setup()
-{
-    CreateSystem();
-    gSystem->mReportToMessageBox = 1;
-    gSystem->mMessageFunction = Quiet;
-    RegisterAI();
-    ObjectReferenceTracker::Create();
-}
-
 int RunOne(const uint8_t* data, size_t size)
 {
     ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
     gGlobalContext.mDatabase = database;
     {
-        SendCreateCallback created(database);
-        Counted<AIManager> manager(
-            RttiCast<AIManager>(ClassRegistry::CreateObjectByName(String("AIManagerZor"), created)));
-        if (!manager)
-        {
-            std::abort();
-        }
-        AIManager::SetCurrent(manager.Get());
-        MsgInit init(nullptr, database);
-        manager->OnInit(init);
+        Counted<AIManager> manager = fuzz_ai::MakeManager(database);
 
+        SendCreateCallback created(database);
         AddToDatabaseCallback added(database);
         auto* soldier = RttiCast<ThirdPersonHumanoidActor>(
             ClassRegistry::CreateObject(&ThirdPersonHumanoidActor::StaticClassDescriptor, added));
@@ -386,7 +365,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready)
     {
-        Setup();
+        fuzz_ai::Setup();
         ready = true;
     }
     if (size > kLargestInput)
