@@ -19,6 +19,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ScriptMethodRecord.h"
+#include "fuzz/FuzzAIWorld.h"
 #include "fuzz/FuzzHeapLeaks.h"
 
 #include <bit>
@@ -33,11 +34,6 @@ namespace
 {
 
 constexpr size_t kLargestInput = 4096;
-
-int Quiet(const char*, const char*, int, int, int)
-{
-    return 0;
-}
 
 // A step that runs for a while and then ends, so that custom orders come and go.
 class FuzzStep : public AIAction
@@ -200,30 +196,12 @@ void FillArguments(const char* signature, Input& in, CoreObject* const* objects,
     }
 }
 
-void Setup()
-{
-    CreateSystem();
-    gSystem->mReportToMessageBox = 1;
-    gSystem->mMessageFunction = Quiet;
-    RegisterAI();
-    ObjectReferenceTracker::Create();
-}
-
 int RunOne(const uint8_t* data, size_t size)
 {
     ObjectDatabase* database = ClassRegistry::CreateObjectDatabase();
     gGlobalContext.mDatabase = database;
     {
-        SendCreateCallback created(database);
-        Counted<AIManager> manager(
-            RttiCast<AIManager>(ClassRegistry::CreateObjectByName(String("AIManagerZor"), created)));
-        if (!manager)
-        {
-            std::abort();
-        }
-        AIManager::SetCurrent(manager.Get());
-        MsgInit init(nullptr, database);
-        manager->OnInit(init);
+        Counted<AIManager> manager = fuzz_ai::MakeManager(database);
         manager->ResetClocks(0.0f);
         Counted<FuzzAgent> agent(new FuzzAgent());
         Counted<FuzzAgent> other(new FuzzAgent());
@@ -287,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready)
     {
-        Setup();
+        fuzz_ai::Setup();
         ready = true;
     }
     if (size > kLargestInput)

@@ -20,6 +20,7 @@
 #include "core/object/MsgBase.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "fuzz/KeyTrackFuzz.h"
+#include "host/system/HostReport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -308,6 +309,18 @@ int FuzzStateMachine(const uint8_t* data, size_t size)
     return 0;
 }
 } // namespace
+
+namespace
+{
+void Quiet(const char*) {}
+} // namespace
+
+// A machine that keeps switching reports it every frame: at full speed that is most of the run's time.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    HostSetReportHook(Quiet);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -21,6 +21,9 @@
 // whole is applied and leaves every value finite and in range (the slid entity where a slide can put it; a timer's
 // time may be below 0, as a negative "Duration" leaves it); one refused or cut short changes nothing.
 //
+// And as a region's record (centre, range, areas): read whole it is applied, otherwise the region stays as it was;
+// its area count never sizes anything the stream cannot hold.
+//
 // Before the level, the same bytes are read as a spline mover's record (its path, tags and destination index), from a
 // stream that knows the mover's path and tag names: read whole it is applied and the mover runs on it, otherwise it
 // changes nothing.
@@ -28,6 +31,7 @@
 #include "ai/agents/AIDirectableAgent.h"
 #include "ai/agents/AIGoalCommandActivated.h"
 #include "ai/agents/AIManager.h"
+#include "ai/squads/navigation/AIWaypointRef.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/CheckpointStream.h"
@@ -56,6 +60,7 @@
 #include "game/sound/GameSoundPlayer.h"
 #include "game/sound/ScriptAmbientStream.h"
 #include "game/sound/ScriptSound.h"
+#include "level/climbs/Ladder.h"
 #include "level/objects/CountdownTimer.h"
 #include "level/objects/PickupLaserCharge.h"
 #include "level/objects/ToggleObject.h"
@@ -63,7 +68,6 @@
 #include "level/triggers/MultiTrigger.h"
 #include "level/triggers/ObjectMoveFunction.h"
 #include "level/use/DismountAreaInstance.h"
-#include "level/use/Ladder.h"
 #include "sound/InterleavedSoundStream.h"
 #include "sound/SoundResource.h"
 #include "tests/game/CheckpointLevel.h"
@@ -864,6 +868,28 @@ int RunSplineMoverRecord(const uint8_t* data, size_t size)
     return 0;
 }
 
+// A region's record in place of its own: read whole it is applied, refused it changes nothing.
+int RunRegionRecord(const uint8_t* data, size_t size)
+{
+    Array<uint8_t> areas;
+    areas.Add(1);
+    areas.Add(3);
+    AIWaypointRef region;
+    region.Set(7, 120, areas);
+    CheckpointStream saved;
+    region.Save(saved);
+    const AIWaypointRef before = region;
+    std::unique_ptr<CheckpointStream> stream = saved.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    const bool read = region.Load(*stream);
+    if (stream->GetReadPosition() > stream->GetSize() || (!read && !(region == before)) ||
+        (read && region.GetAreas().GetCount() > stream->GetSize()))
+    {
+        std::fprintf(stderr, "The region's record was read past its end or applied in part\n");
+        std::abort();
+    }
+    return 0;
+}
+
 // The input as the object's record: never read past its end, and refused it changes nothing.
 template <typename Saving>
 bool ReadsAsRecordOf(Saving& object, const uint8_t* data, size_t size)
@@ -928,6 +954,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Setup();
     }
     (void)RunCheckingHeapLeaks([&] { return RunSplineMoverRecord(data, size); });
+    (void)RunCheckingHeapLeaks([&] { return RunRegionRecord(data, size); });
     return RunCheckingHeapLeaks(
         [&]
         {

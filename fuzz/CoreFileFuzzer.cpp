@@ -2,12 +2,15 @@
 // what is not with a report, never read outside the data, and leave nothing of a refused file in the database.
 //
 // An input that starts with the object files' magic "Core" is such a file. Any other input is one value from outside
-// that the files and the designers' texts carry, chosen by its first byte (modulo 6): 0 the material infos' "Ammo"
+// that the files and the designers' texts carry, chosen by its first byte (modulo 7): 0 the material infos' "Ammo"
 // table (the rest of the input is the table's bytes inside a material info's record), 1 a matrix text ("MPRJ"), 2 a
-// box text ("BBOX"), 3 a float list text, 4 a Vector2 list text, 5 a wave-function shape name ("FNCT"). Every text
-// that converts must convert again from the text written back (a matrix only when its numbers are finite: an
-// infinity's text is not a number of the matrix text), a matrix to the same bits.
+// box text ("BBOX"), 3 a float list text, 4 a Vector2 list text, 5 a wave-function shape name ("FNCT"), 6 a float
+// range text ("FRNG"). Every text that converts must convert again from the text written back (a matrix only when its
+// numbers are finite: an infinity's text is not a number of the matrix text), a matrix to the same bits and a range to
+// the same values.
 
+#include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/config/AIWeaponPreference.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/AttributeTypes.h"
@@ -15,6 +18,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/CoreStruct.h"
 #include "core/object/CountedLists.h"
+#include "core/object/FloatRange.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/ListAttributes.h"
 #include "core/object/ObjectDatabase.h"
@@ -231,6 +235,32 @@ void Setup()
         });
 }
 
+// The condition programs of the AI's resources run over a few situations: any program ends, and a configuration it
+// picks is one of the resource's.
+void EvaluateAIConditions(CoreObject* object)
+{
+    for (float health : {0.0f, 0.3f, 0.8f, 1.0f})
+    {
+        AIConditionContext inputs;
+        inputs.Set(AIConditionContext::kHealth, health);
+        inputs.Set(AIConditionContext::kDistance, health * 40.0f);
+        if (auto* resource = RttiCast<AIIndividualResource>(object))
+        {
+            AIIndividualConfig* config = resource->SelectConfiguration(inputs);
+            if (config != nullptr && !resource->mConfigurations.Contains(config))
+            {
+                std::abort();
+            }
+            (void)resource->FindContextForHint(String("cover"));
+        }
+        else if (auto* preference = RttiCast<AIWeaponPreference>(object))
+        {
+            float value = 0.0f;
+            (void)preference->mPreference.Evaluate(inputs, value);
+        }
+    }
+}
+
 int RunObjectFile(const std::string& bytes)
 {
     gDevice->SetFile("level.core", bytes);
@@ -249,6 +279,7 @@ int RunObjectFile(const std::string& bytes)
     }
     for (CoreObject* object : loaded)
     {
+        EvaluateAIConditions(object);
         object->Release();
     }
     for (CoreObject* object : existing)
@@ -417,6 +448,32 @@ void RunListText(const char* attributeName, const String& text)
     }
 }
 
+// A refused text leaves the range as it was; a range read converts back to the same bits (when both ends are finite).
+void RunFloatRangeText(const String& text)
+{
+    const FloatRange unset(-7.0f, 7.0f);
+    FloatRange range = unset;
+    if (!ParseFloatRange(text, range))
+    {
+        if (!(range == unset))
+        {
+            std::abort();
+        }
+        return;
+    }
+    if (!std::isfinite(range.mMinimum) || !std::isfinite(range.mMaximum))
+    {
+        return;
+    }
+    String written;
+    FloatRange again;
+    // Equal ends are written once, so -0 and 0 come back as one of them: the values compare equal, not their bits.
+    if (!FloatRangeToText(range, written) || !ParseFloatRange(written, again) || !(range == again))
+    {
+        std::abort();
+    }
+}
+
 void RunFunctionTypeText(const String& text)
 {
     int32_t value = 0;
@@ -440,7 +497,7 @@ int RunInput(const uint8_t* data, size_t size)
     }
     const std::string rest = bytes.substr(1);
     const String text(rest.c_str());
-    switch (data[0] % 6)
+    switch (data[0] % 7)
     {
         case 0:
             return RunAmmoTable(rest);
@@ -455,6 +512,9 @@ int RunInput(const uint8_t* data, size_t size)
             break;
         case 4:
             RunListText("General.Points", text);
+            break;
+        case 6:
+            RunFloatRangeText(text);
             break;
         default:
             RunFunctionTypeText(text);

@@ -59,6 +59,10 @@
 #include "game/system/GameSystem.h"
 #include "game/text/Localizer.h"
 #include "game/text/QJLocalizer.h"
+#include "level/climbs/Ladder.h"
+#include "level/climbs/LadderResource.h"
+#include "level/climbs/Rope.h"
+#include "level/climbs/RopeResource.h"
 #include "level/cutscenes/CutScene.h"
 #include "level/cutscenes/CutSceneInterface.h"
 #include "level/objects/CheckPoint.h"
@@ -75,10 +79,8 @@
 #include "level/use/CrawlAreaResource.h"
 #include "level/use/DismountAreaInstance.h"
 #include "level/use/DismountAreaResource.h"
-#include "level/use/Ladder.h"
-#include "level/use/LadderResource.h"
-#include "level/use/Rope.h"
-#include "level/use/RopeResource.h"
+#include "level/use/PlayAnimAreaInstance.h"
+#include "level/use/PlayAnimAreaResource.h"
 #include "level/use/VaultAreaInstance.h"
 #include "level/use/VaultAreaResource.h"
 #include "weapons/SpawnPoint.h"
@@ -210,8 +212,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&LadderResource::StaticClassDescriptor, "LadderResource", false},
     {&Rope::StaticClassDescriptor, "Rope", false},
     {&RopeResource::StaticClassDescriptor, "RopeResource", false},
-    {nullptr, "PlayAnimAreaInstance", false},
-    {nullptr, "PlayAnimAreaResource", false},
+    {&PlayAnimAreaInstance::StaticClassDescriptor, "PlayAnimAreaInstance", false},
+    {&PlayAnimAreaResource::StaticClassDescriptor, "PlayAnimAreaResource", false},
     {&VaultAreaInstance::StaticClassDescriptor, "VaultAreaInstance", false},
     {&VaultAreaResource::StaticClassDescriptor, "VaultAreaResource", false},
     {&CrawlAreaInstance::StaticClassDescriptor, "CrawlAreaInstance", false},

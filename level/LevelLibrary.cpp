@@ -8,6 +8,10 @@
 #include "level/cameras/CamThirdPerson.h"
 #include "level/cameras/Camera.h"
 #include "level/cameras/CameraManager.h"
+#include "level/climbs/Ladder.h"
+#include "level/climbs/LadderResource.h"
+#include "level/climbs/Rope.h"
+#include "level/climbs/RopeResource.h"
 #include "level/cutscenes/CutScene.h"
 #include "level/cutscenes/CutSceneCamera.h"
 #include "level/cutscenes/CutSceneInterface.h"
@@ -26,10 +30,8 @@
 #include "level/use/CrawlAreaResource.h"
 #include "level/use/DismountAreaInstance.h"
 #include "level/use/DismountAreaResource.h"
-#include "level/use/Ladder.h"
-#include "level/use/LadderResource.h"
-#include "level/use/Rope.h"
-#include "level/use/RopeResource.h"
+#include "level/use/PlayAnimAreaInstance.h"
+#include "level/use/PlayAnimAreaResource.h"
 #include "level/use/VaultAreaInstance.h"
 #include "level/use/VaultAreaResource.h"
 
@@ -71,6 +73,8 @@ ClassDescriptor* const kLevelClasses[] = {
     &Rope::StaticClassDescriptor,
     &DismountAreaResource::StaticClassDescriptor,
     &DismountAreaInstance::StaticClassDescriptor,
+    &PlayAnimAreaResource::StaticClassDescriptor,
+    &PlayAnimAreaInstance::StaticClassDescriptor,
     nullptr,
 };
 

@@ -1,5 +1,6 @@
 #include "main/GameStartup.h"
 
+#include "ai/squads/navigation/AINavigationServices.h"
 #include "base/containers/Counted.h"
 #include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
@@ -33,6 +34,7 @@
 #include "main/StartupTable.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/session/GameSettings.h"
+#include "online/session/NetworkSystem.h"
 #include "render/RasterizerStartup.h"
 #include "ui/menu/InGameMenuMessageQueue.h"
 #include "weapons/WeaponLookup.h"
@@ -74,14 +76,30 @@ void ReportEdition(const ApplicationVersion& version)
     StartupReport(text.GetText());
 }
 
-// The online game as a game played alone sees it: this console is the authority, and the game is being played. The
-// lobby's functions have no stand-in: nothing is installed for them, so their steps are skipped.
+// The online game as a game played alone sees it: this console is the authority, and the game is being played. A long
+// load keeps the lobby's connections alive (the network system's reduced update, when there is a network system).
 class SoloNetworkGameManager : public NetworkGameManagerService
 {
 public:
     bool IsHost() override { return true; }
     int GetGameLoopState() override { return kLoopStatePlaying; }
+    void IdleUpdate() override { NetworkStateMachine::KeepAlive(); }
 };
+
+// The network system's steps of the game system's frame, while there is a network system: its update with the game
+// time, and its reduced update while PreStream waits for the streaming.
+void UpdateNetworkSystem(float time)
+{
+    if (NetworkSystem* system = NetworkSystem::GetInstance())
+    {
+        system->Update(time);
+    }
+}
+
+void KeepNetworkSystemAlive()
+{
+    NetworkStateMachine::KeepAlive();
+}
 
 // The lobby's step while a level streams in: the state machine with the lobby client's idle update.
 void UpdateLobbyWhileStreaming()
@@ -90,7 +108,8 @@ void UpdateLobbyWhileStreaming()
 }
 
 // The online start-up that exists so far: the title id of the main settings file, which the lobby client answers
-// from now on, the lobby's classes and its step while a level streams in. Gives the frame hooks it replaced.
+// from now on, the lobby's classes, its step while a level streams in and the network system's steps of the frame.
+// Gives the frame hooks it replaced.
 GameFrameHooks StartOnline(GameSystem& application)
 {
     if (IniFile* settings = application.GetMainSettings())
@@ -100,6 +119,8 @@ GameFrameHooks StartOnline(GameSystem& application)
     NetworkStateMachine::Init();
     GameFrameHooks hooks = GetGameFrameHooks();
     hooks.mNetworkStateUpdate = &UpdateLobbyWhileStreaming;
+    hooks.mNotificationsUpdate = &UpdateNetworkSystem;
+    hooks.mNotificationsIdleUpdate = &KeepNetworkSystemAlive;
     return SetGameFrameHooks(hooks);
 }
 
@@ -353,6 +374,9 @@ int GameStartup(LevelFrameObserver* observer)
         QJLocalizerService::Install(&GetQJLocalizerService());
         // The flags and domination switches score through the game description.
         GamePlayInfoService::Install(&GetGamePlayInfoService());
+        // The movers' nearest waypoints and the vehicles' claims, on the running level's navigation.
+        AINearestWaypointService::Install(&AINavigationServices::Instance());
+        AIWaypointClaimsService::Install(&AINavigationServices::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -411,6 +435,8 @@ int GameStartup(LevelFrameObserver* observer)
         LaserDesignatorService::Install(nullptr);
         QJLocalizerService::Install(nullptr);
         GamePlayInfoService::Install(nullptr);
+        AINearestWaypointService::Install(nullptr);
+        AIWaypointClaimsService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/object/ClassRegistry.h"
 #include "online/lobby/BuddyListManager.h"
+#include "online/lobby/NetworkConfigurationInterface.h"
 #include "online/lobby/TalvexServerSettings.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
@@ -13,13 +14,10 @@ namespace
 {
 
 ClassDescriptor* const kOnlineClasses[] = {
-    &PersistentScriptGlobals::StaticClassDescriptor,
-    &GameSettings::StaticClassDescriptor,
-    &DrovmarkGameSettings::StaticClassDescriptor,
-    &OnlinePlayerStats::StaticClassDescriptor,
-    &TalvexServerSettings::StaticClassDescriptor,
-    &BuddyListManager::StaticClassDescriptor,
-    nullptr,
+    &PersistentScriptGlobals::StaticClassDescriptor,       &GameSettings::StaticClassDescriptor,
+    &DrovmarkGameSettings::StaticClassDescriptor,          &OnlinePlayerStats::StaticClassDescriptor,
+    &TalvexServerSettings::StaticClassDescriptor,          &BuddyListManager::StaticClassDescriptor,
+    &NetworkConfigurationInterface::StaticClassDescriptor, nullptr,
 };
 
 } // namespace

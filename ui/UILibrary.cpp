@@ -10,11 +10,17 @@
 #include "ui/menu/InGameMenuMessageQueue.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerOption.h"
+#include "ui/menu/MenuListBox.h"
+#include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
+#include "ui/menu/MenuTextField.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
+#include "ui/widgets/MenuHeaderFooter.h"
 #include "ui/widgets/MenuImage.h"
 #include "ui/widgets/MenuRectangle.h"
 #include "ui/widgets/MenuText.h"
@@ -23,14 +29,24 @@ namespace
 {
 
 // The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built: MenuControllerOption between the text and the attribute edit; MenuListBox
-// between the image and the rectangle; the rest after it.
+// places as they are built, after the chat control.
 ClassDescriptor* const kMenuClasses[] = {
-    &ZORMenu::StaticClassDescriptor,           &MenuSelection::StaticClassDescriptor,
-    &MenuDrawObject::StaticClassDescriptor,    &MenuText::StaticClassDescriptor,
-    &MenuAttributeEdit::StaticClassDescriptor, &MenuAttributeSlider::StaticClassDescriptor,
-    &MenuImage::StaticClassDescriptor,         &MenuRectangle::StaticClassDescriptor,
-    &MenuCenterScreen::StaticClassDescriptor,  nullptr,
+    &ZORMenu::StaticClassDescriptor,
+    &MenuSelection::StaticClassDescriptor,
+    &MenuDrawObject::StaticClassDescriptor,
+    &MenuText::StaticClassDescriptor,
+    &MenuControllerOption::StaticClassDescriptor,
+    &MenuAttributeEdit::StaticClassDescriptor,
+    &MenuAttributeSlider::StaticClassDescriptor,
+    &MenuImage::StaticClassDescriptor,
+    &MenuListBox::StaticClassDescriptor,
+    &MenuRectangle::StaticClassDescriptor,
+    &MenuCenterScreen::StaticClassDescriptor,
+    &MenuHeaderFooter::StaticClassDescriptor,
+    &MenuTextField::StaticClassDescriptor,
+    &MenuMapSelect::StaticClassDescriptor,
+    &MenuChatControl::StaticClassDescriptor,
+    nullptr,
 };
 
 // The game system's queued menus: the set runs for the request's player, who is the menus' player meanwhile. The
@@ -92,9 +108,8 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuControllerOption", "MenuListBox", "MenuHeaderFooter", "MenuTextField",
-                             "MenuMapSelect", "MenuCharacterSelectResource", "MenuCharacterSelectModel",
-                             "MenuCharacterSelect", "MenuControllerConfig", "MenuControllerDrawer", "MenuChatControl"})
+    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
+                             "MenuControllerConfig", "MenuControllerDrawer"})
     {
         out.Add(name);
     }

@@ -2,7 +2,7 @@
 
 #include "core/object/ListAttributes.h"
 
-DROVMARK_DEFINE_CLASS(SpawnPoint, WorldNode)
+DROVMARK_DEFINE_CLASS(SpawnPoint, AIMarker)
 {
     DROVMARK_ATTRIBUTE_CATEGORY("Multiplayer Settings");
     DROVMARK_BIT_FLAG_ATTRIBUTE("UCF", DROVMARK_MEMBER(mMultiplayerFlags), SpawnPoint::kUcf,

@@ -1,5 +1,6 @@
 #include "weapons/WeaponFunctionResource.h"
 
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/CountedLists.h"
 #include "core/streaming/StreamingRequest.h"
@@ -191,14 +192,14 @@ DROVMARK_DEFINE_CLASS(WeaponFunctionResource, Resource)
     DROVMARK_ATTRIBUTE_CATEGORY("Ammo");
     DROVMARK_ENUM_ATTRIBUTE("Type", DROVMARK_MEMBER(mAmmoType), "EAMT", 0, ParseAmmoTypeAttribute,
                             PrintAmmoTypeAttribute);
-    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Range", DROVMARK_MEMBER(mRange), 150.0f);
-    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Speed", DROVMARK_MEMBER(mSpeed), 100.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Range", DROVMARK_ACCESSORS(GetRange, SetRange), 150.0f);
+    DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Speed", DROVMARK_ACCESSORS(GetSpeed, SetSpeed), 100.0f);
     DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Damage", DROVMARK_MEMBER(mDamage), 100.0f);
     DROVMARK_ATTRIBUTE(WholeIntAttribute, "Pass Counter", DROVMARK_MEMBER(mPassCounter), 0);
     DROVMARK_ATTRIBUTE(WholeFloatAttribute, "Armor piercing damage", DROVMARK_MEMBER(mArmorPiercingDamage), 0.0f);
     DROVMARK_BOOL_ATTRIBUTE("Unlimited", mUnlimited, false);
     DROVMARK_ATTRIBUTE(WholeIntAttribute, "Max Clips", DROVMARK_MEMBER(mMaxClips), 16);
-    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Clip size", DROVMARK_MEMBER(mClipSize), 30);
+    DROVMARK_ATTRIBUTE(WholeIntAttribute, "Clip size", DROVMARK_ACCESSORS(GetClipSize, SetClipSize), 30);
     DROVMARK_BOOL_ATTRIBUTE("Clip based reload", mClipBasedReload, true);
     DROVMARK_BOOL_ATTRIBUTE("Double trouble clip", mDoubleTroubleClip, false);
     DROVMARK_ATTRIBUTE(WholeIntAttribute, "Multi-shot bullets", DROVMARK_MEMBER(mMultiShotBullets), 1);
@@ -287,6 +288,40 @@ WeaponFunctionResource::WeaponFunctionResource()
 }
 
 WeaponFunctionResource::~WeaponFunctionResource() = default;
+
+void WeaponFunctionResource::SetDistance(const char* attribute, float& stored, float value) const
+{
+    if (std::isfinite(value) && value >= 0.0f)
+    {
+        stored = value;
+        return;
+    }
+    const String name = GetName();
+    ReportUnder("Weapons", "Fire mode \"%s\": \"%s\" of %g is refused (negative or no number); it stays %g",
+                name.GetText(), attribute, double(value), double(stored));
+}
+
+void WeaponFunctionResource::SetRange(const float& metres, int)
+{
+    SetDistance("Range", mRange, metres);
+}
+
+void WeaponFunctionResource::SetSpeed(const float& speed, int)
+{
+    SetDistance("Speed", mSpeed, speed);
+}
+
+void WeaponFunctionResource::SetClipSize(const int32_t& rounds, int)
+{
+    if (rounds >= 0)
+    {
+        mClipSize = rounds;
+        return;
+    }
+    const String name = GetName();
+    ReportUnder("Weapons", "Fire mode \"%s\": \"Clip size\" of %d is refused (negative); it stays %d", name.GetText(),
+                int(rounds), int(mClipSize));
+}
 
 CoreObject* WeaponFunctionResource::CreateInstance(ObjectDatabase*, bool)
 {

@@ -111,6 +111,16 @@ public:
     // first-person holder.
     virtual void SubmitStreaming(StreamingRequest* request, bool firstPerson);
 
+    // The values the AI's weapons read, as object files and texts set them (through these accessors, never straight
+    // into the members): a range or speed that is negative or no number, and a negative clip size, are refused with a
+    // report and the value stays as it was.
+    float GetRange() const { return mRange; }
+    float GetSpeed() const { return mSpeed; }
+    int32_t GetClipSize() const { return mClipSize; }
+    void SetRange(const float& metres, int reason);
+    void SetSpeed(const float& speed, int reason);
+    void SetClipSize(const int32_t& rounds, int reason);
+
     // "Template"
     int32_t mWeaponType = 4;
     String mBonePrefix;
@@ -204,4 +214,7 @@ public:
     // "Muzzle flash"
     Counted<MuzzleFlashResource> mMuzzleFlash;
     Counted<MuzzleFlashResource> mMuzzleFlashFirstPerson;
+
+private:
+    void SetDistance(const char* attribute, float& stored, float value) const;
 };

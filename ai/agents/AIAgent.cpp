@@ -1,6 +1,7 @@
 #include "ai/agents/AIAgent.h"
 
 #include "ai/agents/AITimeSlice.h"
+#include "ai/agents/config/AIIndividualParts.h"
 #include "entity/services/AIObjectRef.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(AIAgent, CoreObject)
@@ -13,6 +14,11 @@ DROVMARK_DEFINE_ABSTRACT_CLASS(AIAgent, CoreObject)
 }
 
 AIAgent::~AIAgent() = default;
+
+AIIndividualParts AIAgent::GetIndividualParts()
+{
+    return AIIndividualParts();
+}
 
 void AIAgent::Update(const AITimeSlice& slice)
 {

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+class AIBodyGoalContainer;
 class AIThreat;
+struct AIIndividualParts;
 class Entity;
 struct AIObjectRef;
 struct AITimeSlice;
@@ -60,9 +62,14 @@ public:
     virtual void CountNearMiss() {}
     // The voice the agent's radio lines are said in; squads and the base have none (-1).
     virtual int32_t GetVoiceId() const { return -1; }
+    // The goal container of an agent that drives a body; squads and the base have none.
+    virtual AIBodyGoalContainer* GetBodyGoalContainer() { return nullptr; }
     // The object changed faction: an individual re-files it among its threats, a squad among its members; the base
     // keeps nothing to re-file.
     virtual void OnObjectFactionChanged(const AIObjectRef& object) { (void)object; }
+    // Where an individual keeps what its resource sets up beside the goals (AIIndividualResource::ApplyTo); squads and
+    // the base keep none of it.
+    virtual AIIndividualParts GetIndividualParts();
 
     // Appends the goal (null adds nothing).
     void AddGoal(AIGoal* goal);

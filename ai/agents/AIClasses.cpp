@@ -9,10 +9,16 @@
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
+#include "ai/agents/config/AIIndividualConfig.h"
+#include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/config/AISkillResource.h"
+#include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/bodies/AIBodyClasses.h"
 #include "ai/bodies/AIPlayerBehaviorCategories.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/services/AIDangerArea.h"
+#include "entity/services/AIMarker.h"
 
 namespace
 {
@@ -20,10 +26,15 @@ namespace
 // In registration order, ended by null; the classes still to come take their places in the same order.
 ClassDescriptor* const kAIClasses[] = {
     &AIManager::StaticClassDescriptor,
+    &AIWeaponPreference::StaticClassDescriptor,
     &AIDangerArea::StaticClassDescriptor,
     &AIFaction::StaticClassDescriptor,
+    &AIMarker::StaticClassDescriptor,
     &AIAgent::StaticClassDescriptor,
     &AIBehaviourResource::StaticClassDescriptor,
+    &AIIndividualConfig::StaticClassDescriptor,
+    &AIIndividualResource::StaticClassDescriptor,
+    &AISkillResource::StaticClassDescriptor,
     &AIContextResource::StaticClassDescriptor,
     &AIGoal::StaticClassDescriptor,
     &AIGoalCommandActivated::StaticClassDescriptor,
@@ -41,4 +52,5 @@ ClassDescriptor* const kAIClasses[] = {
 void RegisterAIClasses()
 {
     ClassRegistry::RegisterClasses(kAIClasses);
+    RegisterBodyClasses();
 }

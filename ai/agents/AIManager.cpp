@@ -4,11 +4,14 @@
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/squads/perception/AIFaction.h"
+#include "ai/squads/perception/AIMarkerInterface.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "entity/services/AIDangerArea.h"
+#include "entity/services/AIMarker.h"
+#include "entity/services/AINearestWaypointService.h"
 
 #include <bit>
 
@@ -32,6 +35,7 @@ AIManager::~AIManager()
     // Squads first: removing a squad also removes its members.
     RemoveAllSquads();
     RemoveAllAgents();
+    mMarkers.Clear(false);
     mHandedOut.Clear(false);
     mDangerAreas.Clear(false);
     mDefaultFaction = nullptr;
@@ -55,6 +59,7 @@ void AIManager::OnInit(MsgInit& message)
     mFactions.Clear(false);
     mHandedOut.Clear(false);
     mDangerAreas.Clear(false);
+    mMarkers.Clear(false);
     if (database != nullptr)
     {
         mSignalManager =
@@ -88,6 +93,27 @@ void AIManager::OnInit(MsgInit& message)
             {
                 mDangerAreas.Add(Counted<AIDangerArea>(area));
             }
+        }
+        Array<CoreObject*> markers;
+        database->FindAllObjectsOfClass(&AIMarker::StaticClassDescriptor, markers);
+        AINearestWaypointService* waypoints = AINearestWaypointService::Get();
+        for (CoreObject* object : markers)
+        {
+            auto* marker = RttiCast<AIMarker>(object);
+            if (marker == nullptr)
+            {
+                continue;
+            }
+            if (waypoints != nullptr && waypoints->HasWaypoints())
+            {
+                const uint16_t nearest = waypoints->FindNearestWaypoint(marker->GetWorldTransform().GetTranslation(),
+                                                                        AINearestWaypointService::kNoWaypoint);
+                if (nearest != AINearestWaypointService::kNoWaypoint)
+                {
+                    marker->mWaypoint = nearest;
+                }
+            }
+            mMarkers.Add(Counted<AIMarker>(marker));
         }
     }
 }
@@ -129,6 +155,35 @@ void AIManager::UpdateWorld(float time)
             ++i;
         }
     }
+}
+
+AIMarker* AIManager::FindMarker(const String& name) const
+{
+    for (const Counted<AIMarker>& marker : mMarkers)
+    {
+        if (marker->GetName() == name)
+        {
+            return marker.Get();
+        }
+    }
+    return nullptr;
+}
+
+AIMarker* AIManager::FindMarkerAtWaypoint(uint16_t waypoint) const
+{
+    for (const Counted<AIMarker>& marker : mMarkers)
+    {
+        if (marker->mWaypoint == waypoint)
+        {
+            return marker.Get();
+        }
+    }
+    return nullptr;
+}
+
+AIObjectRef AIManager::MarkerRef(AIMarker* marker)
+{
+    return AIMarkerInterface::MakeRef(marker);
 }
 
 void AIManager::ForgetObject(const AIObjectRef& object)

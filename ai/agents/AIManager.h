@@ -18,6 +18,7 @@ class AIAgent;
 class AIDangerArea;
 class AIFaction;
 class AIGoal;
+class AIMarker;
 class AISignalManager;
 class Entity;
 class MsgInit;
@@ -59,8 +60,16 @@ public:
     virtual void Update(float time);
     // The per-step update: the squads think, then the individuals.
     virtual void UpdateWorld(float time);
+    // The first marker of the level whose name equals the text exactly, or null.
+    virtual AIMarker* FindMarker(const String& name) const;
+    // The first marker whose stored waypoint is the waypoint, or null.
+    virtual AIMarker* FindMarkerAtWaypoint(uint16_t waypoint) const;
     // The AI reference of the named world object; null when nothing has the name.
     virtual AIObjectRef GetObjectRefByName(const String& name) = 0;
+    // The marker's AI reference (through the markers' interface); a reference that designates nothing for null.
+    static AIObjectRef MarkerRef(AIMarker* marker);
+    // The reference of the marker of that name, or one that designates nothing.
+    AIObjectRef MarkerRefByName(const String& name) const { return MarkerRef(FindMarker(name)); }
     // The AI reference of a game object; null for none.
     virtual AIObjectRef GetObjectRefOf(CoreObject* object) = 0;
     // Only for a reference that names an object: every agent of both lists forgets it.
@@ -78,8 +87,9 @@ public:
     static AIManager* Get() { return sCurrent; }
     static void SetCurrent(AIManager* manager) { sCurrent = manager; }
 
-    // Level start: the generator starts again from 0; the level's signal manager and factions are found, and the
-    // default faction ("Default", short name "DEF") is made.
+    // Level start: the generator starts again from 0; the level's signal manager, factions, danger areas and markers
+    // are found (each marker learns its nearest waypoint, where the level has navigation data), and the default
+    // faction ("Default", short name "DEF") is made.
     void OnInit(MsgInit& message);
     // The game time and both lists' clocks to the time, cursors to 0; the stimuli update at the first UpdateWorld.
     void ResetClocks(float time);
@@ -126,6 +136,7 @@ public:
     // Takes the area out of the list (the last area takes its place) and releases it; nothing when it is not listed.
     void RemoveDangerArea(AIDangerArea* area) override;
     const Array<Counted<AIDangerArea>>& GetDangerAreas() const { return mDangerAreas; }
+    const Array<Counted<AIMarker>>& GetMarkers() const { return mMarkers; }
 
     const AITimeSlicedList& GetAgents() const { return mAgents; }
     const AITimeSlicedList& GetSquads() const { return mSquads; }
@@ -191,6 +202,7 @@ private:
     Array<Counted<AIFaction>> mFactions;
     Counted<AIFaction> mDefaultFaction;
     Array<Counted<AIDangerArea>> mDangerAreas;
+    Array<Counted<AIMarker>> mMarkers;
     // The areas of mDangerAreas that AddDangerArea handed to a maker that keeps its pointer.
     Array<AIDangerArea*> mHandedOut;
     AIRandom mRandom;

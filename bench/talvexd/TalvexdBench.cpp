@@ -3,19 +3,12 @@
 // way through a plain loopback echo that forwards what each socket sends to the seven others and checks nothing.
 // The counters give the server's deliveries per second and its time over the echo's (the floor).
 
+#include "bench/talvexd/LoopbackEcho.h"
 #include "tests/support/TalvexLoopbackClient.h"
 #include "tests/support/TalvexServerRig.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -60,89 +53,6 @@ double RunBatch(std::vector<std::unique_ptr<TalvexLoopbackClient>>& members, con
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The floor: forwards every byte a socket sends to the other sockets, on a thread of its own.
-class LoopbackEcho
-{
-public:
-    LoopbackEcho()
-    {
-        mListener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(mListener, kMembers);
-        socklen_t length = sizeof address;
-        getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
-    }
-    ~LoopbackEcho()
-    {
-        mStop = true;
-        if (mThread.joinable())
-        {
-            mThread.join();
-        }
-        for (int fd : mPeers)
-        {
-            close(fd);
-        }
-        close(mListener);
-    }
-    uint16_t Port() const { return mPort; }
-    void Start()
-    {
-        for (int i = 0; i < kMembers; ++i)
-        {
-            const int fd = accept(mListener, nullptr, nullptr);
-            // As the server's own sockets: no waiting to gather small writes.
-            const int yes = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            mPeers.push_back(fd);
-        }
-        mThread = std::thread([this] { Run(); });
-    }
-
-private:
-    void Run()
-    {
-        std::vector<pollfd> fds;
-        for (int fd : mPeers)
-        {
-            fds.push_back({fd, POLLIN, 0});
-        }
-        uint8_t buffer[65536];
-        while (!mStop)
-        {
-            if (poll(fds.data(), fds.size(), 50) <= 0)
-            {
-                continue;
-            }
-            for (size_t i = 0; i < fds.size(); ++i)
-            {
-                if (!(fds[i].revents & POLLIN))
-                {
-                    continue;
-                }
-                const ssize_t got = recv(fds[i].fd, buffer, sizeof buffer, 0);
-                for (size_t j = 0; got > 0 && j < fds.size(); ++j)
-                {
-                    if (j != i)
-                    {
-                        send(fds[j].fd, buffer, static_cast<size_t>(got), MSG_NOSIGNAL);
-                    }
-                }
-            }
-        }
-    }
-
-    int mListener = -1;
-    uint16_t mPort = 0;
-    std::vector<int> mPeers;
-    std::thread mThread;
-    std::atomic<bool> mStop{false};
-};
-
 void MessagesToAllBesideALoopbackEcho(benchmark::State& state)
 {
     std::vector<uint8_t> batch;
@@ -152,7 +62,8 @@ void MessagesToAllBesideALoopbackEcho(benchmark::State& state)
         batch.insert(batch.end(), frame.begin(), frame.end());
     }
 
-    TalvexServerRig server;
+    // The relay as fast as it goes: no member limit.
+    TalvexServerRig server({7}, nullptr, ":memory:", {}, false);
     std::vector<std::unique_ptr<TalvexLoopbackClient>> members;
     WireJoinWorld join;
     join.mWorldId = 7;
@@ -175,7 +86,7 @@ void MessagesToAllBesideALoopbackEcho(benchmark::State& state)
         }
     }
 
-    LoopbackEcho echo;
+    LoopbackEcho echo(kMembers);
     std::vector<std::unique_ptr<TalvexLoopbackClient>> peers;
     for (int i = 0; i < kMembers; ++i)
     {

@@ -4,6 +4,9 @@
 -- last opens "Other", the toggle arrows beside the first, and a controls line with button pictures and the player's
 -- name from the profile. Up and down move the selection, cross activates it, start ends the set.
 -- "Other": a header, a text with a button picture and the player's kills from the profile, and circle goes back.
+-- "Widgets" (the pad's select button on "Main"): the header and footer frame, a sorted list box of the four
+-- characters, a name field whose keyboard square opens, a map select over two of the set's pictures that left and
+-- right move, and a dialog box that triangle asks; circle goes back. Cross on the list and the answers are traced.
 --
 -- The script keeps a trace of the pages it enters ("trace"), which the tests read through GetTrace.
 
@@ -63,6 +66,9 @@ function MainUpdate()
     if menu:IsPressed(6) then
         finished = true
     end
+    if menu:IsPressed(7) then
+        menu:SwitchToMenu("Widgets", true)
+    end
 end
 
 function OtherInit()
@@ -79,6 +85,48 @@ function OtherEntry()
 end
 
 function OtherUpdate()
+    if menu:IsPressed(10) then
+        menu:ReturnToPreviousMenu()
+    end
+end
+
+function WidgetsInit()
+    Trace("WidgetsInit")
+    menu:SetTextFormat(typeface, -1, 0)
+    frame = menu:AddHeaderFooter("", typeface)
+    frame:SetIndentHeights(48, 400)
+    frame:SetGradientHeights(52, 396)
+    frame:SetTitleCentered("<header>Widgets</header>", "")
+    frame:SetControlsText("<controls><buttonimage name=cross> Choose  <buttonimage name=circle> Back</controls>")
+    list = menu:AddListBox(40, 120, 200, 100)
+    list:SetItemHeight(24)
+    list:SetColumn(0, 0, -1, "Character", "")
+    list:SetTextItems("Kovra;Yrsel;Dace;Corwell", ";")
+    list:SortOnColumn(0)
+    field = menu:AddTextField(280, 120, 200, 24, "Name")
+    field:SetInputMode(1)
+    maps = menu:AddMapSelect(0, 290, 512, 100)
+    maps:SetButtons(0, 1, 8, 11)
+    maps:AddMap("Gradient", "First map", true)
+    maps:AddMap("ToggleArrows", "Second map", false)
+end
+
+function WidgetsEntry()
+    Trace("WidgetsEntry")
+end
+
+function WidgetsUpdate()
+    if list:IsFinished() then
+        Trace("Chose " .. list:GetSelectedItemText())
+    end
+    if menu:IsPressed(9) then
+        field:DoInput(0, 0, 1)
+        Trace("Typed " .. field:GetText())
+    end
+    if menu:IsPressed(11) then
+        Trace("Answered " .. menu:DialogBox("Question", "Keep the name?", "JOY_SELECT;Yes|JOY_CANCEL;No"))
+        Trace("Map " .. maps:GetSelectedMapName())
+    end
     if menu:IsPressed(10) then
         menu:ReturnToPreviousMenu()
     end

@@ -183,9 +183,12 @@ public:
     // agent takes the objective flag it may take.
     void FindUsableObject(uint32_t canUse);
     void FindAIUsableObject(uint32_t canUse);
-    // Ladders and ropes set these while they hold the humanoid; both act only on an actor mover.
-    void SetMoveMode(int32_t mode);
-    void SetGravity(bool on);
+    // Ladders and ropes set these while they hold the humanoid; both act only on an actor mover. AttachToClimbable
+    // gives the mover's mode (3 while climbing: displacements without collision tests; 1 to walk again, sliding
+    // along collisions); SetClimbing(false) turns gravity off with no vertical speed, SetClimbing(true) turns it on
+    // again, falling at 0.1 m/s.
+    void AttachToClimbable(int32_t moveMode);
+    void SetClimbing(bool gravity);
 
     // Script methods.
     CoreObject* GetFlag() const { return mCarriedFlag.Get(); }

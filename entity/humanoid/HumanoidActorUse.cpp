@@ -194,20 +194,20 @@ bool HumanoidActor::SetModelSet(const String& name, bool keepIfSame, bool& state
     return true;
 }
 
-void HumanoidActor::SetMoveMode(int32_t mode)
+void HumanoidActor::AttachToClimbable(int32_t moveMode)
 {
     if (auto* mover = RttiCast<ActorMover>(GetMover()))
     {
-        mover->mMoveMode = mode;
+        mover->mMoveMode = moveMode;
     }
 }
 
-void HumanoidActor::SetGravity(bool on)
+void HumanoidActor::SetClimbing(bool gravity)
 {
     if (auto* mover = RttiCast<ActorMover>(GetMover()))
     {
-        mover->mGravity = on ? 1 : 0;
-        mover->mVerticalSpeed = on ? -0.1f : 0.0f;
+        mover->mGravity = gravity ? 1 : 0;
+        mover->mVerticalSpeed = gravity ? -0.1f : 0.0f;
     }
 }
 

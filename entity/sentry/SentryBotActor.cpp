@@ -22,6 +22,7 @@
 #include "entity/core/HitInfo.h"
 #include "entity/sentry/SentryBotActorMover.h"
 #include "entity/services/AIManagerService.h"
+#include "entity/services/AIMountedWeaponService.h"
 #include "entity/services/AIStimulus.h"
 #include "entity/services/ExplosionBlastService.h"
 #include "entity/services/GameSystemService.h"
@@ -219,6 +220,12 @@ SentryBotActor::~SentryBotActor()
     mExplosionEffect.Reset();
     mDamageLevel2Effect.Reset();
     mDamageLevel1Effect.Reset();
+    // The body may outlive the bot in an agent's hands; it must not point at it then.
+    AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+    if (mAIBody != nullptr && ai != nullptr)
+    {
+        ai->BindBodyOwner(mAIBody.Get(), nullptr);
+    }
     mAIBody.Reset();
 }
 
@@ -295,6 +302,11 @@ void SentryBotActor::OnInit(MsgInit& message)
     {
         AddToDatabaseInitCallback callback(gGlobalContext.mDatabase);
         mAIBody.Reset(ClassRegistry::CreateObject(bodyClass, callback));
+        AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+        if (mAIBody != nullptr && ai != nullptr)
+        {
+            ai->BindBodyOwner(mAIBody.Get(), this);
+        }
     }
     mAIObjectRef.Set(&AISentryBotInterfaceZor::Instance(), this);
     GiveUpStimuli(0.0f);

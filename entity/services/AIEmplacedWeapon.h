@@ -4,6 +4,7 @@
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
 #include "base/math/Box.h"
+#include "entity/services/AINearestWaypointService.h"
 
 #include <cstdint>
 
@@ -11,10 +12,10 @@ class CoreObject;
 class Entity;
 
 // A gun fixed in the level as the AI finds, claims and mans it: its name and extent, a claim an agent holds (one at
-// a time; the same agent may claim again), the stance and heading a user takes, whether an agent's actor may use it,
-// its use state (free, being mounted, manned), the entity, the AI body a soldier takes while manning it and the AI
-// weapon interfaces of its fire modes. The emplaced guns carry it as a second base; the claim is the gun's alone and
-// lasts until the agent releases it, independent of the use state. Main thread only.
+// a time; while it is held nobody may claim it, not even its holder), the stance and heading a user takes, whether an
+// agent's actor may use it, its use state (free, being mounted, manned), the entity, the AI body a soldier takes while
+// manning it and the AI weapon interfaces of its fire modes. The emplaced guns carry it as a second base; the claim is
+// the gun's alone and lasts until the agent releases it, independent of the use state. Main thread only.
 class AIEmplacedWeapon
 {
 public:
@@ -22,7 +23,7 @@ public:
 
     virtual String GetEmplacedName() = 0;
     virtual void GetEmplacedBounds(Box& bounds) = 0;
-    // False while another agent holds the claim.
+    // False while the claim is held, by any agent.
     virtual bool Claim(CoreObject* agent) = 0;
     virtual void ReleaseClaim() = 0;
     virtual bool IsClaimed() = 0;
@@ -40,4 +41,14 @@ public:
     virtual int32_t ReservedQuery() { return 0; }
     // A new list holding the gun's AI weapon interfaces, counted.
     virtual Array<Counted<CoreObject>> GetWeaponInterfaces() = 0;
+    // The waypoint nearest to the middle of its extent, whatever use point is named.
+    virtual uint16_t GetNearestWaypoint(const String& usePoint)
+    {
+        (void)usePoint;
+        Box bounds;
+        GetEmplacedBounds(bounds);
+        return AINearestWaypointService::FindNearestToCentre(bounds);
+    }
+    // Whether the user rests between bursts: not at a gun, at a peek position.
+    virtual bool NeedsRest() { return false; }
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct Box;
 struct Vector3;
 
 // The AI's nearest-waypoint lookup over the level's navigation data, as the humanoid movers keep their entity's
@@ -30,6 +31,10 @@ public:
         (void)mode;
         return 0;
     }
+
+    // The waypoint nearest to the middle of the box through the installed lookup; none without navigation data. What
+    // the special objects answer for their use points.
+    static uint16_t FindNearestToCentre(const Box& box);
 
 protected:
     AINearestWaypointService() = default;

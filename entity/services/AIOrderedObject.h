@@ -33,15 +33,9 @@ public:
     // The waypoint nearest to the middle of the bounds; none while the level has no navigation data.
     virtual uint16_t GetNearestWaypoint()
     {
-        AINearestWaypointService* waypoints = AINearestWaypointService::Get();
-        if (waypoints == nullptr || !waypoints->HasWaypoints())
-        {
-            return AINearestWaypointService::kNoWaypoint;
-        }
         Box bounds;
         GetOrderedBounds(bounds);
-        return waypoints->FindNearestWaypoint((bounds.mMin + bounds.mMax) * 0.5f,
-                                              AINearestWaypointService::kNoWaypoint);
+        return AINearestWaypointService::FindNearestToCentre(bounds);
     }
     virtual bool CanBeUsedByAgent(CoreObject*) { return true; }
     // The three use states: idle (0), starting (1), in use (2).
@@ -49,4 +43,6 @@ public:
     virtual bool IsInUse() = 0;
     virtual bool IsIdle() = 0;
     virtual Entity* GetOrderedEntity() = 0;
+    // The agent leaves the level: a reservation it holds is let go, so that no one compares its address later.
+    virtual void ForgetAgent(CoreObject* agent) { (void)Release(agent); }
 };

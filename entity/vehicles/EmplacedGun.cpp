@@ -332,7 +332,8 @@ void EmplacedGun::GetEmplacedBounds(Box& bounds)
 
 bool EmplacedGun::Claim(CoreObject* agent)
 {
-    if (mClaimingAgent != nullptr && mClaimingAgent != agent)
+    // The AI asks before it claims: a claim already held, even its own, means the gun is spoken for.
+    if (mClaimingAgent != nullptr)
     {
         return false;
     }

@@ -17,6 +17,7 @@
 #include "entity/paths/ObjectOnSplineMover.h"
 #include "entity/services/AIDangerArea.h"
 #include "entity/services/AIManagerService.h"
+#include "entity/services/AIMountedWeaponService.h"
 #include "entity/services/AIStimulus.h"
 #include "entity/services/AIWaypointClaimsService.h"
 #include "entity/services/GameSystemService.h"
@@ -141,6 +142,10 @@ void VehicleBase::OnInit(MsgInit& message)
         if (auto* body = RttiCast<CoreObject>(ClassRegistry::CreateObject(bodyClass, callback)))
         {
             mAIBody.Reset(body);
+            if (AIMountedWeaponService* ai = AIMountedWeaponService::Get())
+            {
+                ai->BindBodyOwner(body, this);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
 #include "entity/core/EntityFlags.h"
+#include "entity/services/AIMountedWeaponService.h"
 #include "entity/services/AIThreatService.h"
 #include "entity/services/GameSystemService.h"
 #include "entity/services/ImpactEffectsService.h"
@@ -77,6 +78,12 @@ FirstPerson::FirstPerson()
 FirstPerson::~FirstPerson()
 {
     mDisplayState.reset();
+    // The body may outlive the view in an agent's hands; it must not point at the view's actor then.
+    AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+    if (mAIBody != nullptr && ai != nullptr)
+    {
+        ai->BindBodyOwner(mAIBody.Get(), nullptr);
+    }
     mAIBody.Reset();
     mHudState.reset();
     ClearFlyBySounds();
@@ -154,6 +161,12 @@ void FirstPerson::ReplaceReferences(CoreObject* oldObject, CoreObject* newObject
 void FirstPerson::SetOwner(Actor* actor)
 {
     mOwner.Reset(actor);
+    // The AI sees the player through the view's body, which follows the view's actor.
+    AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+    if (mAIBody != nullptr && ai != nullptr)
+    {
+        ai->BindBodyOwner(mAIBody.Get(), actor);
+    }
 }
 
 void FirstPerson::OnInit(MsgInit&)

@@ -186,6 +186,8 @@ public:
     void SetFlags(uint32_t flags) { mFlags = flags; }
     uint32_t GetEventFlags() const { return mFlags2; }
     void SetEventFlags(uint32_t flags) { mFlags2 = flags; }
+    // The events of the bits count as answered: they drop at the next phase 0, as a condition's answer drops them.
+    void AcknowledgeEvents(uint32_t bits) { mFlags2Clear |= bits; }
     uint32_t GetViewFlags() const { return mViewFlags; }
     void SetViewFlags(uint32_t flags) { mViewFlags = flags; }
     float GetStamina() const { return mStamina; }

@@ -6,6 +6,7 @@
 #include "base/math/Matrix.h"
 #include "base/math/Quaternion.h"
 #include "entity/actor/Actor.h"
+#include "entity/actor/ActorAction.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
 #include "entity/humanoid/HumanoidActor.h"
@@ -175,6 +176,12 @@ void FirstPerson::UpdatePhase(int phase, float dt)
             mRootOffset = Vector3();
             mRootRotation = Quaternion::Identity;
             return;
+        }
+        // The owner's running action sees the motion first and may change it (the climbs keep it as it is).
+        auto* humanoid = RttiCast<HumanoidActor>(owner);
+        if (ActorAction* action = humanoid != nullptr ? humanoid->GetAction() : nullptr)
+        {
+            action->FilterMovement(motion, 0.0f, 0.0f, false, false);
         }
         const Vector3 position = owner->GetPosition() + mRootOffset + motion;
         const Quaternion rotation = owner->GetRotation() * mRootRotation * turn;

@@ -446,6 +446,18 @@ String PlayerProfile::ReadControllerSettings(const String& option) const
     return String();
 }
 
+void PlayerProfile::UnbindControllerKey(int32_t code)
+{
+    if (!mRecord)
+    {
+        return;
+    }
+    int32_t bindings[kBindingCount];
+    mRecord->GetBindings(bindings);
+    ControllerBindings::Unbind(bindings, code);
+    mRecord->SetBindings(bindings);
+}
+
 void PlayerProfile::WriteControllerSettings(const String& option, const String& value)
 {
     if (!mRecord)

@@ -81,6 +81,8 @@ public:
     void ResetControllerConfig();
     String ReadControllerSettings(const String& option) const;
     void WriteControllerSettings(const String& option, const String& value);
+    // Every function bound to the key loses it (bound to no key); nothing without a record.
+    void UnbindControllerKey(int32_t code);
     String GetActionOfKey(const String& keyName) const;
     String GetStatisticText(int32_t table, int32_t statistic) const;
 

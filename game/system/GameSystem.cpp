@@ -45,6 +45,7 @@
 #include "level/cameras/CameraManager.h"
 #include "level/cutscenes/CutSceneInterface.h"
 #include "level/objects/CheckPoint.h"
+#include "level/use/UseTimeOut.h"
 #include "level/objects/CountdownTimer.h"
 #include "lighting/queue/RenderQueue.h"
 #include "lighting/zones/Zone.h"
@@ -278,6 +279,11 @@ bool GameSystem::ReadStartupConfig(const String& cacheSuffix)
     if (!LoadSettings(*mMainSettings, kMainSettingsPath))
     {
         return false;
+    }
+    // How long a use action waits on the hands or on streaming before it gives up, in simulated seconds.
+    if (mMainSettings->SetSection(String("Level"), true))
+    {
+        UseTimeOut::SetSeconds(mMainSettings->GetFloat(String("Use time-out"), UseTimeOut::kDefaultSeconds, false));
     }
     mMainSettings->SetSection(String("Paths"), false);
 

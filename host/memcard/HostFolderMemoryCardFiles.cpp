@@ -355,8 +355,10 @@ int HostFolderMemoryCards::RunWrite(int fd, const void* buffer, int size)
         return HostCardIoError;
     }
     int64_t newLength = std::max<int64_t>(current.st_size, file->mPosition + size);
+    // Only growth takes space: a file put there from the host may be larger than the whole card, and writing inside
+    // it must not fail for want of room.
     int64_t others = UsedClusters(GetCardFolder(file->mPort, file->mSlot)) - ClustersOf(committed.st_size);
-    if (others + ClustersOf(newLength) > mCapacityClusters)
+    if (ClustersOf(newLength) > ClustersOf(committed.st_size) && others + ClustersOf(newLength) > mCapacityClusters)
     {
         return HostCardNoSpace;
     }

@@ -26,6 +26,11 @@ void HostNetReset(const HostNetScript& script)
     State().mScript = script;
 }
 
+const HostNetScript& HostNetGetScript()
+{
+    return State().mScript;
+}
+
 int32_t HostNetConfigurationInit()
 {
     return State().mScript.mConfigurationInit;

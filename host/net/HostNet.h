@@ -40,10 +40,12 @@ struct HostNetScript
     bool mLinkDown = false;             // the link word reads 0
     bool mAdaptorDriverResident = true; // the adaptor driver "dev9" stays resident once loaded
     int32_t mNameServerCount = 2;       // name servers the query answers (0 to 2)
+    int32_t mCardLibraryStart = 0;      // the start of the card library the configurations are read through
 };
 
 // Puts the script in force and the interface down; the default script is the host as it is.
 void HostNetReset(const HostNetScript& script = HostNetScript{});
+const HostNetScript& HostNetGetScript();
 
 int32_t HostNetConfigurationInit();
 // Reads the configuration of the name from the device into the buffer of kHostNetConfigurationBytes.

@@ -138,6 +138,21 @@ int32_t TalvexSessionGetClockMs(uint32_t* milliseconds)
     return TalvexGetSessionLibrary().GetClockMs(milliseconds);
 }
 
+int32_t TalvexSessionStartVoiceStream(int32_t connection, int32_t stream)
+{
+    return TalvexGetSessionLibrary().StartVoiceStream(connection, stream);
+}
+
+int32_t TalvexSessionStopVoiceStream(int32_t connection, int32_t stream)
+{
+    return TalvexGetSessionLibrary().StopVoiceStream(connection, stream);
+}
+
+int32_t TalvexSessionSetVoiceTarget(int32_t connection, int32_t target)
+{
+    return TalvexGetSessionLibrary().SetVoiceTarget(connection, target);
+}
+
 int32_t TalvexSessionIsReady()
 {
     return TalvexGetSessionLibrary().IsReady();

@@ -69,8 +69,24 @@ static_assert(offsetof(TalvexWorldConnectionBlock, mZero2) == 56);
 
 using TalvexClientCallback = void (*)(int32_t connection, int32_t clientId, void* user);
 
+// A voice packet as the voice callbacks see it. Capture: the buffer and its size are the component's; the callback
+// writes up to the size of recorded voice, its length, and type 2 when it wrote any. Playback: the buffer holds length
+// bytes another member captured, type 2.
+struct TalvexVoiceRecord
+{
+    int32_t mType;
+    uint8_t* mBuffer;
+    int32_t mSize;
+    int32_t mLength;
+};
+static_assert(offsetof(TalvexVoiceRecord, mBuffer) == 8);
+static_assert(offsetof(TalvexVoiceRecord, mSize) == 16);
+static_assert(offsetof(TalvexVoiceRecord, mLength) == 20);
+constexpr int32_t kTalvexVoiceWritten = 2;
+using TalvexVoiceCallback = void (*)(TalvexVoiceRecord* record);
+
 // The voice words of the session loop's connect parameters (its words 1, 2 and 4 to 10, then the capture and
-// playback callbacks of its words 11 and 13), kept for the voice stream.
+// playback callbacks of its words 11 and 13, each a TalvexVoiceCallback or null), kept for the voice stream.
 struct TalvexVoiceSettings
 {
     int32_t mWords[9];
@@ -223,6 +239,16 @@ int32_t TalvexSessionGetClockMs(uint32_t* milliseconds);
 // Looks the name up with the host's resolver (the name server is the host's own); the answer comes inside the next
 // update: the dotted address, found 1, error 0; or found 0 with the resolver's error.
 int32_t TalvexSessionResolveHost(const TalvexResolveHostRecord* record);
+
+// Voice: while a stream (0 to 63) of a connection in a world is started, every full update asks the capture callback
+// for what was recorded and sends it on the lowest started stream to the voice target: 0 (at first) every other
+// member of the world, 2 nobody. Voice another member sent reaches the playback callback inside a full update; voice
+// that arrives during a reduced one is dropped, as late voice is of no use.
+constexpr int32_t kTalvexVoiceToAll = 0;
+constexpr int32_t kTalvexVoiceToNobody = 2;
+int32_t TalvexSessionStartVoiceStream(int32_t connection, int32_t stream);
+int32_t TalvexSessionStopVoiceStream(int32_t connection, int32_t stream);
+int32_t TalvexSessionSetVoiceTarget(int32_t connection, int32_t target);
 
 int32_t TalvexSessionIsReady();
 int32_t TalvexSessionSetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId);

@@ -434,6 +434,7 @@ int32_t TalvexSessionClient::Update(bool full)
         }
         if (full && c.mInWorld)
         {
+            CaptureVoice(c);
             for (auto& entry : mObjects)
             {
                 if (entry.second->mInfo.mOwner == c.mLocalId)
@@ -504,6 +505,12 @@ void TalvexSessionClient::Handle(Connection& c, const TalvexFrame& frame, bool f
             }
             return;
         }
+        case TalvexKindVoice:
+            if (full && !OnVoice(c, frame))
+            {
+                ++mDroppedFrames;
+            }
+            return;
         case TalvexKindMemberJoined:
         case TalvexKindMemberLeft:
         case TalvexKindHostChanged:

@@ -16,7 +16,7 @@
 // handlers. The TalvexSession* entries call the default client; a program may make more (a soak runs many in one
 // process). Every frame the server sends is checked (host/talvex/wire) before anything of it is used; a frame that
 // fails is dropped and told through the text callback. Single-threaded: one caller at a time, and the callbacks run
-// on it, inside the updates and the join's wait.
+// on it, inside the updates and the join's wait. The voice streams are in TalvexSessionVoice.cpp.
 class TalvexSessionClient final : public TalvexSessionLibrary
 {
 public:
@@ -47,6 +47,10 @@ public:
     int32_t MeasureLatency(int32_t connection, int32_t client, TalvexLatencyCallback callback, void* user) override;
     int32_t GetClockMs(uint32_t* milliseconds) override;
     int32_t ResolveHost(const TalvexResolveHostRecord* record) override;
+
+    int32_t StartVoiceStream(int32_t connection, int32_t stream) override;
+    int32_t StopVoiceStream(int32_t connection, int32_t stream) override;
+    int32_t SetVoiceTarget(int32_t connection, int32_t target) override;
 
     int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) override;
     int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
@@ -121,6 +125,9 @@ private:
     void Handle(Connection& c, const TalvexFrame& frame, bool full);
     bool HandleWorldFrame(Connection& c, const TalvexFrame& frame);
     void OnPong(Connection& c, const TalvexFrame& frame);
+    // Sends what the capture callback recorded, while a stream is started and someone is to hear it.
+    void CaptureVoice(Connection& c);
+    bool OnVoice(Connection& c, const TalvexFrame& frame);
     void OnProbe(Connection& c, const TalvexFrame& frame, bool reply);
     void FailSamplesOf(Connection& c, int32_t target);
     // Keeps a world's frame for the next full update; false (the connection lost) past the bound.

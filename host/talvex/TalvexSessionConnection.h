@@ -37,4 +37,8 @@ struct TalvexSessionClient::Connection
     uint64_t mBestRoundTripNs = UINT64_MAX;
     uint64_t mLastClockSampleNs = 0;
     std::map<uint32_t, uint64_t> mClockPings;
+
+    // The voice streams started (bit i for stream i) and whom the voice goes to.
+    uint64_t mVoiceStreams = 0;
+    int32_t mVoiceTarget = kTalvexVoiceToAll;
 };

@@ -28,6 +28,9 @@ public:
     virtual int32_t GetClockMs(uint32_t* milliseconds) = 0;
     virtual int32_t ResolveHost(const TalvexResolveHostRecord* record) = 0;
     virtual int32_t IsReady() const = 0;
+    virtual int32_t StartVoiceStream(int32_t connection, int32_t stream) = 0;
+    virtual int32_t StopVoiceStream(int32_t connection, int32_t stream) = 0;
+    virtual int32_t SetVoiceTarget(int32_t connection, int32_t target) = 0;
     virtual int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) = 0;
     virtual int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
                                 const void* bytes) = 0;

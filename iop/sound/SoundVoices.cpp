@@ -95,9 +95,12 @@ bool IsVoice(uint8_t voice)
     return voice < kSpuVoiceCount;
 }
 
+// A cleared voice is at rest: whatever the hardware still plays of it is a release on its way to the silent block.
 void ClearVoiceRecord(uint32_t voice)
 {
     sVoices[voice] = {};
+    sVoices[voice].start = kSpuSilentBlock;
+    sVoices[voice].loop = kSpuSilentBlock;
 }
 } // namespace
 

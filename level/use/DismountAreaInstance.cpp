@@ -19,6 +19,7 @@
 #include "entity/humanoid/UsePlacement.h"
 #include "level/use/DismountAction.h"
 #include "level/use/DismountAreaResource.h"
+#include "level/use/ScaledUseBox.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 
 #include <memory>
@@ -291,20 +292,7 @@ bool DismountAreaInstance::InteractionHook3(Entity* user, UsePlacement& placemen
     {
         return false;
     }
-    const Matrix4x4 world = GetWorldTransform();
-    const Box& box = GetBox();
-    const Vector3 centre = (box.mMin + box.mMax) * 0.5f;
-    for (int row = 0; row < 3; ++row)
-    {
-        placement.mUseBox.mAxes[row] = world.GetRow3(row);
-    }
-    placement.mUseBox.mCentre = world.GetTranslation() + placement.mUseBox.mAxes[0] * centre.x +
-                                placement.mUseBox.mAxes[1] * centre.y + placement.mUseBox.mAxes[2] * centre.z;
-    placement.mUseBox.mHalfExtents = (box.mMax - box.mMin) * (0.5f * kUseBoxScale);
-    placement.mPrompt = kUseKind;
-    placement.mRequiredHeading = GetYaw();
-    placement.mHeadingTolerance = UsePlacement::kAnyHeading;
-    placement.mUseCode = kCrouchedOrStanding;
+    FillScaledUsePlacement(*this, GetBox(), kUseKind, kCrouchedOrStanding, placement);
     return true;
 }
 

@@ -30,7 +30,6 @@ public:
     static constexpr uint32_t kUsableAsDismount = 0x400;
     static constexpr int32_t kUseKind = 1;
     static constexpr int32_t kCrouchedOrStanding = 6;
-    static constexpr float kUseBoxScale = 1.1f;
     static constexpr int kDismountLengthVariable = 19;
     static constexpr int kConditionIdle = 11;
     static constexpr int kConditionClosing = 12;

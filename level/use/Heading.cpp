@@ -41,3 +41,8 @@ float WrapHeading(float heading)
     // A float just below 0 wraps to exactly 2pi, which is outside the range.
     return heading >= kFullTurn ? heading - kFullTurn : heading;
 }
+
+Quaternion RotationAboutVertical(float heading)
+{
+    return Quaternion(0.0f, 0.0f, std::sin(heading * 0.5f), std::cos(heading * 0.5f));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/math/Quaternion.h"
 #include "base/math/Vector.h"
 
 // The heading conventions of the use areas and their actions, in radians. A heading is the angle in [0, 2pi) by which
@@ -16,3 +17,5 @@ float HeadingOfDirection(const Vector3& direction);
 float HeadingGap(float a, float b);
 // The heading brought into [0, 2pi).
 float WrapHeading(float heading);
+// The rotation about +Z by the heading.
+Quaternion RotationAboutVertical(float heading);

@@ -5,6 +5,7 @@
 #include "anim/statemachine/AnimationStateMachine.h"
 #include "anim/statemachine/AnimationStateManager.h"
 #include "base/containers/String.h"
+#include "base/math/Matrix.h"
 #include "entity/actor/Actor.h"
 #include "entity/animated/ModelSet.h"
 #include "entity/animated/ModelSetBinding.h"
@@ -59,6 +60,80 @@ public:
         FirstPerson* view = FirstPerson::FindForActor(&actor);
         ModelSetBinding* binding = view != nullptr ? view->GetBinding() : actor.GetBinding();
         return binding != nullptr && binding->HasModelSet(name, mustBeLoaded);
+    }
+
+    float GetCurrentLength(FirstPerson& view) override { return CurrentLengthOf(view.GetBinding()); }
+    float GetOwnCurrentLength(Actor& actor) override { return CurrentLengthOf(actor.GetBinding()); }
+
+    bool MeasureBoneOffset(FirstPerson& view, const String& modelSet, const String& state, bool lastFrame,
+                           Vector3& offset) override
+    {
+        offset = Vector3::Zero;
+        ModelSetBinding* hands = view.GetBinding();
+        if (hands == nullptr)
+        {
+            return false;
+        }
+        AnimationStateManager* manager = (modelSet.GetLength() == 0) ? hands->GetCurrentSet().mAnimationManager.Get()
+                                                                     : hands->GetAnimationManagerOf(modelSet);
+        if (manager == nullptr)
+        {
+            return false;
+        }
+        AnimationState* found = (state.GetLength() == 0) ? manager->GetDefaultState() : nullptr;
+        for (AnimationState* candidate : manager->GetStates())
+        {
+            if (found == nullptr && candidate != nullptr && candidate->GetName() == state)
+            {
+                found = candidate;
+            }
+        }
+        AnimationResource* animation = found != nullptr ? found->GetAnimation() : nullptr;
+        if (animation == nullptr)
+        {
+            return false;
+        }
+        float length = 0.0f;
+        Vector3 travel;
+        if (lastFrame && hands->GetAnimationMotion(animation->GetName(), length, travel, modelSet, -1.0f))
+        {
+            offset = travel;
+        }
+        return true;
+    }
+
+    Quaternion GetMotionBoneRotation(FirstPerson& view) override
+    {
+        ModelSetBinding* hands = view.GetBinding();
+        const int bone = hands != nullptr ? hands->FindBone(String("center_of_world_bone")) : -1;
+        if (bone < 0)
+        {
+            return Quaternion::Identity;
+        }
+        Matrix4x4 rootInverse;
+        rootInverse.InverseAffine(hands->GetBoneMatrix(0));
+        Quaternion rotation;
+        rotation.FromMatrix4x4(hands->GetBoneMatrix(bone) * rootInverse);
+        return rotation;
+    }
+
+    bool IsUseAnimationCurrent(FirstPerson& view) override { return view.IsHandsModelSetCurrent(); }
+
+    void SetVariable(FirstPerson& view, int id, float value) override
+    {
+        if (ModelSetBinding* hands = view.GetBinding())
+        {
+            hands->SetVariable(id, value);
+        }
+    }
+
+private:
+    static float CurrentLengthOf(ModelSetBinding* binding)
+    {
+        AnimationStateMachine* machine = binding != nullptr ? binding->GetStateMachine() : nullptr;
+        AnimationState* state = machine != nullptr ? machine->GetCurrentState() : nullptr;
+        AnimationResource* animation = state != nullptr ? state->GetAnimation() : nullptr;
+        return animation != nullptr ? animation->GetLength() : 0.0f;
     }
 };
 

@@ -10,16 +10,6 @@
 
 #include <cmath>
 
-namespace
-{
-
-Quaternion AboutVertical(float heading)
-{
-    return Quaternion(0.0f, 0.0f, std::sin(heading * 0.5f), std::cos(heading * 0.5f));
-}
-
-} // namespace
-
 VaultAction::VaultAction(Actor* actor, const Vector3& forward, const Vector3& areaPosition, int32_t kind)
     : mActor(actor), mView(FirstPerson::FindForActor(actor)), mForward(forward), mAreaPosition(areaPosition)
 {
@@ -88,7 +78,7 @@ bool VaultAction::Update(float dt)
     }
     if (mTurn.mActive)
     {
-        Place(actor->GetPosition(), AboutVertical(mTurn.Step(dt)));
+        Place(actor->GetPosition(), RotationAboutVertical(mTurn.Step(dt)));
     }
     if (mMove.mActive)
     {

@@ -1,5 +1,6 @@
 #include "online/lobby/LobbyStartUpStates.h"
 
+#include "core/object/ClassRegistry.h"
 #include "game/system/GameSystem.h"
 #include "host/talvex/TalvexLobby.h"
 #include "online/lobby/ChatStates.h"
@@ -15,6 +16,75 @@ void UnmountCards()
     }
 }
 } // namespace
+
+NetworkConfigListState::NetworkConfigListState(const String& device, NetworkConfigListener* listener)
+    : mDevice(device), mListener(listener)
+{
+    SendCreateInitCallback createAlone(nullptr);
+    mList.Reset(RttiCast<NetworkConfigurationInterface>(
+        ClassRegistry::CreateObject(&NetworkConfigurationInterface::StaticClassDescriptor, createAlone)));
+    if (!NetworkConfigurationInterface::MountMemoryCards())
+    {
+        mStatus = RequestError;
+    }
+}
+
+NetworkConfigListState::~NetworkConfigListState()
+{
+    if (mStatus != RequestError)
+    {
+        NetworkConfigurationInterface::UnmountMemoryCards();
+    }
+}
+
+void NetworkConfigListState::Start()
+{
+    if (GameSystem* application = GetApplication())
+    {
+        application->RegisterMemoryCardDevices();
+    }
+    Touch();
+    const int32_t result = mList ? mList->FetchFiles(mDevice) : int32_t(NetworkConfigurationInterface::kCardFailed);
+    if (result == NetworkConfigurationInterface::kFetched)
+    {
+        for (int32_t i = 0; i < mList->GetFetchedFileCount(); ++i)
+        {
+            mListener->OnNetworkConfig(mList->GetConfigName(i), mList->GetConfigDevice(i));
+        }
+        mStatus = RequestDone;
+        return;
+    }
+    switch (result)
+    {
+        case NetworkConfigurationInterface::kNoMemoryCard:
+            mErrorCode = 0;
+            break;
+        case NetworkConfigurationInterface::kNoConfigurationFile:
+            mErrorCode = 1;
+            break;
+        case NetworkConfigurationInterface::kWrongConfigurationFile:
+            mErrorCode = 3;
+            break;
+        case NetworkConfigurationInterface::kCorruptedConfigurationFile:
+            mErrorCode = 2;
+            break;
+        default:
+            break;
+    }
+    mStatus = RequestError;
+}
+
+void NetworkConfigListState::OnDone()
+{
+    UnmountCards();
+    mListener->OnNetworkConfigsListed();
+}
+
+void NetworkConfigListState::Fail()
+{
+    UnmountCards();
+    mListener->OnNetworkConfigsFailed(mErrorCode);
+}
 
 NetworkAdapterStartState::NetworkAdapterStartState(const String& device, const String& name,
                                                    NetworkAdapterStartListener* listener)

@@ -1,10 +1,21 @@
 #pragma once
 
+#include "base/containers/Counted.h"
 #include "base/containers/String.h"
+#include "online/lobby/NetworkConfigurationInterface.h"
 #include "online/lobby/NetworkState.h"
 
-// Starting the network adaptor with a configuration, the session component and the lobby client; closing the lobby
-// client and stopping the adaptor again.
+// Listing the network configurations on a memory card; starting the network adaptor with a configuration, the session
+// component and the lobby client; closing the lobby client and stopping the adaptor again.
+
+class NetworkConfigListener
+{
+public:
+    virtual ~NetworkConfigListener() = default;
+    virtual void OnNetworkConfig(const String& name, const String& device) = 0;
+    virtual void OnNetworkConfigsListed() = 0;
+    virtual void OnNetworkConfigsFailed(int32_t code) = 0;
+};
 
 class NetworkAdapterStartListener
 {
@@ -34,6 +45,33 @@ public:
     virtual ~LobbyShutDownListener() = default;
     virtual void OnLobbyClosed() = 0;
     virtual void OnLobbyCloseFailed() = 0;
+};
+
+// Reads the configurations of the device's card, finished within Start: each entry goes to the listener, then the
+// list ends. Error codes: 0 no card, 1 no configurations, 2 a corrupted file, 3 the wrong file, 4 anything else. The
+// memory-card devices are mounted while it runs.
+class NetworkConfigListState : public NetworkState
+{
+public:
+    NetworkConfigListState(const String& device, NetworkConfigListener* listener);
+    ~NetworkConfigListState() override;
+
+    void Start() override;
+    void OnDone() override;
+    void OnDenied() override { Fail(); }
+    void OnFailed() override { Fail(); }
+    void OnError() override { Fail(); }
+    void OnTimedOut() override { Fail(); }
+
+    int32_t GetErrorCode() const { return mErrorCode; }
+
+private:
+    void Fail();
+
+    String mDevice;
+    Counted<NetworkConfigurationInterface> mList;
+    NetworkConfigListener* mListener;
+    int32_t mErrorCode = 4;
 };
 
 // Starts the network stack with the configuration (60 s); the memory-card devices are mounted while it starts. Error

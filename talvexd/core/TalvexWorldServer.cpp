@@ -16,6 +16,10 @@ struct TalvexWorldServer::Connection
     World* mWorld = nullptr;
     uint32_t mClientId = kTalvexNoClient;
     uint32_t mObjectLimit = 0; // 0: none
+    // The relay limit's token bucket, in thousandths of a frame, and whether this burst was reported.
+    int64_t mRelayTokens = 0;
+    uint32_t mRelayRefilled = 0;
+    bool mRelayReported = false;
 };
 
 struct TalvexWorldServer::WorldObject
@@ -90,6 +94,8 @@ int TalvexWorldServer::Open()
     const int id = mNextConnection++;
     auto connection = std::make_unique<Connection>();
     connection->mId = id;
+    connection->mRelayTokens = int64_t{mOptions.mRelayBurst} * 1000;
+    connection->mRelayRefilled = ClockMs();
     mConnections[id] = std::move(connection);
     return id;
 }
@@ -185,6 +191,54 @@ void TalvexWorldServer::Refuse(Connection& c, uint16_t kind, uint16_t reason, co
     Send(c, TalvexKindRefused, payload);
 }
 
+bool TalvexWorldServer::TakeRelayToken(Connection& c, uint16_t kind)
+{
+    switch (kind)
+    {
+        case TalvexKindSendMessage:
+        case TalvexKindVoiceData:
+        case TalvexKindProbe:
+        case TalvexKindProbeAnswer:
+        case TalvexKindCreateObject:
+        case TalvexKindFieldUpdate:
+        case TalvexKindDestroyObject:
+        case TalvexKindRequestOwnership:
+        case TalvexKindReleaseOwnership:
+            break;
+        default:
+            return true;
+    }
+    if (mOptions.mRelayFramesPerSecond == 0)
+    {
+        return true;
+    }
+    const uint32_t now = ClockMs();
+    const uint32_t elapsed = now - c.mRelayRefilled;
+    c.mRelayRefilled = now;
+    c.mRelayTokens = std::min<int64_t>(int64_t{mOptions.mRelayBurst} * 1000,
+                                       c.mRelayTokens + int64_t{elapsed} * mOptions.mRelayFramesPerSecond);
+    if (c.mRelayTokens >= 1000)
+    {
+        c.mRelayTokens -= 1000;
+        c.mRelayReported = false;
+        return true;
+    }
+    ++mRefusedFrames;
+    ++mRateLimitedFrames;
+    if (!c.mRelayReported)
+    {
+        c.mRelayReported = true;
+        std::string text = "connection " + std::to_string(c.mId);
+        if (c.mClientId != kTalvexNoClient)
+        {
+            text += ", client " + std::to_string(c.mClientId);
+        }
+        Report(text + ", sends faster than " + std::to_string(mOptions.mRelayFramesPerSecond) +
+               " frames a second: dropping its " + TalvexKindName(kind) + " frames and the like for now");
+    }
+    return false;
+}
+
 void TalvexWorldServer::Dispatch(Connection& c, const TalvexFrame& frame)
 {
     if (frame.mFlags != 0)
@@ -195,6 +249,10 @@ void TalvexWorldServer::Dispatch(Connection& c, const TalvexFrame& frame)
     if (!c.mGreeted && frame.mKind != TalvexKindHello)
     {
         Refuse(c, frame.mKind, TalvexRefusedNotGreeted, nullptr);
+        return;
+    }
+    if (!TakeRelayToken(c, frame.mKind))
+    {
         return;
     }
     switch (frame.mKind)
@@ -220,6 +278,9 @@ void TalvexWorldServer::Dispatch(Connection& c, const TalvexFrame& frame)
             return;
         case TalvexKindSendMessage:
             OnSendMessage(c, frame);
+            return;
+        case TalvexKindVoiceData:
+            OnVoiceData(c, frame);
             return;
         case TalvexKindPing:
             OnPing(c, frame);
@@ -579,6 +640,24 @@ void TalvexWorldServer::OnSendMessage(Connection& c, const TalvexFrame& frame)
         return;
     }
     Send(*target, TalvexKindMessage, payload);
+}
+
+void TalvexWorldServer::OnVoiceData(Connection& c, const TalvexFrame& frame)
+{
+    WireVoiceData voice;
+    if (const char* reason = DecodeVoiceData(frame.mPayload.data(), frame.mPayload.size(), voice))
+    {
+        Refuse(c, frame.mKind, TalvexRefusedMalformed, reason);
+        return;
+    }
+    if (!c.mWorld)
+    {
+        Refuse(c, frame.mKind, TalvexRefusedNotInWorld, nullptr);
+        return;
+    }
+    std::vector<uint8_t> payload;
+    EncodeVoice(payload, WireVoice{c.mClientId, voice.mStream, std::move(voice.mBytes)});
+    SendToOthers(*c.mWorld, &c, TalvexKindVoice, payload);
 }
 
 void TalvexWorldServer::OnPing(Connection& c, const TalvexFrame& frame)

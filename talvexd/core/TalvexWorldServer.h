@@ -32,6 +32,8 @@
 // order: its objects of kind 2 destroyed, its departure, the new host if it hosted, then every object it owned without
 // an owner.
 //
+// Voice a member captured goes to every other member of its world, with its sender.
+//
 // Single-threaded: one caller at a time.
 
 struct TalvexWorldServerOptions
@@ -44,6 +46,12 @@ struct TalvexWorldServerOptions
     // A connection whose unsent bytes pass this is dropped: a peer that does not read cannot make the server hold
     // without bound what the others send it.
     size_t mMaxOutboxBytes = 8u << 20;
+    // What one connection may send of the frames the server relays or applies to a world (messages, objects and
+    // their fields, ownership, probes): a burst of mRelayBurst, refilled at mRelayFramesPerSecond (0: no limit). A
+    // frame beyond it is dropped and counted, with one report a burst, so that one member cannot flood the others.
+    // The default is well above what a game sends: 32 objects at 20 Hz with several fields each.
+    uint32_t mRelayFramesPerSecond = 4000;
+    uint32_t mRelayBurst = 8000;
 };
 
 // The lobby's requests and tickets, which the world role hands on from greeted connections (TalvexLobbyServer).
@@ -81,6 +89,8 @@ public:
     void ReportText(const std::string& text) const { Report(text); }
 
     uint64_t RefusedFrames() const { return mRefusedFrames; }
+    // The frames dropped by the relay limit (counted among the refused too).
+    uint64_t RateLimitedFrames() const { return mRateLimitedFrames; }
     int ConnectionCount() const { return static_cast<int>(mConnections.size()); }
     uint32_t ClockMs() const;
 
@@ -90,11 +100,14 @@ private:
     struct WorldObject;
 
     void Dispatch(Connection& c, const TalvexFrame& frame);
+    // False, with the frame counted and the burst reported once, when the connection is over its relay limit.
+    bool TakeRelayToken(Connection& c, uint16_t kind);
     void Refuse(Connection& c, uint16_t kind, uint16_t reason, const char* detail);
     void Send(Connection& c, uint16_t kind, const std::vector<uint8_t>& payload);
     void OnHello(Connection& c, const TalvexFrame& frame);
     void OnJoinWorld(Connection& c, const TalvexFrame& frame);
     void OnSendMessage(Connection& c, const TalvexFrame& frame);
+    void OnVoiceData(Connection& c, const TalvexFrame& frame);
     void OnPing(Connection& c, const TalvexFrame& frame);
     void OnProbe(Connection& c, const TalvexFrame& frame, uint16_t relayKind);
     void OnCreateObject(Connection& c, const TalvexFrame& frame);
@@ -112,6 +125,7 @@ private:
     std::map<uint32_t, std::unique_ptr<World>> mWorlds;
     int mNextConnection = 1;
     uint64_t mRefusedFrames = 0;
+    uint64_t mRateLimitedFrames = 0;
     uint64_t mStartNs = 0;
     TalvexLobbyRole* mLobby = nullptr;
 };

@@ -259,6 +259,37 @@ TEST_F(ProfileSessionTest, ALevelTheGameRecordedAsItFinishedIsNotRecordedAgain)
     EXPECT_EQ(loaded->GetRecord()->GetInt(kShots), 4);
 }
 
+// Bytes after the digest are no part of the profile: the save loads, and its next save succeeds even when they make
+// the file larger than the card.
+TEST_F(ProfileSessionTest, BytesAfterTheDigestAreKeptOutOfTheWayOfTheNextSave)
+{
+    ASSERT_TRUE(UseCardFolders(CardRoot()));
+    for (const size_t trailing : {size_t(1), size_t(HostFolderMemoryCards::kDefaultCapacity) + 1})
+    {
+        SCOPED_TRACE(trailing);
+        {
+            MemoryCardInterface cards;
+            ProfileSession session(cards, Poll());
+            ASSERT_EQ(session.Open(String("Tester")), ProfileSession::Opened::kReady);
+            ASSERT_TRUE(PlayLevel(session, LevelRun{3, 1, 0, 1.0f, true}));
+        }
+        std::ofstream(ProfileFilePath("Tester"), std::ios::binary | std::ios::app) << std::string(trailing, '\x5a');
+        SystemReportCapture::Clear();
+        {
+            MemoryCardInterface cards;
+            ProfileSession session(cards, Poll());
+            ASSERT_EQ(session.Open(String("Tester")), ProfileSession::Opened::kReady);
+            ASSERT_TRUE(PlayLevel(session, LevelRun{4, 2, 1, 1.0f, true}));
+        }
+        EXPECT_FALSE(SystemReportCapture::Contains("fail"));
+        Counted<PlayerProfile> loaded = LoadBack("Tester");
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->GetRecord()->GetInt(kLevelsPlayed), 2);
+        EXPECT_EQ(loaded->GetRecord()->GetInt(kShots), 7);
+        std::filesystem::remove_all(HostPath(SaveDirectory("Tester")));
+    }
+}
+
 TEST_F(ProfileSessionTest, ADamagedSaveIsNeverWrittenOverAndTheLevelIsPlayedWithoutAProfile)
 {
     ASSERT_TRUE(UseCardFolders(CardRoot()));

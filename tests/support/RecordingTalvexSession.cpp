@@ -218,6 +218,21 @@ int32_t RecordingTalvexSession::GetClockMs(uint32_t* milliseconds)
     return Answer("GetClockMs", "");
 }
 
+int32_t RecordingTalvexSession::StartVoiceStream(int32_t connection, int32_t stream)
+{
+    return Answer("StartVoiceStream", std::to_string(connection) + " " + std::to_string(stream));
+}
+
+int32_t RecordingTalvexSession::StopVoiceStream(int32_t connection, int32_t stream)
+{
+    return Answer("StopVoiceStream", std::to_string(connection) + " " + std::to_string(stream));
+}
+
+int32_t RecordingTalvexSession::SetVoiceTarget(int32_t connection, int32_t target)
+{
+    return Answer("SetVoiceTarget", std::to_string(connection) + " " + std::to_string(target));
+}
+
 int32_t RecordingTalvexSession::IsReady() const
 {
     return Answer("IsReady", "");

@@ -64,6 +64,9 @@ public:
     TalvexResolveHostRecord mLookup{};
     int32_t GetClockMs(uint32_t* milliseconds) override;
     int32_t IsReady() const override;
+    int32_t StartVoiceStream(int32_t connection, int32_t stream) override;
+    int32_t StopVoiceStream(int32_t connection, int32_t stream) override;
+    int32_t SetVoiceTarget(int32_t connection, int32_t target) override;
     int32_t SetMessageHandler(TalvexMessageCallback callback, void* user, int32_t* handlerId) override;
     int32_t SendMessage(uint8_t type, int32_t connection, int32_t target, int32_t handlerId, int32_t size,
                         const void* bytes) override;

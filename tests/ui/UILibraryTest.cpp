@@ -16,7 +16,8 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     RegisterUI();
     for (const char* name :
          {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection", "MenuDrawObject", "MenuText",
-          "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuRectangle", "MenuCenterScreen"})
+          "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuListBox", "MenuRectangle", "MenuCenterScreen",
+          "MenuHeaderFooter", "MenuTextField", "MenuMapSelect", "MenuChatControl", "MenuControllerOption"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -25,7 +26,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 11);
+    EXPECT_EQ(unbuilt.GetCount(), 5);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -343,6 +347,52 @@ set "Kovra.Max Clips" 7
 set "Draskari.Damage multiplier" 0.25
 )";
 
+// The values the AI's weapons read from the resource: a negative or non-number range or speed, and a negative clip
+// size, are refused with a report whether a text or a file's binary value brings them, and the old value stays.
+TEST_F(WeaponFunctionResourceTest, NegativeAndNonNumberAIValuesAreRefusedWithAReport)
+{
+    SystemReportCapture reports;
+    WeaponFunctionResource::StaticClassDescriptor.EnsureRegistered();
+    mResource->mRange = 80.0f;
+    mResource->mSpeed = 40.0f;
+    mResource->mClipSize = 12;
+    struct Case
+    {
+        const char* name;
+        float value;
+    };
+    const Case refused[] = {
+        {"Ammo.Range", -1.0f},
+        {"Ammo.Range", std::numeric_limits<float>::quiet_NaN()},
+        {"Ammo.Range", std::numeric_limits<float>::infinity()},
+        {"Ammo.Speed", -0.5f},
+        {"Ammo.Speed", std::numeric_limits<float>::quiet_NaN()},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        SystemReportCapture::Clear();
+        Attribute(c.name)->SetValue(mResource.Get(), &c.value, 0);
+        EXPECT_TRUE(SystemReportCapture::Contains("is refused"));
+    }
+    const int32_t negativeClip = -3;
+    Attribute("Ammo.Clip size")->SetValue(mResource.Get(), &negativeClip, 0);
+    EXPECT_FALSE(Attribute("Ammo.Range")->FromText(mResource.Get(), String("nan"), 0));
+    EXPECT_TRUE(Attribute("Ammo.Speed")->FromText(mResource.Get(), String("-7"), 0));
+    EXPECT_EQ(mResource->mRange, 80.0f);
+    EXPECT_EQ(mResource->mSpeed, 40.0f);
+    EXPECT_EQ(mResource->mClipSize, 12);
+
+    // Zero and positive values are taken.
+    const float zero = 0.0f;
+    Attribute("Ammo.Speed")->SetValue(mResource.Get(), &zero, 0);
+    EXPECT_TRUE(Attribute("Ammo.Range")->FromText(mResource.Get(), String("35.5"), 0));
+    EXPECT_TRUE(Attribute("Ammo.Clip size")->FromText(mResource.Get(), String("0"), 0));
+    EXPECT_EQ(mResource->mSpeed, 0.0f);
+    EXPECT_EQ(mResource->mRange, 35.5f);
+    EXPECT_EQ(mResource->mClipSize, 0);
+}
+
 class WeaponFunctionResourceFileTest : public FireModeWorld
 {
 protected:
@@ -414,6 +464,32 @@ TEST_F(WeaponFunctionResourceFileTest, AFileSetsTheValuesItsTextsGiveAndRefusesT
     EXPECT_EQ(broken->mRateOfFire, 10.0f);
     EXPECT_EQ(broken->mSpreadType, 'O');
     EXPECT_EQ(broken->GetBlock(WeaponFunctionResource::kBlockKovra).mMaxClips, 7);
+}
+
+// The fuzzer's seed of fire modes with bad AI values: read from the file's binary values, each refused value keeps
+// the default with a report, and the sound ones are taken.
+TEST_F(WeaponFunctionResourceFileTest, BadAIValuesOfAFileKeepTheDefaults)
+{
+    std::ifstream seed(DROVMARK_TEST_DATA "/ai/corefile/ai-weapons.txt");
+    ASSERT_TRUE(seed.good());
+    const std::string text((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(Load(text.c_str()));
+    WeaponFunctionResource* launcher = Find("V36 Launcher");
+    WeaponFunctionResource* broken = Find("Broken Launcher");
+    WeaponFunctionResource* endless = Find("Endless");
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_NE(broken, nullptr);
+    ASSERT_NE(endless, nullptr);
+    EXPECT_EQ(launcher->mRange, 40.0f);
+    EXPECT_EQ(launcher->mSpeed, 20.0f);
+    EXPECT_EQ(launcher->mClipSize, 1);
+    EXPECT_EQ(broken->mRange, 150.0f);
+    EXPECT_EQ(broken->mSpeed, 100.0f);
+    EXPECT_EQ(broken->mClipSize, 30);
+    EXPECT_EQ(endless->mRange, 150.0f);
+    EXPECT_EQ(endless->mSpeed, 100.0f);
+    EXPECT_EQ(endless->mClipSize, 2147483647);
+    EXPECT_TRUE(SystemReportCapture::Contains("\"Clip size\" of -5 is refused"));
 }
 
 } // namespace

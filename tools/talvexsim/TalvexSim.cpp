@@ -2,31 +2,27 @@
 // asked, joins the clients to them in turn (each client its own session component, all in this process), and for the
 // time given has every client send a numbered message to all members of its world every 20 ms while all of them
 // update. Then it checks that every member got every other member's messages once each and in order, that nobody's
-// connection was dropped, and that the server's peak memory stayed under the limit. Usage:
-//   talvexsim --server PATH [--clients 64] [--worlds 8] [--seconds 30] [--memory-mib 64]
+// connection was dropped, and that the server's peak memory stayed under the limit. With --mode lobby it loads the
+// lobby role instead (tools/talvexsim/LobbyLoad.h). Usage:
+//   talvexsim --server PATH [--mode worlds|lobby] [--clients 64] [--worlds 8] [--seconds 30] [--memory-mib 64]
+//             [--p99-ms 50]
 // Exit status 0 when every check held, 1 with the reasons otherwise, 2 for a bad option.
 
 #include "host/talvex/TalvexSessionClient.h"
+#include "tools/talvexsim/LobbyLoad.h"
+#include "tools/talvexsim/TalvexdProcess.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -71,32 +67,19 @@ struct Member
 int Usage(const char* why)
 {
     std::fprintf(stderr,
-                 "talvexsim: %s\nusage: talvexsim --server PATH [--clients N] [--worlds N] [--seconds N] "
-                 "[--memory-mib N]\n",
+                 "talvexsim: %s\nusage: talvexsim --server PATH [--mode worlds|lobby] [--clients N] [--worlds N] "
+                 "[--seconds N] [--memory-mib N] [--p99-ms N]\n",
                  why);
     return 2;
 }
 
-// The server's peak resident memory in KiB, from the kernel's record of the process.
-long PeakMemoryKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-    {
-        if (line.rfind("VmHWM:", 0) == 0)
-        {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string serverPath;
-    long clients = 64, worlds = 8, seconds = 30, memoryMib = 64;
+    long clients = 64, worlds = 8, seconds = 30, memoryMib = 64, p99Ms = 50;
+    bool lobby = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
@@ -128,6 +111,14 @@ int main(int argc, char** argv)
         {
             memoryMib = number;
         }
+        else if (option == "--mode" && (std::string(value) == "worlds" || std::string(value) == "lobby"))
+        {
+            lobby = std::string(value) == "lobby";
+        }
+        else if (option == "--p99-ms" && isNumber && number >= 1)
+        {
+            p99Ms = number;
+        }
         else
         {
             return Usage(("bad option \"" + option + " " + value + "\"").c_str());
@@ -138,48 +129,26 @@ int main(int argc, char** argv)
         return Usage("--server names the talvexd program");
     }
 
-    char configPath[] = "/tmp/talvexsim-XXXXXX";
-    const int configFd = mkstemp(configPath);
-    if (configFd < 0)
+    if (lobby)
     {
-        std::perror("talvexsim: configuration file");
-        return 1;
+        return RunLobbyLoad(serverPath, clients, seconds, memoryMib, p99Ms);
     }
     std::string config;
     for (long w = 1; w <= worlds; ++w)
     {
         config += "world " + std::to_string(w) + "\n";
     }
-    [[maybe_unused]] ssize_t written = write(configFd, config.data(), config.size());
-    close(configFd);
-
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0)
+    const std::string configPath = WriteTemporaryFile(config);
+    TalvexdProcess server;
+    if (configPath.empty() || !StartTalvexd(serverPath, {"--config", configPath}, false, server))
     {
+        if (!configPath.empty())
+        {
+            unlink(configPath.c_str());
+        }
         return 1;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    const char* serverArgv[] = {serverPath.c_str(), "--port", "0", "--config", configPath, nullptr};
-    pid_t server = -1;
-    if (posix_spawn(&server, serverPath.c_str(), &actions, nullptr, const_cast<char**>(serverArgv), environ) != 0)
-    {
-        std::fprintf(stderr, "talvexsim: cannot start \"%s\"\n", serverPath.c_str());
-        return 1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    char portText[16] = {};
-    pollfd wait{output[0], POLLIN, 0};
-    if (poll(&wait, 1, 5000) <= 0 || read(output[0], portText, sizeof portText - 1) <= 0 || std::atoi(portText) <= 0)
-    {
-        std::fprintf(stderr, "talvexsim: the server did not give its port\n");
-        kill(server, SIGKILL);
-        waitpid(server, nullptr, 0);
-        return 1;
-    }
-    const int port = std::atoi(portText);
+    const int port = server.mPort;
 
     int faults = 0;
     std::vector<std::unique_ptr<Member>> members;
@@ -298,16 +267,14 @@ int main(int argc, char** argv)
         }
     }
     const long peakKib = PeakMemoryKib(server);
-    kill(server, SIGTERM);
-    int status = 0;
-    waitpid(server, &status, 0);
-    unlink(configPath);
+    const bool clean = StopTalvexd(server);
+    unlink(configPath.c_str());
     if (peakKib < 0 || peakKib > memoryMib * 1024)
     {
         std::fprintf(stderr, "talvexsim: the server's peak memory was %ld KiB, over %ld MiB\n", peakKib, memoryMib);
         ++faults;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!clean)
     {
         std::fprintf(stderr, "talvexsim: the server did not end cleanly\n");
         ++faults;

@@ -27,11 +27,17 @@
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerOption.h"
+#include "ui/menu/MenuListBox.h"
+#include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
+#include "ui/menu/MenuTextField.h"
 #include "ui/screen/MenuScreen.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
+#include "ui/widgets/MenuHeaderFooter.h"
 #include "ui/widgets/MenuImage.h"
 #include "ui/widgets/MenuRectangle.h"
 #include "ui/widgets/MenuText.h"
@@ -176,11 +182,17 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_NAMED_SCRIPT_METHOD("SetBurn", SetStyleBurn, "b", "");
     DROVMARK_SCRIPT_METHOD(SetAdjust, "i", "");
     DROVMARK_SCRIPT_METHOD(AddText, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddControllerOption, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddAttributeEdit, "iiiioss", "o");
     DROVMARK_SCRIPT_METHOD(AddAttributeSlider, "iiiiffoss", "o");
     DROVMARK_SCRIPT_METHOD(AddImage, "iiiiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddListBox, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(AddRectangle, "iiii", "o");
     DROVMARK_SCRIPT_METHOD(AddCenterScreen, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
+    DROVMARK_SCRIPT_METHOD(AddTextField, "iiiis", "o");
+    DROVMARK_SCRIPT_METHOD(AddMapSelect, "iiii", "o");
+    DROVMARK_SCRIPT_METHOD(AddChatControl, "iiiib", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
 
@@ -217,6 +229,11 @@ int ZORMenu::GetKeySlotOfCode(int32_t code)
 ControllerDevice* ZORMenu::GetInputPad()
 {
     return MenuPad();
+}
+
+KeyboardDevice* ZORMenu::GetInputKeyboard()
+{
+    return MenuKeyboard();
 }
 
 bool ZORMenu::Begin(MenuListener* listener, const String& name)
@@ -431,7 +448,10 @@ void ZORMenu::DrawWidgets()
                 widget->Draw();
             }
         }
-        // The burn glow's pass goes between the two; without the "AnimatedBurn" texture it is off.
+        if (burn)
+        {
+            DrawBurnEffect();
+        }
     }
 }
 
@@ -476,6 +496,16 @@ void ZORMenu::ReadPad()
     if (MenuCenterScreen* centring = RttiCast<MenuCenterScreen>(mInputFocus))
     {
         (void)centring->HandlePad(mPadState);
+    }
+    // A controller option captures the next button.
+    if (MenuControllerOption* option = RttiCast<MenuControllerOption>(mInputFocus))
+    {
+        option->HandlePad(mPadState);
+    }
+    // The chat control takes the pad while it types.
+    if (MenuChatControl* chat = RttiCast<MenuChatControl>(mInputFocus))
+    {
+        chat->HandlePad(mPadState);
     }
     if (!mInputEnabled || mInputFocus != nullptr)
     {
@@ -674,6 +704,17 @@ MenuText* ZORMenu::AddText(int x, int y, int w, int h, const String& text)
     return widget;
 }
 
+MenuControllerOption* ZORMenu::AddControllerOption(int x, int y, int w, int h, const String& name)
+{
+    MenuControllerOption* widget = CreateWidget<MenuControllerOption>();
+    PlaceText(widget, x, y, w, h, name);
+    if (widget != nullptr)
+    {
+        widget->SetOptionName(name);
+    }
+    return widget;
+}
+
 MenuAttributeEdit* ZORMenu::AddAttributeEdit(int x, int y, int w, int h, CoreObject* object, const String& list,
                                              const String& label)
 {
@@ -705,6 +746,90 @@ MenuCenterScreen* ZORMenu::AddCenterScreen(int x, int y, int w, int h, const Str
     MenuCenterScreen* widget = CreateWidget<MenuCenterScreen>();
     PlaceText(widget, x, y, w, h, text);
     return widget;
+}
+
+MenuListBox* ZORMenu::AddListBox(int x, int y, int w, int h)
+{
+    MenuListBox* widget = CreateWidget<MenuListBox>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuMapSelect* ZORMenu::AddMapSelect(int x, int y, int w, int h)
+{
+    MenuMapSelect* widget = CreateWidget<MenuMapSelect>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuChatControl* ZORMenu::AddChatControl(int x, int y, int w, int h, bool /*flag*/)
+{
+    MenuChatControl* widget = CreateWidget<MenuChatControl>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuTextField* ZORMenu::AddTextField(int x, int y, int w, int h, const String& description)
+{
+    MenuTextField* widget = CreateWidget<MenuTextField>();
+    PlaceText(widget, x, y, w, h, description);
+    if (widget != nullptr)
+    {
+        widget->SetDescription(description);
+    }
+    return widget;
+}
+
+MenuHeaderFooter* ZORMenu::AddHeaderFooter(const String& texture, Typeface* typeface)
+{
+    MenuHeaderFooter* widget = CreateWidget<MenuHeaderFooter>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    Texture* found =
+        database != nullptr && texture.GetLength() > 0
+            ? RttiCast<Texture>(database->FindObject(&Texture::StaticClassDescriptor, texture, String(), true))
+            : nullptr;
+    widget->SetupFrame(found, typeface, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+void ZORMenu::TakeOffPages(MenuDrawObject* widget)
+{
+    const auto takeOff = [widget](Array<MenuDrawObject*>& widgets)
+    {
+        if (const int index = widgets.Find(widget); index >= 0)
+        {
+            widgets.RemoveAt(index);
+        }
+    };
+    takeOff(mCurrentPage.mWidgets);
+    for (const std::unique_ptr<MenuPage>& page : mPages)
+    {
+        takeOff(page->mWidgets);
+    }
+    if (mStyle.mTargetPage != nullptr)
+    {
+        takeOff(mStyle.mTargetPage->mWidgets);
+    }
 }
 
 MenuRectangle* ZORMenu::AddRectangle(int x, int y, int w, int h)

@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
+#include "base/image/Colour.h"
 #include "base/system/PadReading.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
@@ -23,11 +24,17 @@ class KeyboardDevice;
 class MenuAttributeEdit;
 class MenuAttributeSlider;
 class MenuDrawObject;
+class MenuHeaderFooter;
 class MenuImage;
+class MenuListBox;
+class MenuMapSelect;
 class MenuCenterScreen;
+class MenuChatControl;
+class MenuControllerOption;
 class MenuRectangle;
 class MenuSelection;
 class MenuText;
+class MenuTextField;
 class ObjectDatabase;
 class SoundResource;
 class Texture;
@@ -104,6 +111,13 @@ public:
     void SwitchToMenu(const String& name, bool keepHistory);
     void ReturnToPreviousMenu();
     void SetBurnSpeed(float speed) { mBurnSpeed = speed; }
+    // The burn glow (ZORMenuBurn.cpp), between the burning widgets and the others: what is drawn so far, blurred at a
+    // quarter of the screen, masked by a row of the "AnimatedBurn" strip and added back. Nothing without the strip.
+    void DrawBurnEffect();
+    // The strip's row: it runs through the strip in 10 s of menu time at speed 1 and wraps.
+    static float GetBurnRow(double menuSeconds, float speed, float textureHeight);
+    // The added glow's colour, clamped: 0 (or less) adds nothing.
+    static Colour GetBurnColour(float intensity);
     void SetBurnIntensity(float intensity) { mBurnIntensity = intensity; }
     void SetStyleColor(const String& text);
     void SetSelectSize(int size) { mStyle.mSelectSize = size; }
@@ -122,6 +136,18 @@ public:
     // A slider of the object's float attribute; its length in multiples of the bar texture's width.
     MenuAttributeSlider* AddAttributeSlider(int x, int y, int w, int h, float length, float speed, CoreObject* object,
                                             const String& attribute, const String& label);
+    // The option of that name, which is also its label.
+    MenuControllerOption* AddControllerOption(int x, int y, int w, int h, const String& name);
+    MenuListBox* AddListBox(int x, int y, int w, int h);
+    MenuMapSelect* AddMapSelect(int x, int y, int w, int h);
+    // The flag is taken and not used.
+    MenuChatControl* AddChatControl(int x, int y, int w, int h, bool flag);
+    // A text field set up as a text widget with the text, which is also its keyboard's prompt.
+    MenuTextField* AddTextField(int x, int y, int w, int h, const String& description);
+    // Over the whole menu area with the texture of that name (none when the menu has no such texture).
+    MenuHeaderFooter* AddHeaderFooter(const String& texture, Typeface* typeface);
+    // Takes the widget off every page and off the shown list: a widget inside another draws only through it.
+    void TakeOffPages(MenuDrawObject* widget);
     // The typeface of that name in the menu's database, or null.
     Typeface* FindTypeface(const String& name);
     // The full-screen movie of that name, played to its end through the game's movie player, without subtitles.
@@ -185,6 +211,7 @@ public:
     // The devices the menus read; by default pad 0 and the keyboard of the pad manager. Null puts the default back.
     static void SetInputDevices(ControllerDevice* pad, KeyboardDevice* keyboard);
     static ControllerDevice* GetInputPad();
+    static KeyboardDevice* GetInputKeyboard();
     // Off by default: the keyboard's debug keys (usage 22 switches the debug text, '*' replaces the typed text by
     // "<"), which would otherwise fire while a player types a name.
     static bool sDebugKeys;
@@ -221,6 +248,7 @@ public:
     CoreObject* mInputFocus = nullptr;
     PadReading mPadState = {};
     Texture* mBurnTexture = nullptr;
+    int mBurnPasses = 0;
     Array<String> mHistory;
     GameClock mClock;
     CoreScript* mScript = nullptr;

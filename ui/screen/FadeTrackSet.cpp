@@ -95,7 +95,11 @@ void FadeTrackSet::FadeTo(int id, float duration, float value)
     const float current = GetValue(id);
     FadeTrack* track = FindTrack(id, true);
     const int first = LowerBound(track->mKeys, mTime);
-    track->mKeys.RemoveRange(first, track->mKeys.GetCount() - first);
+    // A new channel has no keys and no buffer yet: nothing to remove.
+    if (first < track->mKeys.GetCount())
+    {
+        track->mKeys.RemoveRange(first, track->mKeys.GetCount() - first);
+    }
     if (duration > 0.0f)
     {
         GetKeyAt(id, true, mTime)->mValue = current;

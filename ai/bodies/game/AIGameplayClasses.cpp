@@ -1,7 +1,15 @@
 #include "ai/bodies/game/AIGameplayClasses.h"
 
 #include "ai/agents/AIClasses.h"
+#include "ai/bodies/game/AIBodyHumanoidZor.h"
+#include "ai/bodies/game/AIBodyMountedZor.h"
+#include "ai/bodies/game/AIBodyPeekArea.h"
 #include "ai/bodies/game/AIManagerZor.h"
+#include "ai/bodies/game/AIMountedWeapons.h"
+#include "ai/bodies/weapons/AIWeaponGrenade.h"
+#include "ai/bodies/weapons/AIWeaponGun.h"
+#include "ai/bodies/weapons/AIWeaponRocket.h"
+#include "ai/bodies/weapons/AIWeaponTypes.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -10,6 +18,18 @@ namespace
 // In registration order, ended by null; the bodies, skills and weapon interfaces take their places as they come.
 ClassDescriptor* const kGameplayClasses[] = {
     &AIManagerZor::StaticClassDescriptor,
+    &AIBodyAPCZor::StaticClassDescriptor,
+    &AIBodyEmplacedGun::StaticClassDescriptor,
+    &AIBodyHumanoidZor::StaticClassDescriptor,
+    &AIBodyPeekArea::StaticClassDescriptor,
+    &AIBodySentryBot::StaticClassDescriptor,
+    &AIBodyTurretZor::StaticClassDescriptor,
+    // The weapon interfaces, made by class name when an actor receives a weapon.
+    &AIWeaponInterfaceZor::StaticClassDescriptor,
+    &AIWeaponGrenade::StaticClassDescriptor,
+    &AIWeaponGun::StaticClassDescriptor,
+    &AIWeaponMelee::StaticClassDescriptor,
+    &AIWeaponRocket::StaticClassDescriptor,
     nullptr,
 };
 
@@ -19,4 +39,11 @@ void RegisterGameplayClasses()
 {
     RegisterAIClasses();
     ClassRegistry::RegisterClasses(kGameplayClasses);
+    // The bodies build their AI weapons through the weapon-type table.
+    InstallAIWeaponHooks();
+    // The guns and vehicles make their bodies by class name and bind them through this service.
+    if (AIMountedWeaponService::Get() == nullptr)
+    {
+        (void)AIMountedWeaponService::Install(&AIMountedWeapons::Instance());
+    }
 }

@@ -185,6 +185,10 @@ const char* TalvexKindName(uint16_t kind)
             return "FieldUpdate";
         case TalvexKindFieldChanged:
             return "FieldChanged";
+        case TalvexKindVoiceData:
+            return "VoiceData";
+        case TalvexKindVoice:
+            return "Voice";
         case TalvexKindObjectCreated:
             return "ObjectCreated";
         case TalvexKindObjectDestroyed:
@@ -460,6 +464,75 @@ const char* DecodeMessage(const uint8_t* bytes, size_t size, WireMessage& record
 {
     if (const char* reason =
             DecodeMessageBody(bytes, size, record.mSender, record.mHandler, record.mType, record.mBytes))
+    {
+        return reason;
+    }
+    return CheckClientId(record.mSender);
+}
+
+namespace
+{
+// A voice packet after its head: the stream, three zero bytes, then the voice, not empty and within its bound.
+const char* DecodeVoiceBody(WireReader& r, uint8_t& stream, std::vector<uint8_t>& out)
+{
+    stream = r.U8();
+    const uint8_t padding = r.U8();
+    const uint16_t morePadding = r.U16();
+    if (r.Failed())
+    {
+        return "shorter than its head";
+    }
+    if (padding != 0 || morePadding != 0)
+    {
+        return "head padding not zero";
+    }
+    if (stream >= kTalvexVoiceStreams)
+    {
+        return "no such voice stream";
+    }
+    const size_t left = r.Left();
+    if (left == 0 || left > kTalvexMaxVoiceBytes)
+    {
+        return "voice of a wrong size";
+    }
+    const uint8_t* body = r.Take(left);
+    out.assign(body, body + left);
+    return nullptr;
+}
+
+void EncodeVoiceBody(WireWriter& w, uint8_t stream, const std::vector<uint8_t>& bytes)
+{
+    w.U8(stream);
+    w.U8(0);
+    w.U16(0);
+    w.Bytes(bytes.data(), bytes.size());
+}
+} // namespace
+
+void EncodeVoiceData(std::vector<uint8_t>& out, const WireVoiceData& record)
+{
+    WireWriter w(out);
+    EncodeVoiceBody(w, record.mStream, record.mBytes);
+}
+
+const char* DecodeVoiceData(const uint8_t* bytes, size_t size, WireVoiceData& record)
+{
+    WireReader r(bytes, size);
+    return DecodeVoiceBody(r, record.mStream, record.mBytes);
+}
+
+void EncodeVoice(std::vector<uint8_t>& out, const WireVoice& record)
+{
+    WireWriter w(out);
+    w.U32(record.mSender);
+    EncodeVoiceBody(w, record.mStream, record.mBytes);
+}
+
+const char* DecodeVoice(const uint8_t* bytes, size_t size, WireVoice& record)
+{
+    WireReader r(bytes, size);
+    record.mSender = r.U32();
+    if (const char* reason = DecodeVoiceBody(r, record.mStream, record.mBytes))
     {
         return reason;
     }

@@ -24,6 +24,7 @@ enum TalvexKind : uint16_t
     TalvexKindRequestOwnership = 10,
     TalvexKindReleaseOwnership = 11,
     TalvexKindFieldUpdate = 12,
+    TalvexKindVoiceData = 14, // captured voice on one of the sender's streams: relayed to every other member
 
     // Server to client.
     TalvexKindWelcome = 64,
@@ -40,6 +41,7 @@ enum TalvexKind : uint16_t
     TalvexKindObjectDestroyed = 75,
     TalvexKindOwnerChanged = 76,
     TalvexKindFieldChanged = 77,
+    TalvexKindVoice = 81,
 };
 
 // The kind's name for reports ("unknown" for a number no kind has).
@@ -56,6 +58,8 @@ constexpr int kTalvexMaxClassFields = 64;
 constexpr uint32_t kTalvexMaxRecordBytes = 4096;
 constexpr int kTalvexObjectNameBytes = 16;
 constexpr int32_t kTalvexNoOwner = -1;
+constexpr int kTalvexVoiceStreams = 64;         // a connection's voice streams 0 to 63
+constexpr uint32_t kTalvexMaxVoiceBytes = 2048; // one voice packet
 // The field number of an update that carries the whole record.
 constexpr uint16_t kTalvexWholeRecord = 0xFFFF;
 // Object handles: the creator's client id in the high half, its own sequence number from 1 in the low half.
@@ -226,6 +230,20 @@ struct WireFieldUpdate
     std::vector<uint8_t> mBytes;
 };
 
+struct WireVoiceData
+{
+    uint8_t mStream = 0;
+    std::vector<uint8_t> mBytes;
+};
+
+// Voice as the server relays it, with its sender.
+struct WireVoice
+{
+    uint32_t mSender = 0;
+    uint8_t mStream = 0;
+    std::vector<uint8_t> mBytes;
+};
+
 struct WireRefused
 {
     uint16_t mKind = 0;
@@ -251,6 +269,8 @@ void EncodeOwnerChanged(std::vector<uint8_t>& out, const WireOwnerChanged& recor
 // The update as a client sends it (no sender) and as the server relays it (with the sender first).
 void EncodeFieldUpdate(std::vector<uint8_t>& out, const WireFieldUpdate& record, bool withSender);
 // The class table alone, as a join carries it: two joins agree on their classes when these bytes are equal.
+void EncodeVoiceData(std::vector<uint8_t>& out, const WireVoiceData& record);
+void EncodeVoice(std::vector<uint8_t>& out, const WireVoice& record);
 void EncodeClassTable(std::vector<uint8_t>& out, const std::vector<WireClass>& classes);
 
 const char* DecodeHello(const uint8_t* bytes, size_t size, WireHello& record);
@@ -269,4 +289,6 @@ const char* DecodeCreateObject(const uint8_t* bytes, size_t size, WireCreateObje
 const char* DecodeObjectCreated(const uint8_t* bytes, size_t size, WireObjectCreated& record);
 const char* DecodeHandle(const uint8_t* bytes, size_t size, WireHandle& record);
 const char* DecodeOwnerChanged(const uint8_t* bytes, size_t size, WireOwnerChanged& record);
+const char* DecodeVoiceData(const uint8_t* bytes, size_t size, WireVoiceData& record);
+const char* DecodeVoice(const uint8_t* bytes, size_t size, WireVoice& record);
 const char* DecodeFieldUpdate(const uint8_t* bytes, size_t size, WireFieldUpdate& record, bool withSender);

@@ -184,7 +184,8 @@ TEST_F(EmplacedGunUse, AgentsClaimTheGunOneAtATime)
     EXPECT_FALSE(part->IsClaimed());
     EXPECT_TRUE(part->Claim(first.Get()));
     EXPECT_FALSE(part->Claim(second.Get()));
-    EXPECT_TRUE(part->Claim(first.Get()));
+    // Not even its holder claims it twice.
+    EXPECT_FALSE(part->Claim(first.Get()));
     EXPECT_TRUE(part->IsClaimedBy(first.Get()));
     EXPECT_FALSE(part->IsClaimedBy(second.Get()));
     part->ReleaseClaim();

@@ -11,50 +11,6 @@ namespace gun_test
 {
 
 DROVMARK_DEFINE_CLASS(AIBodyEmplacedGun, CoreObject) {}
-DROVMARK_DEFINE_CLASS(Token, CoreObject) {}
-
-CoreObject* FakeMountedAI::FindSkill(CoreObject* agent, const String& className)
-{
-    for (const Counted<CoreObject>& skill : mSkills[agent])
-    {
-        if (skill->GetName() == className)
-        {
-            return skill.Get();
-        }
-    }
-    return nullptr;
-}
-
-void FakeMountedAI::CreateWeaponInterfaces(WeaponFunctionService* first, WeaponFunctionService* second,
-                                           Array<Counted<CoreObject>>& interfaces)
-{
-    for (WeaponFunctionService* mode : {first, second})
-    {
-        if (mode != nullptr)
-        {
-            Counted<CoreObject> token(MakeToken("interface"));
-            mInterfaceModes[token.Get()] = mode;
-            interfaces.Add(token);
-        }
-    }
-}
-
-Token* FakeMountedAI::MakeToken(const char* name)
-{
-    auto* token = new Token();
-    token->mName = String(name);
-    return token;
-}
-
-std::vector<std::string> FakeMountedAI::SkillNames(CoreObject* agent)
-{
-    std::vector<std::string> names;
-    for (const Counted<CoreObject>& skill : mSkills[agent])
-    {
-        names.emplace_back(skill->GetName().GetText());
-    }
-    return names;
-}
 
 } // namespace gun_test
 

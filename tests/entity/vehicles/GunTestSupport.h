@@ -7,9 +7,7 @@
 #include "entity/services/AIMountedWeaponService.h"
 #include "entity/vehicles/EmplacedGun.h"
 #include "tests/entity/HumanoidTestSupport.h"
-
-#include <map>
-#include <vector>
+#include "tests/support/FakeMountedAI.h"
 
 namespace gun_test
 {
@@ -20,73 +18,9 @@ class AIBodyEmplacedGun : public CoreObject
     DROVMARK_DECLARE_CLASS(AIBodyEmplacedGun)
 };
 
-// A named stand-in for a skill, a body or an AI weapon interface.
-class Token : public CoreObject
-{
-    DROVMARK_DECLARE_CLASS(Token)
-
-public:
-    String GetName() const override { return mName; }
-    bool SetName(const String& name) override
-    {
-        mName = name;
-        return true;
-    }
-    bool HasOwnName() const override { return true; }
-
-    String mName;
-};
-
-// The AI's side as a record: each agent's skills and body, each body's user and fire modes, each interface's fire
-// mode, the weapons forgotten.
-class FakeMountedAI : public AIMountedWeaponService
-{
-public:
-    FakeMountedAI() { mPrevious = AIMountedWeaponService::Install(this); }
-    ~FakeMountedAI() override { AIMountedWeaponService::Install(mPrevious); }
-
-    void BindBodyOwner(CoreObject* body, Entity* owner) override { mOwners[body] = owner; }
-    void BindBodyUser(CoreObject* body, Actor* user) override { mUsers[body] = user; }
-    void ClearWeaponState(CoreObject* body) override { mFireModes[body] = {nullptr, nullptr}; }
-    void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) override
-    {
-        mFireModes[body] = {first, second};
-    }
-    CoreObject* FindSkill(CoreObject* agent, const String& className) override;
-    void CopySkills(CoreObject* agent, Array<Counted<CoreObject>>& skills) override { skills = mSkills[agent]; }
-    void ClearSkills(CoreObject* agent) override { mSkills[agent].Clear(false); }
-    void AddSkills(CoreObject* agent, const Array<Counted<CoreObject>>& skills) override
-    {
-        for (const Counted<CoreObject>& skill : skills)
-        {
-            mSkills[agent].Add(skill);
-        }
-    }
-    CoreObject* GetBody(CoreObject* agent) override { return mBodies[agent].Get(); }
-    void SetBody(CoreObject* agent, CoreObject* body) override { mBodies[agent].Reset(body); }
-    void CreateWeaponInterfaces(WeaponFunctionService* first, WeaponFunctionService* second,
-                                Array<Counted<CoreObject>>& interfaces) override;
-    WeaponFunctionService* GetInterfaceFireMode(CoreObject* interface) override { return mInterfaceModes[interface]; }
-    Actor* GetAgentActor(CoreObject* agent) override { return mAgentActors[agent]; }
-    void ForgetEmplacedWeapon(AIEmplacedWeapon* weapon) override { mForgotten.push_back(weapon); }
-
-    // A new token of the name, counted by the caller.
-    static Token* MakeToken(const char* name);
-    // The names of the agent's skills in order.
-    std::vector<std::string> SkillNames(CoreObject* agent);
-
-    std::map<CoreObject*, Array<Counted<CoreObject>>> mSkills;
-    std::map<CoreObject*, Counted<CoreObject>> mBodies;
-    std::map<CoreObject*, Entity*> mOwners;
-    std::map<CoreObject*, Actor*> mUsers;
-    std::map<CoreObject*, std::pair<WeaponFunctionService*, WeaponFunctionService*>> mFireModes;
-    std::map<CoreObject*, WeaponFunctionService*> mInterfaceModes;
-    std::map<CoreObject*, Actor*> mAgentActors;
-    std::vector<AIEmplacedWeapon*> mForgotten;
-
-private:
-    AIMountedWeaponService* mPrevious = nullptr;
-};
+// The AI's side as a record (the contract suite of the mounted-weapon service holds it to the real one's rules).
+using FakeMountedAI = ::FakeMountedAI;
+using Token = MountedToken;
 
 } // namespace gun_test
 

@@ -17,6 +17,7 @@
 #include "mesh/static/StaticMeshResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -122,11 +123,16 @@ public:
         mLastBox = box;
         mLastClaimer = claimer.mObject;
         mLastTime = time;
+        if (std::find(mHolding.begin(), mHolding.end(), claimer.mObject) == mHolding.end())
+        {
+            mHolding.push_back(claimer.mObject);
+        }
     }
     void RemoveClaim(const AIObjectRef& claimer) override
     {
         ++mRemovals;
         mLastClaimer = claimer.mObject;
+        mHolding.erase(std::remove(mHolding.begin(), mHolding.end(), claimer.mObject), mHolding.end());
     }
 
     int mClaims = 0;
@@ -134,6 +140,8 @@ public:
     Box mLastBox;
     CoreObject* mLastClaimer = nullptr;
     float mLastTime = 0.0f;
+    // The claimers holding a claim: each box is taken to cover waypoints.
+    std::vector<CoreObject*> mHolding;
 
 private:
     AIWaypointClaimsService* mPrevious = nullptr;

@@ -4,6 +4,10 @@
 // (0, 2, 0) facing +y, driven by a scripted pad. The first frame from there is written as a PNG file to the test's
 // temporary folder.
 
+#include "ai/squads/navigation/AIAreaGraph.h"
+#include "ai/squads/navigation/AINearestWaypoint.h"
+#include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointGrid.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Random.h"
 #include "base/system/ApplicationVersion.h"
@@ -386,6 +390,27 @@ TEST_F(SampleLevelWorld, TheLevelLoadsItsWholeWorldWithoutAMissingClassOrResourc
     ASSERT_EQ(found.GetCount(), 1);
     EXPECT_NE(static_cast<Rain*>(found[0])->GetRaindrops(), nullptr) << "the rain's material";
     EXPECT_NE(world->FindFirstObjectOfClass(&SkyScene::StaticClassDescriptor), nullptr);
+}
+
+// The level's navigation (data/nav/Sample.nav) starts with it: its rooms and yard are its areas, and the player's
+// start stands on a waypoint of the first room.
+TEST_F(SampleLevelWorld, TheLevelsNavigationStartsWithItsRoomsAsAreas)
+{
+    for (const std::string& report : mLevelReports)
+    {
+        SCOPED_TRACE(report);
+        EXPECT_EQ(report.find("navigation block"), std::string::npos);
+    }
+    AITerrainManager* terrain = AITerrainManager::GetCurrent();
+    ASSERT_NE(terrain, nullptr);
+    ASSERT_TRUE(terrain->HasNavigation());
+    EXPECT_EQ(terrain->GetWaypointCount(), 32);
+    const AIAreaGraph* areas = terrain->GetAreaGraph();
+    ASSERT_EQ(areas->GetAreaCount(), 3);
+    const uint16_t start = terrain->GetNearestWaypoints()->FindNearestWaypoint(Vector3(0.0f, 2.0f, 0.0f));
+    ASSERT_NE(start, kNoWaypoint);
+    EXPECT_EQ(terrain->GetGrid()->Get(start).y, 2.0f);
+    EXPECT_EQ(areas->GetArea(start), areas->FindArea(String("Sample_a")));
 }
 
 TEST_F(SampleLevelWorld, ARayDownFromTheStartHitsTheFloorAndTheWallsStopAWalk)

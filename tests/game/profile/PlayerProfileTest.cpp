@@ -255,3 +255,28 @@ TEST(PlayerProfile, ThePadControllersReadTheRecordsBindingsAndOptions)
     EXPECT_EQ(service.GetPitchSensitivity(), 0.25f);
 }
 } // namespace
+
+namespace
+{
+
+// Unbinding a key leaves every function that used it on no key and the others as they were.
+TEST(PlayerProfile, UnbindingAKeyFreesEveryFunctionOnIt)
+{
+    Counted<PlayerProfile> profile = MakeProfile("Tester");
+    profile->WriteControllerSettings(String("Reload"), String("L1"));
+    int32_t before[kBindingCount];
+    profile->GetRecord()->GetBindings(before);
+    profile->UnbindControllerKey(PadKeys::kL1);
+    int32_t after[kBindingCount];
+    profile->GetRecord()->GetBindings(after);
+    for (int action = 0; action < kBindingCount; ++action)
+    {
+        EXPECT_EQ(after[action], before[action] == PadKeys::kL1 ? -1 : before[action]) << action;
+    }
+    EXPECT_EQ(profile->ReadControllerSettings(String("Reload")), "");
+    // Without a record nothing happens.
+    Counted<PlayerProfile> empty(new PlayerProfile());
+    empty->UnbindControllerKey(PadKeys::kL1);
+}
+
+} // namespace

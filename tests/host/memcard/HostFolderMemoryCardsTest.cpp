@@ -374,4 +374,35 @@ TEST_F(HostFolderMemoryCardsTest, AConsoleSetUpForTheFirstTimeHasAFormattedCardI
     EXPECT_TRUE(HostReportCapture::Reports().empty());
 }
 
+// A file put on the card's folder from the host may be larger than the card: writing inside it takes no space, so it
+// is not refused for want of it, while growing anything on that card still is.
+TEST(HostFolderMemoryCardsSpaceTest, AWriteInsideAFileLargerThanTheCardNeedsNoSpace)
+{
+    HostFakeMemoryCards cards(16 * 1024);
+    ASSERT_EQ(cards.Init(), 0);
+    ASSERT_TRUE(cards.InsertCard(0, 0, true));
+    auto run = [&cards](int started)
+    {
+        int function = 0;
+        int result = started;
+        if (started >= 0)
+        {
+            EXPECT_EQ(cards.Sync(true, function, result), 1);
+        }
+        return result;
+    };
+    std::ofstream(cards.GetCardFolder(0, 0) + "/BIG", std::ios::binary) << std::string(64 * 1024, 'x');
+    const int fd = run(cards.Open(0, 0, "BIG", HostCardOpenWrite));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(run(cards.Write(fd, "head", 4)), 4);
+    EXPECT_EQ(run(cards.Seek(fd, 0, HostCardSeekEnd)), 64 * 1024);
+    EXPECT_EQ(run(cards.Write(fd, "tail", 4)), HostCardNoSpace);
+    EXPECT_EQ(run(cards.Close(fd)), 0);
+    std::ifstream in(cards.GetCardFolder(0, 0) + "/BIG", std::ios::binary);
+    char head[5] = {};
+    in.read(head, 4);
+    EXPECT_STREQ(head, "head");
+    cards.End();
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@ struct Console
     Lines mLog;
     int32_t mConnection = -1;
     int32_t mHandler = 0;
+    TalvexVoiceSettings mVoice{};
 
     Console()
     {
@@ -72,6 +74,7 @@ struct Console
         params.mClientJoined = &Console::OnJoined;
         params.mClientLeft = &Console::OnLeft;
         params.mUser = this;
+        params.mVoice = mVoice;
         return mClient.Connect(&params, &mConnection);
     }
 
@@ -442,4 +445,79 @@ TEST(TalvexSessionClient, AHostLookupIsAnsweredInsideTheNextUpdate)
     std::memset(record.mHostName, 'x', sizeof record.mHostName);
     EXPECT_EQ(client.ResolveHost(&record), kTalvexBadArgument) << "a name without its NUL";
     EXPECT_EQ(client.Close(), kTalvexOk);
+}
+
+namespace
+{
+// The microphone's next recording and what the speaker played, for the voice callbacks (they carry no user word).
+std::string gRecorded;
+Lines gPlayed;
+
+void Capture(TalvexVoiceRecord* record)
+{
+    const size_t length = std::min(gRecorded.size(), static_cast<size_t>(record->mSize));
+    std::memcpy(record->mBuffer, gRecorded.data(), length);
+    record->mLength = static_cast<int32_t>(length);
+    record->mType = length > 0 ? kTalvexVoiceWritten : 0;
+    gRecorded.clear();
+}
+
+void Play(TalvexVoiceRecord* record)
+{
+    gPlayed.emplace_back(reinterpret_cast<const char*>(record->mBuffer), static_cast<size_t>(record->mLength));
+}
+
+void UpdateFor(std::vector<Console*> consoles, int milliseconds)
+{
+    (void)UpdateUntil(consoles, [end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds)]
+                      { return std::chrono::steady_clock::now() >= end; });
+}
+} // namespace
+
+TEST(TalvexSessionClient, RecordedVoiceReachesTheOthersPlaybackWhileAStreamRunsAndSomeoneIsTheTarget)
+{
+    TalvexSessionClient idle;
+    EXPECT_EQ(idle.StartVoiceStream(0, 0), kTalvexNotStarted);
+
+    TalvexServerRig rig;
+    Console a, b;
+    a.mVoice.mCaptureCallback = reinterpret_cast<void*>(&Capture);
+    b.mVoice.mPlaybackCallback = reinterpret_cast<void*>(&Play);
+    JoinAll(rig.Port(), {&a, &b});
+    gPlayed.clear();
+    const struct
+    {
+        int32_t mConnection;
+        int32_t mStreamOrTarget;
+        bool mTarget;
+    } refused[] = {{a.mConnection, 64, false}, {a.mConnection, -1, false}, {3, 0, false}, {a.mConnection, 1, true}};
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.mStreamOrTarget);
+        EXPECT_EQ(r.mTarget ? a.mClient.SetVoiceTarget(r.mConnection, r.mStreamOrTarget)
+                            : a.mClient.StartVoiceStream(r.mConnection, r.mStreamOrTarget),
+                  kTalvexBadArgument);
+    }
+
+    gRecorded = "not asked for";
+    UpdateFor({&a, &b}, 100);
+    EXPECT_EQ(gRecorded, "not asked for") << "no stream runs: the microphone is not read";
+
+    ASSERT_EQ(a.mClient.StartVoiceStream(a.mConnection, 5), kTalvexOk);
+    gRecorded = "hello";
+    ASSERT_TRUE(UpdateUntil({&a, &b}, [] { return !gPlayed.empty(); }));
+    EXPECT_EQ(gPlayed, (Lines{"hello"}));
+
+    ASSERT_EQ(a.mClient.SetVoiceTarget(a.mConnection, kTalvexVoiceToNobody), kTalvexOk);
+    gRecorded = "to nobody";
+    UpdateFor({&a, &b}, 100);
+    EXPECT_TRUE(gRecorded.empty()) << "recorded all the same";
+    EXPECT_EQ(gPlayed, (Lines{"hello"}));
+
+    ASSERT_EQ(a.mClient.SetVoiceTarget(a.mConnection, kTalvexVoiceToAll), kTalvexOk);
+    ASSERT_EQ(a.mClient.StopVoiceStream(a.mConnection, 5), kTalvexOk);
+    gRecorded = "stopped";
+    UpdateFor({&a, &b}, 100);
+    EXPECT_EQ(gRecorded, "stopped");
+    EXPECT_EQ(gPlayed, (Lines{"hello"}));
 }

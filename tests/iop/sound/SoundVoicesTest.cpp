@@ -283,6 +283,28 @@ TEST_F(SoundVoicesTest, AOneShotWithAnEffectTimeEndsAndGivesBothVoicesBack)
     EXPECT_EQ(reply.GetFreeVoicesCore1(), 24);
 }
 
+TEST_F(SoundVoicesTest, AStoppedVoiceIsAtRestWhileTheHardwareStillRunsThroughItsSample)
+{
+    // The end of a level: its sounds are stopped, then in the next batch their samples freed, while the keyed-off
+    // voices are still on their way through the data.
+    ChorlapRig rig;
+    ASSERT_TRUE(rig.IsReady());
+    Load(rig, 4, EncodeTestAdpcm(TestTone(440, 48000, 0x1000, 48000)), 48000);
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::PlaySample, Play(4, 1, 1)));
+    rig.Flush();
+    rig.Advance(kFrameMicroseconds);
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::StopInstance, HandlePayload{1}));
+    rig.Flush();
+    rig.Advance(kFrameMicroseconds);
+    rig.TakeConsole();
+    ASSERT_TRUE(rig.Batch().Append(SoundCommand::FreeSample, HandlePayload{4}));
+    SoundReply reply = rig.Flush();
+    EXPECT_EQ(rig.TakeConsole(), "");
+    ASSERT_EQ(reply.CountResourceEvents(), 1u);
+    EXPECT_EQ(reply.GetResourceEvent(0).type, kResourceReleased);
+    EXPECT_EQ(reply.GetFreeVoicesCore0() + reply.GetFreeVoicesCore1(), 48) << "the stopped voice can be taken again";
+}
+
 TEST_F(SoundVoicesTest, FreeingAPlayingSampleOnlyWarnsAndReleasesIt)
 {
     ChorlapRig rig;

@@ -11,39 +11,13 @@
 #include "level/use/CrawlAreaInstance.h"
 #include "tests/level/LevelObjectFixture.h"
 #include "tests/level/use/ScriptedHands.h"
+#include "tests/level/use/UseTestWeapon.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-// A carried weapon of a type, named after its resource.
-class CrawlTestWeapon : public WeaponInstanceService
-{
-    DROVMARK_DECLARE_CLASS(CrawlTestWeapon)
-
-public:
-    void Setup(CoreObject*, Entity*, ObjectDatabase*) override {}
-    void SetOwner(Entity*) override {}
-    CoreObject* GetResource() override { return mResource.Get(); }
-    int32_t GetWeaponType() override { return mType; }
-    int GetFireModeCount() override { return 0; }
-    WeaponFunctionService* GetFireMode(int) override { return nullptr; }
-    const WeaponAnimationRecord* GetAnimationRecord(bool) override { return nullptr; }
-    WeaponAimLimits& GetAimLimits() override { return mLimits; }
-    float GetReloadTimer(int) override { return 0.0f; }
-    void SetReloadTimer(int, float) override {}
-    void SetVelocity(const Vector3&) override {}
-    bool AttachToModel(Skeleton*, ModelSetBinding*) override { return false; }
-    void UpdateFrames(const Matrix4x4&, const Vector3&, float, float, float) override {}
-
-    int32_t mType = 0;
-    Counted<CoreObject> mResource;
-    WeaponAimLimits mLimits;
-};
-
-DROVMARK_DEFINE_CLASS(CrawlTestWeapon, WeaponInstanceService) {}
 
 namespace
 {
@@ -82,7 +56,7 @@ protected:
     {
         for (const auto& [type, name] : weapons)
         {
-            auto* weapon = new CrawlTestWeapon();
+            auto* weapon = new UseTestWeapon();
             weapon->mType = type;
             auto* resource = Make<LevelBoxEntity>(name);
             weapon->mResource.Reset(resource);

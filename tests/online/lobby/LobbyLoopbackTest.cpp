@@ -1,6 +1,8 @@
 #include "online/lobby/AccountStates.h"
+#include "online/lobby/BuddyListManager.h"
 #include "online/lobby/ChatStates.h"
 #include "online/lobby/ConnectionStates.h"
+#include "online/lobby/LobbyObjects.h"
 #include "online/lobby/LobbyStartUpStates.h"
 #include "online/lobby/NewsStates.h"
 
@@ -280,6 +282,94 @@ TEST_F(LobbyLoopbackTest, TheUniverseListComesBeforeAnyLogin)
               (std::vector<std::string>{"OnLobbyStarted", "OnConnected", "OnUniverseNews Two universes",
                                         "OnUniverse Loop|first|one|1|2|3|4|marked",
                                         "OnUniverse Wide|second|two|5|6|7|8|plain", "OnUniverseListDone"}));
+}
+
+class BuddyLog : public BuddyListListener
+{
+public:
+    std::vector<std::string> mLog;
+    static std::string Id(const Counted<OnlinePlayerStats>& player) { return std::to_string(player->mPlayerId); }
+    void OnBuddyRequestReceived(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Request " + Id(p)); }
+    void OnBuddyAdded(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Added " + Id(p)); }
+    void OnBuddyChanged(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Changed " + Id(p)); }
+    void OnBuddyListRefreshed() override { mLog.push_back("Refreshed"); }
+    void OnBuddyRemoved(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Removed " + Id(p)); }
+    void OnBuddyRemoveFailed(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("RemoveFailed " + Id(p)); }
+    void OnBuddyOnline(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Online " + Id(p)); }
+    void OnBuddyOffline(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Offline " + Id(p)); }
+    void OnBuddyNotice(const Counted<OnlinePlayerStats>&, const String&) override { mLog.push_back("Notice"); }
+    void OnGameInvitation(const Counted<OnlinePlayerStats>& p) override { mLog.push_back("Invitation " + Id(p)); }
+    void OnBuddyChat(const Counted<OnlinePlayerStats>&, const String&) override { mLog.push_back("Chat"); }
+};
+
+int32_t LoggedInAccount(const std::vector<std::string>& log)
+{
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+    {
+        if (it->rfind("OnLoggedIn ", 0) == 0)
+        {
+            return std::atoi(it->c_str() + 11);
+        }
+    }
+    return 0;
+}
+
+TEST_F(LobbyLoopbackTest, ABuddyRequestAnsweredShowsTheBuddyInTheNextRefresh)
+{
+    ScriptedLobbyClock clock;
+    LogInToTheLobby("Ada");
+    const int32_t ada = LoggedInAccount(mListener.mLog);
+    const int32_t adaConnection = CurrentLobbyConnection;
+    ASSERT_NE(ada, 0);
+
+    // Bob, on a client of his own, asks Ada to be his buddy.
+    TalvexLobbyClient bob;
+    TalvexSetLobbyLibrary(&bob);
+    LogInToTheLobby("Bob");
+    const int32_t bobId = LoggedInAccount(mListener.mLog);
+    Counted<OnlinePlayerStats> adaPlayer = NewLobbyPlayer();
+    adaPlayer->mPlayerId = ada;
+    mMachine.AddState(std::make_unique<AddBuddyState>(adaPlayer));
+    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mMachine.GetStateCount() > 0 && std::chrono::steady_clock::now() < sent)
+    {
+        mMachine.Update(true, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(mMachine.GetStateCount(), 0);
+    TalvexSetLobbyLibrary(&mClient);
+    CurrentLobbyConnection = adaConnection;
+
+    // Ada's buddy list hears the request, she accepts it, and the next refresh lists Bob.
+    BuddyLog heard;
+    BuddyListManager buddies(mMachine);
+    buddies.SetListener(&heard);
+    // The game clock follows the frames, a millisecond each.
+    auto runUntil = [&](const std::string& line)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::find(heard.mLog.begin(), heard.mLog.end(), line) == heard.mLog.end() &&
+               std::chrono::steady_clock::now() < deadline)
+        {
+            clock.mNow += 0.001f;
+            buddies.Update(false);
+            mMachine.Update(true, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::find(heard.mLog.begin(), heard.mLog.end(), line) != heard.mLog.end();
+    };
+    ASSERT_TRUE(runUntil("Request " + std::to_string(bobId)));
+    ASSERT_TRUE(runUntil("Refreshed")) << "the first refresh, before Bob is a buddy";
+    EXPECT_EQ(buddies.GetBuddyCount(), 0);
+    Counted<OnlinePlayerStats> bobPlayer = NewLobbyPlayer();
+    bobPlayer->mPlayerId = bobId;
+    heard.mLog.clear();
+    // The answer goes out at the next frame, and a refresh follows it at once.
+    buddies.AnswerBuddyRequest(bobPlayer, true);
+    ASSERT_TRUE(runUntil("Refreshed"));
+    EXPECT_NE(std::find(heard.mLog.begin(), heard.mLog.end(), "Added " + std::to_string(bobId)), heard.mLog.end());
+    EXPECT_EQ(buddies.GetBuddyCount(), 1);
+    buddies.SetListener(nullptr);
 }
 
 } // namespace

@@ -112,6 +112,46 @@ TEST(TalvexWorldServer, AMessageToAllReachesEveryOtherMemberStampedWithItsSender
     EXPECT_EQ(b.Transcript(), Lines{});
 }
 
+TEST(TalvexWorldServer, AMemberOverItsRelayLimitIsDroppedUntilItsBucketRefills)
+{
+    // A burst of 4 frames, refilled at 10 a second.
+    WorldServerRig rig({7}, 10, 4);
+    WorldServerPeer a(rig), b(rig);
+    JoinBoth(a, b);
+    b.Take();
+    rig.mReports.clear();
+    for (int i = 0; i < 6; ++i)
+    {
+        a.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
+    }
+    EXPECT_EQ(b.Transcript().size(), 4u);
+    EXPECT_EQ(a.Transcript(), Lines{}) << "the dropped frames are not answered";
+    EXPECT_EQ(rig.mServer.RateLimitedFrames(), 2u);
+    EXPECT_EQ(rig.mServer.RefusedFrames(), 2u);
+    ASSERT_EQ(rig.mReports.size(), 1u) << "one report for the burst";
+    EXPECT_NE(rig.mReports[0].find("client 0"), std::string::npos);
+
+    // The clock and the world's other members are not held up: pings pass, b's own bucket is full.
+    std::vector<uint8_t> ping;
+    EncodePing(ping, WirePing{77});
+    a.Send(TalvexKindPing, ping);
+    const std::vector<TalvexFrame> pong = a.Take();
+    ASSERT_EQ(pong.size(), 1u);
+    EXPECT_EQ(pong[0].mKind, TalvexKindPong);
+    b.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
+    EXPECT_EQ(a.Transcript().size(), 1u);
+
+    // A fifth of a second gives two frames back; a later burst is reported again.
+    rig.mClock += 200;
+    for (int i = 0; i < 3; ++i)
+    {
+        a.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
+    }
+    EXPECT_EQ(b.Transcript().size(), 2u);
+    EXPECT_EQ(rig.mServer.RateLimitedFrames(), 3u);
+    EXPECT_EQ(rig.mReports.size(), 2u);
+}
+
 TEST(TalvexWorldServer, BadFramesAreRefusedCountedAndUnseenByTheOthers)
 {
     WorldServerRig rig;
@@ -150,6 +190,15 @@ TEST(TalvexWorldServer, BadFramesAreRefusedCountedAndUnseenByTheOthers)
          "refused unknown (kind 999) from connection 2, client 1: unknown kind"},
         {"a server's kind", TalvexKindMessage, {}, 0, "Refused Message: unknown kind", nullptr},
         {"ping of a wrong size", TalvexKindPing, {1, 2}, 0, "Refused Ping: malformed", nullptr},
+        {"voice on no stream",
+         TalvexKindVoiceData,
+         {64, 0, 0, 0, 1},
+         0,
+         "Refused VoiceData: malformed",
+         "refused VoiceData (kind 14) from connection 2, client 1: no such voice stream"},
+        {"empty voice", TalvexKindVoiceData, {1, 0, 0, 0}, 0, "Refused VoiceData: malformed", nullptr},
+        {"voice over its bound", TalvexKindVoiceData, std::vector<uint8_t>(4 + kTalvexMaxVoiceBytes + 1, 0), 0,
+         "Refused VoiceData: malformed", nullptr},
         {"leave with bytes", TalvexKindLeaveWorld, {1}, 0, "Refused LeaveWorld: malformed", nullptr},
         {"second join", TalvexKindJoinWorld, {}, 0, "Refused JoinWorld: malformed", nullptr},
     };
@@ -168,9 +217,18 @@ TEST(TalvexWorldServer, BadFramesAreRefusedCountedAndUnseenByTheOthers)
             EXPECT_EQ(rig.mReports[0], c.mReport);
         }
     }
-    // Still a member: its next sound message goes through.
+    // Still a member: its next sound message goes through, and its voice with its sender.
     b.Send(TalvexKindSendMessage, MessageTo(kTalvexToAll, 4));
     EXPECT_EQ(a.Transcript(), (Lines{"Message from 1: 4 bytes"}));
+    b.Send(TalvexKindVoiceData, {3, 0, 0, 0, 'h', 'i'});
+    const std::vector<TalvexFrame> heard = a.Take();
+    ASSERT_EQ(heard.size(), 1u);
+    WireVoice voice;
+    ASSERT_EQ(DecodeVoice(heard[0].mPayload.data(), heard[0].mPayload.size(), voice), nullptr);
+    EXPECT_EQ(voice.mSender, 1u);
+    EXPECT_EQ(voice.mStream, 3);
+    EXPECT_EQ(voice.mBytes, (std::vector<uint8_t>{'h', 'i'}));
+    EXPECT_EQ(b.Transcript(), Lines{});
 }
 
 TEST(TalvexWorldServer, AFrameOverTheLimitDropsTheConnectionWithAReport)

@@ -19,10 +19,19 @@ struct WorldServerRig
     TalvexWorldServer mServer;
     uint32_t mClock = 1000;
 
-    explicit WorldServerRig(std::set<uint32_t> worlds = {7})
-        : mServer(TalvexWorldServerOptions{std::move(worlds), [this] { return mClock; },
-                                           [this](const std::string& text) { mReports.push_back(text); }})
+    explicit WorldServerRig(std::set<uint32_t> worlds = {7}, uint32_t relayPerSecond = 4000, uint32_t relayBurst = 8000)
+        : mServer(Options(std::move(worlds), relayPerSecond, relayBurst))
     {
+    }
+
+private:
+    TalvexWorldServerOptions Options(std::set<uint32_t> worlds, uint32_t relayPerSecond, uint32_t relayBurst)
+    {
+        TalvexWorldServerOptions options{std::move(worlds), [this] { return mClock; },
+                                         [this](const std::string& text) { mReports.push_back(text); }};
+        options.mRelayFramesPerSecond = relayPerSecond;
+        options.mRelayBurst = relayBurst;
+        return options;
     }
 };
 

@@ -13,6 +13,7 @@
 #include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuDrawObject.h"
+#include "ui/widgets/MenuRectangle.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,60 @@ TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
     }
 }
 
+// The widget page from the scripted pad: a list row chosen, a map moved to, a name typed on the keyboard, a dialog
+// answered, and back.
+TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
+{
+    const PadReading none = {};
+    std::vector<PadReading>& pad = mPad.mReadings;
+    std::map<size_t, std::string> wanted;
+    const auto idle = [&](int frames) { pad.insert(pad.end(), size_t(frames), none); };
+    const auto press = [&](std::initializer_list<int> keys)
+    {
+        pad.push_back(ScriptedPad::Holding(keys));
+        pad.push_back(none);
+    };
+    idle(12);
+    press({12});
+    idle(20);
+    press({3});
+    idle(4);
+    press({6});
+    idle(4);
+    press({0});
+    idle(20);
+    wanted[pad.size()] = "widgets";
+    idle(2);
+    // Square opens the keyboard: up and triangle type "a", cross in the centre accepts on its release.
+    pad.push_back(ScriptedPad::Holding({7}));
+    idle(3);
+    pad.push_back(ScriptedPad::Holding({2, 4}));
+    idle(3);
+    wanted[pad.size()] = "keyboard";
+    idle(1);
+    press({6});
+    idle(6);
+    // Triangle asks; the box opens before cross answers it.
+    press({4});
+    idle(30);
+    press({6});
+    idle(30);
+    press({5});
+    idle(20);
+    pad.push_back(ScriptedPad::Holding({13}));
+    FrameCapture capture(mPad, wanted);
+    RunMenu(6, &capture, true, true);
+    EXPECT_EQ(mPad.mFrame, pad.size());
+    EXPECT_EQ(capture.mTrace,
+              "MainInit;MainEntry;WidgetsInit;WidgetsEntry;Chose Dace;Typed a;Answered 4;Map ToggleArrows;MainEntry;");
+    for (const char* name : {"widgets", "keyboard"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(capture.mPictures.count(name), 1u);
+        ExpectGolden((std::string("ui/testmenu_") + name).c_str(), capture.mPictures[name]);
+    }
+}
+
 // The page's frame at full brightness, half and none: none is black all over (within the blend's rounding), half
 // darkens every pixel to about half of its full-brightness value.
 TEST_F(TestMenuSetTest, BrightnessDarkensTheWholePicture)
@@ -222,6 +277,89 @@ TEST_F(TestMenuSetTest, BrightnessDarkensTheWholePicture)
         }
     }
     EXPECT_GT(lit, 1000u);
+    menu->End();
+}
+
+} // namespace
+
+namespace
+{
+
+// The strip's row: still at speed 0, through the strip in 10 s at speed 1 and round again; the added colour clamps.
+TEST(ZORMenuBurn, TheStripRowRunsWithTheSpeedAndWraps)
+{
+    struct Case
+    {
+        double mSeconds;
+        float mSpeed;
+        float mRow;
+    };
+    const Case cases[] = {{0.0, 1.0f, 0.0f},   {5.0, 1.0f, 32.0f}, {10.0, 1.0f, 0.0f},
+                          {12.5, 1.0f, 16.0f}, {7.0, 0.0f, 0.0f},  {2.5, 2.0f, 32.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mSeconds << " s at " << c.mSpeed);
+        EXPECT_NEAR(ZORMenu::GetBurnRow(c.mSeconds, c.mSpeed, 64.0f), c.mRow, 1e-3f);
+    }
+    EXPECT_EQ(ZORMenu::GetBurnColour(0.0f).GetValue(), Colour(0, 0, 0, 255).GetValue());
+    EXPECT_EQ(ZORMenu::GetBurnColour(-2.0f).GetValue(), Colour(0, 0, 0, 255).GetValue());
+    EXPECT_EQ(ZORMenu::GetBurnColour(3.0f).GetValue(), Colour(255, 255, 255, 255).GetValue());
+}
+
+// The glow goes over the burning widgets only: with intensity 0 the frame is as without the pass, with 1 it lights
+// around the burning rectangle and leaves the plain one's area as it was.
+TEST_F(TestMenuSetTest, TheBurnGlowsOverTheBurningWidgetsOnly)
+{
+    FixedFrameTime listener(20);
+    Counted<ZORMenu> menu(new ZORMenu);
+    ASSERT_TRUE(menu->Begin(&listener, String("TestMenu")));
+    menu->GetShownWidgets().Clear(true);
+    menu->SetTypeface(menu->FindTypeface(String("TestMenu")));
+    menu->SetStyleBurn(true);
+    menu->mBrightness = 1.0f;
+    for (const bool burn : {true, false})
+    {
+        menu->SetStyleBurn(burn);
+        MenuRectangle* rectangle = menu->AddRectangle(200, burn ? 80 : 320, 112, 60);
+        rectangle->SetVisibility(1.0f);
+        rectangle->Show();
+    }
+    Texture* const strip = menu->mBurnTexture;
+    ASSERT_NE(strip, nullptr);
+    const auto frameWith = [&](Texture* texture, float intensity)
+    {
+        menu->mBurnTexture = texture;
+        menu->SetBurnIntensity(intensity);
+        // The picture shown is the frame before the last.
+        (void)menu->RunFrame();
+        (void)menu->RunFrame();
+        HwRenderer::Get()->WaitForFrameShown();
+        GsPicture picture;
+        EXPECT_TRUE(GraphicsPath::Get().GetOutput().Compose(picture));
+        return picture;
+    };
+    const GsPicture without = frameWith(nullptr, 1.0f);
+    const int passes = menu->mBurnPasses;
+    const GsPicture dark = frameWith(strip, 0.0f);
+    const GsPicture lit = frameWith(strip, 1.0f);
+    EXPECT_EQ(menu->mBurnPasses, passes + 4);
+    ASSERT_EQ(without.mRgba.size(), lit.mRgba.size());
+    ASSERT_EQ(without.mRgba.size(), dark.mRgba.size());
+    size_t changedDark = 0;
+    size_t changedNearBurning = 0;
+    size_t changedNearPlain = 0;
+    for (size_t i = 0; i < without.mRgba.size(); ++i)
+    {
+        changedDark += dark.mRgba[i] != without.mRgba[i] ? 1 : 0;
+        const size_t y = i / 4 / size_t(without.mWidth);
+        if (lit.mRgba[i] != without.mRgba[i])
+        {
+            (y < 200 ? changedNearBurning : changedNearPlain) += 1;
+        }
+    }
+    EXPECT_EQ(changedDark, 0u);
+    EXPECT_GT(changedNearBurning, 100u);
+    EXPECT_EQ(changedNearPlain, 0u);
     menu->End();
 }
 

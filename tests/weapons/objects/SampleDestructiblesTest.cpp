@@ -1,6 +1,6 @@
 // The sample disc's destructible scenery as a level finds it: the object file "weapons/destructibles" in the disc's
 // archive, its crate destroyed by a grenade's blast (its mesh and shape change, its charge goes off) and its window
-// broken by a bullet, its window without a hull warning and staying whole.
+// broken by a bullet; the same pane placed without a hull warns and stays whole.
 
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
@@ -153,12 +153,19 @@ TEST_F(SampleDestructiblesTest, ABulletBreaksTheWindowButNeverTheOneWithoutAHull
 {
     SystemReportCapture capture;
     Load();
-    BreakableObject* windows[2] = {Find<BreakableObject>("Window"), Find<BreakableObject>("Window (no hull)")};
+    EXPECT_FALSE(SystemReportCapture::Contains("BreakableObject")) << "the disc's scenery loads without a warning";
+    // The same pane without its hull, as a designer who forgot it would place it.
+    BreakableObject* windows[2] = {Find<BreakableObject>("Window"), Make<BreakableObject>()};
     ASSERT_NE(windows[0], nullptr);
     ASSERT_NE(windows[1], nullptr);
+    windows[1]->SetName(String("Window (no hull)"));
+    windows[1]->mNormalMesh = windows[0]->mNormalMesh;
+    windows[1]->mBrokenMesh = windows[0]->mBrokenMesh;
+    mDatabase->AddObject(windows[1]);
+    MsgInit init(nullptr, mDatabase);
+    windows[1]->SendMessage(init);
     EXPECT_TRUE(SystemReportCapture::Contains(
         "(Warning !!!) BreakableObject 'Window (no hull)' does not have a collision-hull !!!"));
-    EXPECT_FALSE(SystemReportCapture::Contains("BreakableObject 'Window' "));
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(i);

@@ -1,0 +1,47 @@
+#include "ai/bodies/AIBodyClasses.h"
+
+#include "ai/bodies/AIAimProfile.h"
+#include "ai/bodies/AIBodyInterface.h"
+#include "ai/bodies/AIWeaponInterface.h"
+#include "ai/bodies/goals/AIBodyGoal.h"
+#include "ai/bodies/goals/AIBodyGoalTarget.h"
+#include "ai/bodies/skills/AISkillBase.h"
+#include "core/object/ClassRegistry.h"
+
+namespace
+{
+
+// In registration order, ended by null.
+ClassDescriptor* const kBodyClasses[] = {
+    &AIBodyInterface::StaticClassDescriptor,
+    &AIWeaponInterface::StaticClassDescriptor,
+    &AIBodyGoal::StaticClassDescriptor,
+    &AIBodyGoalTarget::StaticClassDescriptor,
+    &AIBodyGoalAimAt::StaticClassDescriptor,
+    &AIBodyGoalAttack::StaticClassDescriptor,
+    &AIBodyGoalLookAt::StaticClassDescriptor,
+    &AIBodyGoalListen::StaticClassDescriptor,
+    &AIBodyGoalCollectObject::StaticClassDescriptor,
+    &AIBodyGoalGesture::StaticClassDescriptor,
+    &AIBodyGoalIdle::StaticClassDescriptor,
+    &AIBodyGoalMountObject::StaticClassDescriptor,
+    &AIBodyGoalMove::StaticClassDescriptor,
+    &AIBodyGoalPlayAnimation::StaticClassDescriptor,
+    &AIBodyGoalPosture::StaticClassDescriptor,
+    &AIBodyGoalSelectWeapon::StaticClassDescriptor,
+    &AIBodyGoalTalk::StaticClassDescriptor,
+    &AIBodyGoalUnmountObject::StaticClassDescriptor,
+    &AIBodyGoalUseIdleObject::StaticClassDescriptor,
+    &AIBodyGoalUseOrderedObject::StaticClassDescriptor,
+    &AIBodyGoalWeaponLoad::StaticClassDescriptor,
+    &AISkillBase::StaticClassDescriptor,
+    &AIAimProfile::StaticClassDescriptor,
+    nullptr,
+};
+
+} // namespace
+
+void RegisterBodyClasses()
+{
+    ClassRegistry::RegisterClasses(kBodyClasses);
+}

@@ -1,0 +1,358 @@
+// The navigation's lookups on the generated 2,000-waypoint level (tools/navbuild --generate 2000 --seed 7, built in
+// memory). "NearestWaypointCacheHit" asks again and again within 0.5 of a cached answer; "NearestWaypointMiss" asks at
+// 4,096 scattered positions in turn, each too far from the cache's last 16 answers; "NearestWaypointBruteForce" is the
+// peer in the same run: every waypoint's distance compared, per position. "IsVisible" grades 4,096 random pairs in
+// turn; "IsVisibleBare" is its peer: the same pairs' positions read and their squared distance summed. Items are
+// lookups; "data_bytes" is the memory of the level's navigation data, "derived_bytes" that of what the start derives
+// from it (the nearest-waypoint index, the scratch buffers and the claim words). "FindPath" searches the shortest path
+// between the 4,096 random pairs in turn, "FindPathCover" the same under the cover cost function with four threat
+// waypoints, and "PlainDijkstra" is the peer: a plain Dijkstra search from the start until the goal is settled, over
+// the same links, with a binary heap of the standard library. "Flood" floods from the pairs' starts with bound 300.
+
+#include "ai/AILibrary.h"
+#include "ai/squads/navigation/AIAStarConstraint.h"
+#include "ai/squads/navigation/AIAStarCostFn.h"
+#include "ai/squads/navigation/AIAStarSearch.h"
+#include "ai/squads/navigation/AIAreaGraph.h"
+#include "ai/squads/navigation/AINearestWaypoint.h"
+#include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointBufferManager.h"
+#include "ai/squads/navigation/AIWaypointGrid.h"
+#include "ai/squads/navigation/AIWaypointNeighbors.h"
+#include "ai/squads/navigation/AIWaypointRef.h"
+#include "ai/squads/navigation/AIWaypointTacticalValues.h"
+#include "ai/squads/navigation/AIWaypointVisibility.h"
+#include "base/containers/Counted.h"
+#include "tools/navbuild/NavBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <queue>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+template <typename T>
+Counted<T> Make()
+{
+    return Counted<T>(new T());
+}
+
+// The generated level's navigation, started as a level's start does.
+struct Level
+{
+    Level()
+    {
+        RegisterAI();
+        const navbuild::NavMap map = navbuild::GenerateNavMap(2000, 7);
+        navbuild::NavData data;
+        std::string error;
+        if (!navbuild::BuildNavData(map, data, error))
+        {
+            std::abort();
+        }
+        const int n = static_cast<int>(data.mWaypoints.size());
+        mTerrain = Make<AITerrainManager>();
+        mTerrain->mGrid = Make<AIWaypointGrid>();
+        for (const navbuild::NavWaypoint& w : data.mWaypoints)
+        {
+            AIWaypoint waypoint;
+            waypoint.x = w.mX;
+            waypoint.y = w.mY;
+            waypoint.z = w.mZ;
+            waypoint.mFlags = w.mFlags;
+            waypoint.mRadius64 = w.mRadius64;
+            mTerrain->mGrid->EditWaypoints().Add(waypoint);
+        }
+        Array<AINeighborList> lists;
+        Array<AILinkCostRow> costs;
+        Array<AIVisibilityRow> rows;
+        Array<AITacticalOctants> octants[2];
+        for (int i = 0; i < n; ++i)
+        {
+            AINeighborList list;
+            AILinkCostRow row;
+            for (uint16_t& id : list.mIds)
+            {
+                id = 65535;
+            }
+            for (uint8_t& cost : row.mCosts)
+            {
+                cost = 255;
+            }
+            list.mCount = static_cast<uint16_t>(data.mLinks[i].size());
+            for (size_t k = 0; k < data.mLinks[i].size(); ++k)
+            {
+                list.mIds[k] = data.mLinks[i][k];
+                row.mCosts[k] = data.mCosts[i][k];
+            }
+            lists.Add(list);
+            costs.Add(row);
+            AIVisibilityRow visibility;
+            for (int s = 0; s < 16; ++s)
+            {
+                visibility.mSectors[s] = data.mVisibility[i][s];
+            }
+            rows.Add(visibility);
+            for (int t = 0; t < 2; ++t)
+            {
+                AITacticalOctants values;
+                for (int o = 0; o < 8; ++o)
+                {
+                    values.mValues[o] = data.mTactical[t][i][o];
+                }
+                octants[t].Add(values);
+            }
+        }
+        mTerrain->mNeighbors = Make<AIWaypointNeighbors>();
+        mTerrain->mNeighbors->Assign(lists, costs);
+        mTerrain->mVisibility = Make<AIWaypointVisibility>();
+        mTerrain->mVisibility->Assign(rows, data.mMaxDistance);
+        mTerrain->mTactical1 = Make<AIWaypointTacticalValuesGeneral>();
+        mTerrain->mTactical1->Assign(octants[0]);
+        mTerrain->mTactical2 = Make<AIWaypointTacticalValuesGeneral>();
+        mTerrain->mTactical2->Assign(octants[1]);
+        mTerrain->mNearest = Make<AINearestWaypoint>();
+        mTerrain->mBuffers = Make<AIWaypointBufferManager>();
+        mTerrain->mAreaGraph = Make<AIAreaGraph>();
+        mTerrain->mAreaGraph->mWaypointMap.Resize(n);
+        for (uint8_t& area : mTerrain->mAreaGraph->mWaypointMap)
+        {
+            area = AIAreaGraph::kNoArea;
+        }
+        mTerrain->Start();
+        if (!mTerrain->HasNavigation())
+        {
+            std::abort();
+        }
+        // Positions scattered over the level, each 1 to 3 units off a waypoint; pairs of random waypoints.
+        uint32_t state = 12345;
+        auto next = [&state](uint32_t range)
+        {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % range;
+        };
+        const AIWaypointGrid& grid = *mTerrain->GetGrid();
+        for (int i = 0; i < 4096; ++i)
+        {
+            const AIWaypoint& w = grid.Get(static_cast<int>(next(static_cast<uint32_t>(n))));
+            mPositions.push_back(Vector3(w.x + 0.6f + static_cast<float>(next(100)) * 0.01f,
+                                         w.y - 0.5f + static_cast<float>(next(100)) * 0.01f, w.z));
+            mPairs.emplace_back(static_cast<int>(next(static_cast<uint32_t>(n))),
+                                static_cast<int>(next(static_cast<uint32_t>(n))));
+        }
+    }
+
+    Counted<AITerrainManager> mTerrain;
+    std::vector<Vector3> mPositions;
+    std::vector<std::pair<int, int>> mPairs;
+};
+
+Level& TheLevel()
+{
+    static Level level;
+    return level;
+}
+
+void NearestWaypointCacheHit(benchmark::State& state)
+{
+    AINearestWaypoint& nearest = *TheLevel().mTerrain->GetNearestWaypoints();
+    const Vector3 p = TheLevel().mPositions[0];
+    (void)nearest.FindNearestWaypoint(p);
+    const Vector3 q(p.x + 0.2f, p.y, p.z);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(nearest.FindNearestWaypoint(q));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["data_bytes"] = static_cast<double>(TheLevel().mTerrain->GetDataMemorySize());
+    state.counters["derived_bytes"] = static_cast<double>(TheLevel().mTerrain->GetDerivedMemorySize());
+}
+BENCHMARK(NearestWaypointCacheHit);
+
+void NearestWaypointMiss(benchmark::State& state)
+{
+    AINearestWaypoint& nearest = *TheLevel().mTerrain->GetNearestWaypoints();
+    const std::vector<Vector3>& positions = TheLevel().mPositions;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(nearest.FindNearestWaypoint(positions[i]));
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(NearestWaypointMiss);
+
+void NearestWaypointBruteForce(benchmark::State& state)
+{
+    const AIWaypointGrid& grid = *TheLevel().mTerrain->GetGrid();
+    const std::vector<Vector3>& positions = TheLevel().mPositions;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const Vector3& p = positions[i];
+        float best = 3.4e38f;
+        int found = -1;
+        for (int id = 0; id < grid.GetCount(); ++id)
+        {
+            const float d = (grid.Get(id).GetPosition() - p).LengthSquared();
+            if (d < best)
+            {
+                best = d;
+                found = id;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(NearestWaypointBruteForce);
+
+void IsVisible(benchmark::State& state)
+{
+    const AITerrainManager& terrain = *TheLevel().mTerrain;
+    const AIWaypointGrid& grid = *terrain.GetGrid();
+    const AIWaypointVisibility& visibility = *terrain.GetVisibility();
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(visibility.IsVisible(grid, pairs[i].first, pairs[i].second, (i & 1) != 0));
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(IsVisible);
+
+void IsVisibleBare(benchmark::State& state)
+{
+    const AIWaypointGrid& grid = *TheLevel().mTerrain->GetGrid();
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(
+            (grid.Get(pairs[i].second).GetPosition() - grid.Get(pairs[i].first).GetPosition()).LengthSquared());
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(IsVisibleBare);
+
+void FindPath(benchmark::State& state)
+{
+    AITerrainManager& terrain = *TheLevel().mTerrain;
+    AIAStarSearch& search = *terrain.GetSearch();
+    AIAStarShortestPathCostFn cost(terrain);
+    AIAStarConstraint free;
+    std::vector<uint16_t> path(static_cast<size_t>(terrain.GetWaypointCount()) + 1);
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(search.FindPath(static_cast<uint16_t>(pairs[i].first),
+                                                 static_cast<uint16_t>(pairs[i].second), cost, free,
+                                                 *terrain.GetNeighbors(), path.data()));
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FindPath);
+
+void FindPathCover(benchmark::State& state)
+{
+    AITerrainManager& terrain = *TheLevel().mTerrain;
+    AIAStarSearch& search = *terrain.GetSearch();
+    AIAStarConstraint free;
+    std::vector<uint16_t> path(static_cast<size_t>(terrain.GetWaypointCount()) + 1);
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        AIAStarCoverPathCostFn cost(terrain, 0x0001, 0x0002);
+        for (int k = 0; k < 4; ++k)
+        {
+            cost.mThreatWaypoints.Add(static_cast<uint16_t>(pairs[(i + 100 * k + 7) & 4095].second));
+        }
+        benchmark::DoNotOptimize(search.FindPath(static_cast<uint16_t>(pairs[i].first),
+                                                 static_cast<uint16_t>(pairs[i].second), cost, free,
+                                                 *terrain.GetNeighbors(), path.data()));
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FindPathCover);
+
+void PlainDijkstra(benchmark::State& state)
+{
+    const AIWaypointNeighbors& links = *TheLevel().mTerrain->GetNeighbors();
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    std::vector<uint32_t> distance(static_cast<size_t>(links.GetCount()));
+    using Entry = std::pair<uint32_t, uint16_t>;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        std::fill(distance.begin(), distance.end(), UINT32_MAX);
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+        const uint16_t goal = static_cast<uint16_t>(pairs[i].second);
+        distance[static_cast<size_t>(pairs[i].first)] = 0;
+        open.push({0, static_cast<uint16_t>(pairs[i].first)});
+        while (!open.empty())
+        {
+            const auto [d, w] = open.top();
+            open.pop();
+            if (w == goal)
+            {
+                break;
+            }
+            if (d > distance[w])
+            {
+                continue;
+            }
+            const uint16_t* ids = nullptr;
+            const int count = links.GetNeighbors(w, ids);
+            for (int k = 0; k < count; ++k)
+            {
+                const uint32_t next = d + links.GetLinkCost(w, ids[k]);
+                if (next < distance[ids[k]])
+                {
+                    distance[ids[k]] = next;
+                    open.push({next, ids[k]});
+                }
+            }
+        }
+        benchmark::DoNotOptimize(distance[goal]);
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlainDijkstra);
+
+void Flood(benchmark::State& state)
+{
+    AITerrainManager& terrain = *TheLevel().mTerrain;
+    AIAStarSearch& search = *terrain.GetSearch();
+    std::vector<AIWaypointScore> scores(static_cast<size_t>(terrain.GetWaypointCount()));
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    size_t i = 0;
+    int64_t reached = 0;
+    for (auto _ : state)
+    {
+        reached +=
+            search.Flood(static_cast<uint16_t>(pairs[i].first), 300, scores.data(), *terrain.GetNeighbors(), false);
+        i = (i + 1) & 4095;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["reached"] = static_cast<double>(reached) / static_cast<double>(state.iterations());
+}
+BENCHMARK(Flood);
+
+} // namespace

@@ -1,0 +1,176 @@
+// The widgets of bench_ui, in the same run as its plain page frame (MenuFrame/60), on the sample disc's test menu
+// typeface through the renderer headless:
+//
+//   ListBox/Sort/1000: sorting a list box of 1,000 text rows by their texts, from the same shuffled order each time.
+//     The target is under 2 ms.
+//   ListBox/ScrollFrame/1000: one frame of that list scrolling after its selection: the list's update and its
+//     drawing (every row, clipped to the box) into the display list. The target is under 0.2 ms.
+//   Keyboard/Frame: one frame of the open on-screen keyboard with the stick pushed: its input, its step and its
+//     drawing. The target is under 0.2 ms.
+//
+// The frame's presentation is outside the timings, as for MenuFrame/60.
+
+#include "core/object/ClassRegistry.h"
+#include "render/core/HwRenderer.h"
+#include "ui/menu/MenuListBox.h"
+#include "ui/menu/ZORMenu.h"
+#include "ui/widgets/MenuText.h"
+#include "ui/widgets/VirtualKeyboard.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+
+class WidgetFrames : public MenuListener
+{
+public:
+    void OnMenuBegin(int& /*updateMask*/, Array<Counted<CoreObject>>& /*objects*/) override
+    {
+        ZORMenu::Current->mClock.mFrozen = true;
+        ZORMenu::Current->mClock.mDelta = 20;
+    }
+};
+
+void Present(ZORMenu& menu)
+{
+    menu.PresentFrame();
+    HwRenderer::Get()->WaitForFrameShown();
+}
+
+// The bench set begun, or null after the benchmark's error.
+Counted<ZORMenu> BeginBench(benchmark::State& state, WidgetFrames& listener)
+{
+    Counted<ZORMenu> menu(new ZORMenu);
+    if (!menu->Begin(&listener, String("Bench")))
+    {
+        state.SkipWithError("the set did not begin");
+        menu->End();
+        return Counted<ZORMenu>();
+    }
+    return menu;
+}
+
+// Texts in a fixed pseudo-random order.
+std::string RowText(int row)
+{
+    uint32_t s = uint32_t(row) * 2654435761u + 12345u;
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+    {
+        s = s * 1664525u + 1013904223u;
+        text.push_back(char('A' + (s >> 24) % 52 % 26 + ((s >> 20) & 1) * 32));
+    }
+    return text;
+}
+
+MenuListBox* MakeList(ZORMenu& menu)
+{
+    menu.SetTypeface(menu.FindTypeface(String("TestMenu")));
+    MenuListBox* list = menu.AddListBox(100, 80, 300, 280);
+    list->SetItemHeight(20);
+    list->SetColumn(0, 0.0f, -1, String("Name"), String());
+    for (int row = 0; row < 1000; ++row)
+    {
+        list->AddTextItem(String(RowText(row).c_str()));
+    }
+    return list;
+}
+
+void ListSort(benchmark::State& state)
+{
+    WidgetFrames listener;
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
+    {
+        return;
+    }
+    MenuListBox* list = MakeList(*menu);
+    const Array<MenuListBox::Row> shuffled = list->mRows;
+    for (auto _ : state)
+    {
+        list->SortOnColumn(0);
+        state.PauseTiming();
+        list->mRows = shuffled;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(list->GetNumItems());
+    menu->End();
+}
+BENCHMARK(ListSort)->Name("ListBox/Sort/1000")->Unit(benchmark::kMicrosecond);
+
+void ListScrollFrame(benchmark::State& state)
+{
+    WidgetFrames listener;
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
+    {
+        return;
+    }
+    // The list alone on the page.
+    menu->GetShownWidgets().Clear(true);
+    MenuListBox* list = MakeList(*menu);
+    list->SetScrollable(1);
+    list->Appear(0.0f);
+    list->Show();
+    if (menu->GetShownWidgets().GetCount() != 1)
+    {
+        state.SkipWithError("the list is not alone on the page");
+    }
+    int row = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        row = (row + 7) % list->GetNumItems();
+        list->SelectItemByIndex(row);
+        state.ResumeTiming();
+        menu->UpdateFrame();
+        menu->DrawFrame();
+        state.PauseTiming();
+        Present(*menu);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(list->GetNumItems());
+    menu->End();
+}
+BENCHMARK(ListScrollFrame)->Name("ListBox/ScrollFrame/1000")->Unit(benchmark::kMicrosecond);
+
+void KeyboardFrame(benchmark::State& state)
+{
+    WidgetFrames listener;
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
+    {
+        return;
+    }
+    VirtualKeyboard keyboard;
+    keyboard.Open();
+    keyboard.SetDescription(String("Name"));
+    keyboard.SetText(String("Player one"));
+    PadReading pad = {};
+    pad.mStick[0] = 0.7f;
+    pad.mStick[1] = -0.7f;
+    keyboard.HandleInput(PadReading{}, nullptr);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        HwRenderer* renderer = HwRenderer::Get();
+        (void)renderer->BeginFrame();
+        renderer->SetViewport(renderer->GetRenderTargetRect());
+        renderer->ResetRenderState();
+        renderer->SetCamera(kCameraScreen);
+        state.ResumeTiming();
+        keyboard.HandleInput(pad, nullptr);
+        keyboard.Update(0.02f);
+        keyboard.Draw();
+        state.PauseTiming();
+        Present(*menu);
+        state.ResumeTiming();
+    }
+    menu->End();
+}
+BENCHMARK(KeyboardFrame)->Name("Keyboard/Frame")->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "tests/level/use/UseTestWeapon.h"
+
+DROVMARK_DEFINE_CLASS(UseTestWeapon, WeaponInstanceService) {}

@@ -1,0 +1,117 @@
+#include "ui/menu/ZORMenu.h"
+
+#include "render/ScreenPass.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/HwTexture.h"
+#include "render/core/RenderTarget.h"
+#include "render/texture/Texture.h"
+
+#include <cmath>
+#include <utility>
+
+namespace
+{
+
+constexpr int kBlurPasses = 8;
+constexpr float kBlurGain = 1.1f;
+
+// The blits read a render target through texture coordinates divided by its own size, while the graphics synthesizer
+// spans its power-of-two size: texel rectangles of a target are scaled by the ratio, so that they read what they name
+// (a 448-line frame would otherwise be read squeezed by 7/8 at each copy).
+struct TargetScale
+{
+    float mX = 1.0f;
+    float mY = 1.0f;
+};
+
+TargetScale ScaleOf(const RenderTarget& target)
+{
+    TargetScale scale;
+    const float across = float(1u << target.mLog2Width);
+    const float down = float(1u << target.mLog2Height);
+    scale.mX = across > 0.0f && target.mWidth > 0 ? float(target.mWidth) / across : 1.0f;
+    scale.mY = down > 0.0f && target.mHeight > 0 ? float(target.mHeight) / down : 1.0f;
+    return scale;
+}
+
+TexelRect Scaled(const TexelRect& rect, const TargetScale& scale)
+{
+    return TexelRect{rect.mU0 * scale.mX, rect.mV0 * scale.mY, rect.mU1 * scale.mX, rect.mV1 * scale.mY};
+}
+
+// A 2 x 2 box filter of the source rectangle onto the destination's, brightened by the gain: four taps a texel
+// apart, each a quarter. (The screen passes' own overlay takes its destination's size from the source rectangle,
+// which the scaling above would shrink.)
+void BlurCopy(const BlitSource& source, const IntRect& from, RenderTarget* destination, const IntRect& to,
+              const TargetScale& scale)
+{
+    const Colour quarter(Colour::SaturateByte(255.0f * kBlurGain * 0.25f),
+                         Colour::SaturateByte(255.0f * kBlurGain * 0.25f),
+                         Colour::SaturateByte(255.0f * kBlurGain * 0.25f), 255);
+    const TexelRect target{float(to.mX0), float(to.mY0), float(to.mX1), float(to.mY1)};
+    constexpr float kTaps[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    for (int tap = 0; tap < 4; ++tap)
+    {
+        const TexelRect texels{float(from.mX0) + kTaps[tap][0], float(from.mY0) + kTaps[tap][1],
+                               float(from.mX1) + kTaps[tap][0], float(from.mY1) + kTaps[tap][1]};
+        ScreenPass::Blit(source, Scaled(texels, scale), destination, target,
+                         tap == 0 ? BlitBlend::Copy : BlitBlend::Add, quarter);
+    }
+}
+
+} // namespace
+
+float ZORMenu::GetBurnRow(double menuSeconds, float speed, float textureHeight)
+{
+    const float t = float(menuSeconds) * speed * 0.1f;
+    return std::fmod(t, 1.0f) * textureHeight;
+}
+
+Colour ZORMenu::GetBurnColour(float intensity)
+{
+    return Colour::FromFloats(intensity, intensity, intensity, 1.0f);
+}
+
+void ZORMenu::DrawBurnEffect()
+{
+    HwTexture* strip = mBurnTexture != nullptr ? mBurnTexture->GetHwTexture() : nullptr;
+    RenderTarget* scratch = ScreenPass::GetFrameBuffer(2);
+    RenderTarget* frame = ScreenPass::GetFrameBuffer(0);
+    HwRenderer* renderer = HwRenderer::Get();
+    if (strip == nullptr || scratch == nullptr || frame == nullptr || renderer == nullptr)
+    {
+        return;
+    }
+    ++mBurnPasses;
+    const IntRect target = renderer->GetRenderTargetRect();
+    const int32_t width = target.mX1 - target.mX0;
+    const int32_t height = target.mY1 - target.mY0;
+    const float w2 = float(width) * 0.5f;
+    const float h2 = float(height) * 0.5f;
+    const int32_t iw2 = int32_t(w2);
+    const int32_t ih2 = int32_t(h2);
+    const Colour white(0xFFFFFFFFu);
+    BlitSource frameSource;
+    frameSource.mTarget = frame;
+    BlitSource scratchSource;
+    scratchSource.mTarget = scratch;
+    const TargetScale frameScale = ScaleOf(*frame);
+    const TargetScale scratchScale = ScaleOf(*scratch);
+    ScreenPass::Blit(frameSource, Scaled(TexelRect{0.0f, 0.0f, float(width), float(height)}, frameScale), scratch,
+                     TexelRect{0.0f, 0.0f, w2, h2}, BlitBlend::Copy, white);
+    IntRect a{iw2, 0, width, ih2};
+    IntRect b{0, 0, iw2, ih2};
+    for (int pass = 0; pass < kBlurPasses; ++pass)
+    {
+        BlurCopy(scratchSource, b, scratch, a, scratchScale);
+        std::swap(a, b);
+    }
+    BlitSource stripSource;
+    stripSource.mTexture = strip;
+    const float row = GetBurnRow(GetMenuSeconds(), mBurnSpeed, float(strip->GetHeight()));
+    ScreenPass::Blit(stripSource, TexelRect{0.0f, row, float(strip->GetWidth()), row}, scratch,
+                     TexelRect{float(b.mX0), 0.0f, float(b.mX1), h2}, BlitBlend::Modulate, white);
+    ScreenPass::Blit(scratchSource,
+                     Scaled(TexelRect{float(b.mX0) + 0.5f, 0.5f, float(b.mX1) + 0.5f, h2 + 0.5f}, scratchScale), frame,
+                     TexelRect{0.0f, 0.0f, float(width), float(height)}, BlitBlend::Add, GetBurnColour(mBurnIntensity));
+}
