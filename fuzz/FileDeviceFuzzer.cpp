@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -37,10 +38,11 @@ int Quiet(const char*, const char*, int, int, int)
     return 0;
 }
 
-void Check(bool condition)
+void Check(bool condition, int line = __builtin_LINE())
 {
     if (!condition)
     {
+        std::fprintf(stderr, "file_device_fuzzer: the check at line %d failed\n", line);
         std::abort();
     }
 }
@@ -238,7 +240,9 @@ void Run(Reader& in, bool disc)
             {
                 uint32_t count = in.Word() % kMostTransfer;
                 uint32_t flags = (in.Byte() & 1) ? CdDvdDevice::kFlagAligned64 : 0;
-                if (device->ReadNonBlocking(handle, buffer.data(), count, flags, nullptr) == FileResult::Ok)
+                // Nothing to move starts no transfer: the request still answers the one before.
+                if (device->ReadNonBlocking(handle, buffer.data(), count, flags, nullptr) == FileResult::Ok &&
+                    count > 0)
                 {
                     uint32_t transferred = 0;
                     (void)device->GetOverlappedResult(handle, true, transferred, nullptr);
