@@ -9,6 +9,7 @@
 #include "base/files/FileModuleClient.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
+#include "fuzz/FuzzDebugConsole.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/cdvd/HostCdvd.h"
@@ -20,10 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -107,10 +106,7 @@ void Setup()
     gSystem->mReportToMessageBox = 1;
     gSystem->mMessageFunction = Quiet;
     IopSetConsoleOutput([](const char*, size_t) {});
-    // The file module's refusals go to the debug console, the standard output: libFuzzer reports on the standard error.
-    int nowhere = open("/dev/null", O_WRONLY);
-    Check(nowhere >= 0 && dup2(nowhere, STDOUT_FILENO) >= 0);
-    close(nowhere);
+    SilenceDebugConsole();
     gFixture = new Fixture;
     Fill(gFixture->mDisc);
     Fill(gFixture->mHost);
