@@ -116,6 +116,9 @@ int RunInput(const uint8_t* data, size_t size)
         return 0;
     }
     std::vector<std::string> loaded = Lines(ini);
+    // The game's settings files tell their malformed lines once read; telling changes nothing.
+    const int malformed = ini.ReportMalformedLines();
+    Check(malformed >= 0 && size_t(malformed) <= loaded.size());
 
     // Looking values up changes nothing: the file is written back byte for byte.
     std::vector<std::string> sections = SectionsToLookUp(loaded);

@@ -159,6 +159,13 @@ int RunInput(const uint8_t* data, size_t size)
         // Written back: the loaded record must make a sound save again.
         cards.SaveControlsCmd(profile.Get());
         Run(cards);
+        // A controller template the menus choose (the last byte picks one, or a name of none) over what the card
+        // held, saved again.
+        static const char* const kTemplates[] = {"TwoHanded", "SingleHanded", "twohandedalt", "OneHanded"};
+        profile->LoadControllerTemplate(String(kTemplates[size > 0 ? data[size - 1] % 4 : 0]));
+        (void)profile->GetActionOfKey(String("LeftStick"));
+        cards.SaveControlsCmd(profile.Get());
+        Run(cards);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // types of the protocol. An input is a sequence of records: one byte selecting a call or a batch, two bytes of
 // length, then that many bytes; after each record a little time passes.
 
+#include "fuzz/FuzzDebugConsole.h"
 #include "fuzz/FuzzHeapLeaks.h"
 #include "host/iop/IopHost.h"
 #include "host/system/HostReport.h"
@@ -144,6 +145,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     HostSetReportHook(Quiet);
     IopSetConsoleOutput(QuietConsole);
+    SilenceDebugConsole();
     ChorlapRig::Options options;
     options.mSource = ChorlapRig::Source::Builtin;
     sRig = new ChorlapRig(options);

@@ -135,7 +135,11 @@ void MatchReport(int id, Device& device)
     std::vector<uint8_t> report = std::move(device.mReports.front());
     device.mReports.pop_front();
     uint32_t count = std::min<uint32_t>(uint32_t(report.size()), device.mInterrupt.mLength);
-    memcpy(device.mInterrupt.mBuffer, report.data(), count);
+    // An empty report has no bytes to point at (its data may be null).
+    if (count > 0)
+    {
+        memcpy(device.mInterrupt.mBuffer, report.data(), count);
+    }
     device.mInterrupt.mActive = false;
     sState.mJobs.push_back(
         {JobKind::Complete, id, device.mInterrupt.mDone, device.mInterrupt.mArgument, 0, int(count)});

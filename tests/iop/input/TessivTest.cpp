@@ -347,6 +347,21 @@ TEST_F(TessivTest, ShortKeyboardReportsReadAsZeroKeys)
     EXPECT_EQ(state.keyboard.keys[5], 0);
 }
 
+TEST_F(TessivTest, AnEmptyReportMovesNothingAndTheNextIsRead)
+{
+    int keyboard = Attach(HostUsbDeviceSpec::BootKeyboard());
+    int mouse = Attach(HostUsbDeviceSpec::BootMouse());
+    Send(keyboard, {});
+    Send(mouse, {});
+    Send(keyboard, {0, 0, kKeyA, 0, 0, 0, 0, 0});
+    Send(mouse, {1, 2, 3});
+    InputState state = Read();
+    EXPECT_EQ(state.keyboard.keys[0], kKeyA);
+    EXPECT_EQ(state.mouse.buttons, 1);
+    EXPECT_EQ(state.mouse.dx, 2);
+    EXPECT_EQ(state.mouse.dy, 3);
+}
+
 TEST_F(TessivTest, TheModuleFileLoadsAndServes)
 {
     IopStop();
