@@ -3,6 +3,7 @@
 // report, never read outside the file; the lines are then laid out at times the input's last bytes choose and at
 // every line's own start and end, in a test typeface. Nothing may be left behind.
 
+#include "base/containers/Counted.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/ClassRegistry.h"
@@ -24,8 +25,10 @@
 namespace
 {
 MemoryFileDevice* gSource = nullptr;
-QJLocalizer* gLocalizer = nullptr;
-Typeface* gTypeface = nullptr;
+// Kept for the program's life.
+Counted<QJLocalizer> gLocalizer;
+Counted<Typeface> gTypeface;
+Counted<Font> gFont;
 
 int Quiet(const char*, const char*, int, int, int)
 {
@@ -52,16 +55,15 @@ void Setup()
                                         {"Broken", "<line align=center <b> </line></line>|<"},
                                         {"Button", "Press <button=cross> or <func=Reload>|now"},
                                         {"Long", std::string(600, 'w') + "|" + std::string(300, 'x')}}));
-    gLocalizer = new QJLocalizer();
-    gLocalizer->AddRef();
+    gLocalizer.Reset(new QJLocalizer());
     gLocalizer->SetLanguageName(String("English"));
     if (!gLocalizer->LoadStrings(String("Cutscenes")))
     {
         std::abort();
     }
     // The test font: every glyph 7 pixels wide and 14 high (kept for the program's life).
-    auto* font = new Font();
-    font->AddRef();
+    gFont.Reset(new Font());
+    Font* font = gFont.Get();
     constexpr int kGlyphs = 96;
     FontGlyph table[kGlyphs] = {};
     for (FontGlyph& glyph : table)
@@ -69,8 +71,7 @@ void Setup()
         glyph = {0, 0, 7, 0, int16_t(7 * 256)};
     }
     Font::SetGlyphs(font->GetGlyphs(), table, kGlyphs, 14);
-    gTypeface = new Typeface();
-    gTypeface->AddRef();
+    gTypeface.Reset(new Typeface());
     auto* style = new TypefaceStyle();
     style->SetName(String("normal"));
     style->SetFont(font);
@@ -89,7 +90,7 @@ float TimeFrom(const uint8_t* bytes)
 int RunInput(const uint8_t* data, size_t size)
 {
     gSource->SetFile("Movies/Fuzz.tts", std::string(reinterpret_cast<const char*>(data), size));
-    Subtitles subtitles(gLocalizer, String("Movies/Fuzz"), gTypeface);
+    Subtitles subtitles(gLocalizer.Get(), String("Movies/Fuzz"), gTypeface.Get());
     const Subtitles::Area area{16.0f, 16.0f, 496.0f, 432.0f};
     for (const Subtitles::Line& line : subtitles.GetLines())
     {
