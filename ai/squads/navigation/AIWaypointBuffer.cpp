@@ -31,8 +31,8 @@ AIWaypointBuffer::~AIWaypointBuffer()
 {
     if (mManager != nullptr)
     {
-        mManager->Release();
-        mManager->Release();
+        mManager->ReleaseBuffer();
+        mManager->ReleaseBuffer();
     }
 }
 
@@ -49,6 +49,6 @@ AIWaypointPathBuffer::~AIWaypointPathBuffer()
 {
     if (mManager != nullptr)
     {
-        mManager->Release();
+        mManager->ReleaseBuffer();
     }
 }

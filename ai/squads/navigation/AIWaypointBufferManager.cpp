@@ -37,7 +37,7 @@ uint16_t* AIWaypointBufferManager::Acquire()
     return mBlock.GetData() + static_cast<ptrdiff_t>(mInUse++) * mLength;
 }
 
-void AIWaypointBufferManager::Release()
+void AIWaypointBufferManager::ReleaseBuffer()
 {
     if (mInUse > 0)
     {

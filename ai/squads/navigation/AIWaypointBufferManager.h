@@ -18,8 +18,9 @@ public:
     // The next slice. With every slice taken the next would overlap memory in use: that is a fault of the calling
     // code, reported as fatal.
     uint16_t* Acquire();
-    // Gives back the slice taken last.
-    void Release();
+    // Gives back the slice taken last. (Not Release, which would hide the object's own reference release: a counted
+    // handle would then give a slice back where it meant to let the manager go.)
+    void ReleaseBuffer();
 
     int GetLength() const { return mLength; }
     int GetInUse() const { return mInUse; }

@@ -213,7 +213,7 @@ TEST(AIWaypointBufferManagerDeathTest, TakingOneBufferMoreThanThereAreIsFatal)
     EXPECT_DEATH((void)buffers.Acquire(), "all 4 waypoint buffers are in use");
     for (int i = 0; i < 4; ++i)
     {
-        buffers.Release();
+        buffers.ReleaseBuffer();
     }
     EXPECT_EQ(buffers.GetInUse(), 0);
 }
