@@ -91,13 +91,18 @@ void AIAStarOpenList::UpdateKey(uint16_t waypoint, uint16_t f)
     {
         if ((mKeys[i] & 0xFFFFu) == waypoint)
         {
-            mKeys[i] = uint32_t(f) << 16 | waypoint;
-            if (count >= 2)
+            // The keys are unique (the id is in them), so any heap of them pops in one order: the changed key only
+            // has to move up or down to its place.
+            const uint32_t key = uint32_t(f) << 16 | waypoint;
+            const bool lower = key < mKeys[i];
+            mKeys[i] = key;
+            if (lower)
             {
-                for (int k = count / 2 - 1; k >= 0; --k)
-                {
-                    SiftDown(k);
-                }
+                SiftUp(i);
+            }
+            else
+            {
+                SiftDown(i);
             }
             return;
         }
