@@ -12,7 +12,6 @@
 #include "ai/agents/AIGoalCommandActivated.h"
 #include "ai/agents/AIManager.h"
 #include "base/containers/Counted.h"
-#include "base/system/ConsoleSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
@@ -262,12 +261,7 @@ int RunOne(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = false;
-    if (!ready)
-    {
-        fuzz_ai::Setup();
-        ready = true;
-    }
+    fuzz_ai::SetupOnce();
     if (size > kLargestInput)
     {
         return 0;

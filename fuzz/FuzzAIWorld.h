@@ -3,11 +3,11 @@
 #include "ai/AILibrary.h"
 #include "ai/agents/AIManager.h"
 #include "base/containers/Counted.h"
-#include "base/system/ConsoleSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "fuzz/FuzzQuietSystem.h"
 
 #include <cstdlib>
 
@@ -16,18 +16,17 @@
 namespace fuzz_ai
 {
 
-inline int Quiet(const char*, const char*, int, int, int)
+// Once per process, at the first input.
+inline void SetupOnce()
 {
-    return 0;
-}
-
-inline void Setup()
-{
-    CreateSystem();
-    gSystem->mReportToMessageBox = 1;
-    gSystem->mMessageFunction = Quiet;
-    RegisterAI();
-    ObjectReferenceTracker::Create();
+    static const bool ready = []
+    {
+        CreateQuietSystem();
+        RegisterAI();
+        ObjectReferenceTracker::Create();
+        return true;
+    }();
+    (void)ready;
 }
 
 // The game's AI manager in the database, current and initialised; a manager that cannot be made is the harness's

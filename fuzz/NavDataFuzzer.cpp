@@ -25,7 +25,6 @@
 #include "base/files/FileSystem.h"
 #include "base/math/Box.h"
 #include "base/math/Matrix.h"
-#include "base/system/ConsoleSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
 #include "core/object/GlobalContext.h"
@@ -34,6 +33,7 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "fuzz/FuzzQuietSystem.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tools/corefile/CoreFileText.h"
 #include "tools/corefile/CoreFileWriter.h"
@@ -53,16 +53,9 @@ constexpr size_t kLargestInput = 0x8000;
 MemoryFileDevice* gDevice = nullptr;
 std::string gGridText;
 
-int Quiet(const char*, const char*, int, int, int)
-{
-    return 0;
-}
-
 void Setup()
 {
-    CreateSystem();
-    gSystem->mReportToMessageBox = 1;
-    gSystem->mMessageFunction = Quiet;
+    CreateQuietSystem();
     gDevice = new MemoryFileDevice("fuzz:");
     if (!FileSystem::Mount("fuzz:", gDevice, false))
     {
