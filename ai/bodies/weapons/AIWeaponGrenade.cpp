@@ -2,6 +2,7 @@
 
 #include "ai/bodies/AIAngles.h"
 #include "ai/bodies/weapons/AIWeaponQueries.h"
+#include "ai/squads/AIAimingGeometry.h"
 #include "core/world/CollisionInterface.h"
 #include "weapons/WeaponFunctionInstance.h"
 #include "weapons/WeaponFunctionResource.h"
@@ -11,9 +12,6 @@
 
 namespace
 {
-
-// Below this the arc's curvature term is no curvature at all, and the one straight root is taken.
-constexpr float kNoCurvature = 1e-6f;
 
 float HorizontalLength(const Vector3& v)
 {
@@ -27,40 +25,17 @@ DROVMARK_DEFINE_CLASS(AIWeaponGrenade, AIWeaponInterfaceZor) {}
 bool ComputeLaunchAngles(const Vector3& origin, const Vector3& target, float speed, float gravity, float& steep,
                          float& flat)
 {
-    if (!(speed > 0.0f))
+    // The arcs are the squads' aiming geometry; a weapon takes only finite answers.
+    float first = 0.0f;
+    float second = 0.0f;
+    if (!(speed > 0.0f) || !SolveLaunchAngles(origin, target, first, second, speed, gravity) || !std::isfinite(first) ||
+        !std::isfinite(second))
     {
         return false;
     }
-    const Vector3 offset = target - origin;
-    const float d = HorizontalLength(offset);
-    const float h = offset.z;
-    // The arc's height over the distance: k t^2 - d t + (k + h) = 0, t the tangent of the launch angle.
-    const float k = -gravity * d * d / (2.0f * speed * speed);
-    float t1 = 0.0f;
-    float t2 = 0.0f;
-    if (std::fabs(k) < kNoCurvature)
-    {
-        if (d < kNoCurvature)
-        {
-            return false;
-        }
-        t1 = t2 = (k + h) / d;
-    }
-    else
-    {
-        const float discriminant = d * d - 4.0f * k * (k + h);
-        if (!(discriminant >= 0.0f))
-        {
-            return false;
-        }
-        // The stable form of the two roots: no difference of nearly equal values.
-        const float q = (d + std::sqrt(discriminant)) * 0.5f;
-        t1 = q / k;
-        t2 = (k + h) / q;
-    }
-    steep = std::atan(t1);
-    flat = std::atan(t2);
-    return std::isfinite(steep) && std::isfinite(flat);
+    steep = first;
+    flat = second;
+    return true;
 }
 
 const Vector3* AIWeaponGrenade::GetFirePosition() const
