@@ -1,0 +1,690 @@
+#include "online/play/InGameNotifications.h"
+
+#include "base/system/Report.h"
+#include "entity/actor/Actor.h"
+#include "entity/control/ControlState.h"
+#include "entity/core/Entity.h"
+#include "entity/core/EntityFlags.h"
+#include "game/description/GamePlayInfo.h"
+#include "game/description/PlayerEntry.h"
+#include "game/system/GameSystem.h"
+#include "game/text/QJLocalizer.h"
+#include "online/play/GameEvent.h"
+#include "weapons/objects/DominationSwitch.h"
+#include "weapons/objects/FlagInstance.h"
+#include "weapons/objects/HomeBase.h"
+#include "weapons/objects/ObjectiveNotice.h"
+#include "weapons/objects/QJLocalizerService.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/WeaponPickup.h"
+
+#include <cstring>
+#include <utility>
+
+namespace
+{
+// Sets the remote-event flag for as long as one received change is applied.
+class RemoteEventScope
+{
+public:
+    explicit RemoteEventScope(bool& flag) : mFlag(flag), mSaved(flag) { mFlag = true; }
+    ~RemoteEventScope() { mFlag = mSaved; }
+    RemoteEventScope(const RemoteEventScope&) = delete;
+    RemoteEventScope& operator=(const RemoteEventScope&) = delete;
+
+private:
+    bool& mFlag;
+    bool mSaved;
+};
+
+constexpr float kSwitchFadeIn = 0.2f;
+constexpr float kSwitchDisplay = 1.0f;
+constexpr float kSwitchFadeOut = 0.02f;
+constexpr float kChatFadeIn = 0.0f;
+constexpr float kChatDisplay = 2.0f;
+constexpr float kChatFadeOut = 1.0f;
+
+// The notice of a switch changing side, by the new and the present owner; empty for any other change.
+const char* SwitchNoticeKey(uint32_t newOwner, uint32_t presentOwner)
+{
+    if (newOwner == kEntityUCF)
+    {
+        return DominationSwitchInstance::kUcfWonNotice;
+    }
+    if (newOwner == kEntityDraskari)
+    {
+        return DominationSwitchInstance::kDraskariWonNotice;
+    }
+    if (newOwner == DominationSwitchInstance::kNeutral)
+    {
+        if (presentOwner == kEntityUCF)
+        {
+            return DominationSwitchInstance::kUcfLostNotice;
+        }
+        if (presentOwner == kEntityDraskari)
+        {
+            return DominationSwitchInstance::kDraskariLostNotice;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+InGameNotifications::InGameNotifications() = default;
+
+InGameNotifications::~InGameNotifications() = default;
+
+void InGameNotifications::Reset()
+{
+    mApplyingRemoteEvent = false;
+    mObjects.Clear();
+    NetworkSystem::Reset();
+    mGameState = kGameStateIdle;
+    mUpdating = false;
+    mQueueing = false;
+    mQueuedMessages.clear();
+    mSystemMessageComplete = true;
+    mChatLines.Clear(false);
+    mNotices.Clear(false);
+}
+
+void InGameNotifications::ResetTimers()
+{
+    NetworkSystem::ResetTimers();
+}
+
+void InGameNotifications::Update(float gameTime)
+{
+    // A wait or load loop that the update itself runs may come back here: the poll and the events are not run twice.
+    if (mUpdating)
+    {
+        return;
+    }
+    mUpdating = true;
+    mQueueing = true;
+    NetworkSystem::Update(gameTime);
+    mQueueing = false;
+    ApplyQueuedMessages();
+    mUpdating = false;
+}
+
+void InGameNotifications::ApplyQueuedMessages()
+{
+    // In arrival order: a flag taken, dropped and returned in one poll ends at home, as it did on the sender.
+    std::vector<QueuedMessage> queued = std::move(mQueuedMessages);
+    mQueuedMessages.clear();
+    for (QueuedMessage& message : queued)
+    {
+        (void)DispatchMessage(message.mSender, message.mStream);
+    }
+}
+
+void InGameNotifications::OnComponentText(const char* text, bool final)
+{
+    if (mSystemMessageComplete)
+    {
+        mSystemMessage = String();
+        mSystemMessageComplete = false;
+    }
+    if (text != nullptr)
+    {
+        mSystemMessage.Append(text, int(std::strlen(text)));
+    }
+    if (final)
+    {
+        mSystemMessageComplete = true;
+    }
+}
+
+void InGameNotifications::ForgetEntity(Entity* entity)
+{
+    mObjects.Remove(entity);
+}
+
+void InGameNotifications::PrepareNetworkedObjects(ObjectDatabase& database)
+{
+    mObjects.Build(database);
+    mGameState = kGameStatePrepared;
+}
+
+GamePlayInfo* InGameNotifications::GetPlayers() const
+{
+    if (mPlayers != nullptr)
+    {
+        return mPlayers;
+    }
+    GameSystem* application = GetApplication();
+    return application != nullptr ? application->GetGamePlayInfo() : nullptr;
+}
+
+int32_t InGameNotifications::FindPlayerIndexByNetHandle(int32_t handle) const
+{
+    GamePlayInfo* players = GetPlayers();
+    return handle == -1 || players == nullptr ? -1 : players->GetPlayerIndexByNetId(handle);
+}
+
+Actor* InGameNotifications::FindActorByHandle(int32_t handle) const
+{
+    GamePlayInfo* players = GetPlayers();
+    const int32_t index = FindPlayerIndexByNetHandle(handle);
+    PlayerEntry* entry = players != nullptr ? players->GetPlayer(index) : nullptr;
+    return entry != nullptr ? entry->mActor.Get() : nullptr;
+}
+
+int32_t InGameNotifications::FindHandleByActor(Entity* actor) const
+{
+    GamePlayInfo* players = GetPlayers();
+    auto* typed = RttiCast<Actor>(actor);
+    return players != nullptr && typed != nullptr ? players->GetNetIdOfActor(typed) : -1;
+}
+
+CoreObject* InGameNotifications::FindIndexedObject(uint32_t index) const
+{
+    return index <= uint32_t(INT32_MAX) ? mObjects.GetObject(int(index)) : nullptr;
+}
+
+void InGameNotifications::ReportBadMessage(int32_t sender, int32_t code, const char* why)
+{
+    ReportUnder("online", "A game event %d from client %d is dropped: %s", code, sender, why);
+}
+
+bool InGameNotifications::IsPermitted(int32_t sender, int32_t code, int32_t owner)
+{
+    if (IsHostOnlyGameEvent(code) && sender != mHostClientId)
+    {
+        ReportBadMessage(sender, code, "only the host sends it");
+        return false;
+    }
+    if (code == PlayersJoiningEvent && !mIsHost)
+    {
+        return false;
+    }
+    if (owner != -1 && owner != sender)
+    {
+        ReportBadMessage(sender, code, "the sender does not own the player");
+        return false;
+    }
+    return true;
+}
+
+bool InGameNotifications::DispatchMessage(int32_t sender, MessageStream& stream)
+{
+    if (mQueueing)
+    {
+        QueuedMessage& queued = mQueuedMessages.emplace_back();
+        queued.mStream = stream;
+        queued.mSender = sender;
+        return true;
+    }
+    if (stream.GetCount() < kMessageHeaderBytes)
+    {
+        return false;
+    }
+    int32_t code = 0;
+    std::memcpy(&code, stream.GetBytes() + 4, 4);
+    if (!IsKnownGameEvent(code))
+    {
+        return false;
+    }
+    stream.SetReadPosition(kMessageHeaderBytes);
+    GameEventReader reader(stream);
+    if (!Apply(sender, code, reader))
+    {
+        ReportBadMessage(sender, code, "its payload is malformed");
+    }
+    return true;
+}
+
+// False only for a malformed payload; an event the state or the side excludes, or one naming what is not here, is
+// passed over as handled.
+bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& reader)
+{
+    const bool anyState = code == ChatLineEvent || code == WeaponStateRequestEvent || code == WeaponStateEvent;
+    if (!anyState && mGameState != kGameStatePrepared)
+    {
+        return true;
+    }
+    if (!IsPermitted(sender, code))
+    {
+        return true;
+    }
+    switch (code)
+    {
+        case HealthPickupTakenEvent:
+        case AmmoPickupTakenEvent:
+        case GrenadePickupTakenEvent:
+        case WeaponPickupTakenEvent:
+            ApplyPickupTaken(sender, code, reader);
+            break;
+        case ObjectRespawnedEvent:
+            ApplyRespawn(reader);
+            break;
+        case DominationSwitchChangedEvent:
+            ApplyDominationSwitch(reader);
+            break;
+        case FlagTakenEvent:
+        case FlagDroppedEvent:
+        case FlagSecuredEvent:
+        case FlagReturnedEvent:
+            ApplyFlagEvent(code, reader);
+            break;
+        case ChatLineEvent:
+            ApplyChatLine(sender, reader);
+            break;
+        case WeaponStateEvent:
+            ApplyWeaponState(sender, reader);
+            break;
+        default:
+            // The joining exchange, the respawns, the pulse, the snapshot and the weapon-state request come with the
+            // network actor table and the joining; their messages are known and passed over until then.
+            break;
+    }
+    return !reader.Failed();
+}
+
+void InGameNotifications::ApplyPickupTaken(int32_t sender, int32_t code, GameEventReader& reader)
+{
+    uint32_t handle = 0;
+    uint32_t index = 0;
+    float health = 0.0f;
+    uint32_t mode = 0;
+    if (!reader.ReadU32(handle) || !reader.ReadU32(index))
+    {
+        return;
+    }
+    if ((code == HealthPickupTakenEvent && !reader.ReadFloat(health)) ||
+        (code == WeaponPickupTakenEvent && !reader.ReadU32(mode)))
+    {
+        return;
+    }
+    if (code == WeaponPickupTakenEvent && (mIsHost || mode > 2))
+    {
+        if (mode > 2)
+        {
+            ReportBadMessage(sender, code, "its pickup mode is unknown");
+        }
+        return;
+    }
+    Actor* actor = FindActorByHandle(int32_t(handle));
+    if (actor == nullptr || code == HealthPickupTakenEvent)
+    {
+        // The health pickups' own list comes with their network type.
+        return;
+    }
+    CoreObject* object = FindIndexedObject(index);
+    RemoteEventScope remote(mApplyingRemoteEvent);
+    if (auto* weaponPickup = RttiCast<WeaponPickupInstance>(object))
+    {
+        if (code != WeaponPickupTakenEvent)
+        {
+            return;
+        }
+        if (weaponPickup->GetResource() == nullptr && weaponPickup->CanRespawn())
+        {
+            weaponPickup->Respawn();
+        }
+        if (weaponPickup->GetResource() != nullptr)
+        {
+            weaponPickup->GiveTo(actor, int(mode));
+        }
+    }
+    else if (auto* pickup = RttiCast<Pickup>(object); pickup != nullptr && code != WeaponPickupTakenEvent)
+    {
+        if (pickup->IsEmpty() && pickup->CanRespawn())
+        {
+            pickup->Respawn();
+        }
+        pickup->GiveTo(actor);
+    }
+}
+
+void InGameNotifications::ApplyRespawn(GameEventReader& reader)
+{
+    uint32_t index = 0;
+    if (!reader.ReadU32(index))
+    {
+        return;
+    }
+    CoreObject* object = FindIndexedObject(index);
+    RemoteEventScope remote(mApplyingRemoteEvent);
+    if (auto* weaponPickup = RttiCast<WeaponPickupInstance>(object))
+    {
+        weaponPickup->Respawn();
+    }
+    else if (auto* pickup = RttiCast<Pickup>(object))
+    {
+        pickup->Respawn();
+    }
+}
+
+void InGameNotifications::ApplyDominationSwitch(GameEventReader& reader)
+{
+    uint32_t index = 0;
+    uint8_t faction = 0;
+    if (!reader.ReadU32(index) || !reader.ReadU8(faction))
+    {
+        return;
+    }
+    auto* dominationSwitch = RttiCast<DominationSwitchInstance>(FindIndexedObject(index));
+    if (dominationSwitch == nullptr)
+    {
+        return;
+    }
+    const uint32_t owner = uint32_t(faction) << 8;
+    String text;
+    const QJLocalizerService* localizer = QJLocalizerService::Get();
+    if (const char* key = SwitchNoticeKey(owner, dominationSwitch->GetSide()); key != nullptr && localizer != nullptr)
+    {
+        text = FormatObjectiveNotice(localizer->GetStringByInGameID(String("Online"), String(key)),
+                                     localizer->GetStringByInGameID2(dominationSwitch->GetDescription()));
+    }
+    AddNotice(text.GetText(), kSwitchFadeIn, kSwitchDisplay, kSwitchFadeOut);
+    RemoteEventScope remote(mApplyingRemoteEvent);
+    (void)dominationSwitch->ChangeSide(owner);
+}
+
+void InGameNotifications::ApplyFlagEvent(int32_t code, GameEventReader& reader)
+{
+    uint32_t index = 0;
+    if (!reader.ReadU32(index))
+    {
+        return;
+    }
+    Vector3 position;
+    Quaternion orientation;
+    uint32_t second = 0;
+    if (code == FlagTakenEvent && !reader.ReadU32(second))
+    {
+        return;
+    }
+    if ((code == FlagDroppedEvent || code == FlagSecuredEvent) &&
+        (!reader.ReadPosition(position) || !reader.ReadOrientation(orientation)))
+    {
+        return;
+    }
+    if (code == FlagSecuredEvent && !reader.ReadU32(second))
+    {
+        return;
+    }
+    auto* flag = RttiCast<FlagInstance>(FindIndexedObject(index));
+    if (flag == nullptr)
+    {
+        return;
+    }
+    // The flag shows its own notices as it changes.
+    RemoteEventScope remote(mApplyingRemoteEvent);
+    switch (code)
+    {
+        case FlagTakenEvent:
+            if (Actor* actor = FindActorByHandle(int32_t(second)))
+            {
+                ControlState control;
+                (void)flag->InteractionHook5(actor, 0, control);
+            }
+            break;
+        case FlagDroppedEvent:
+            flag->OnRemoteDrop(position, orientation);
+            break;
+        case FlagSecuredEvent:
+            if (auto* base = RttiCast<HomeBaseInstance>(FindIndexedObject(second)))
+            {
+                flag->OnRemoteCapture(base, position, orientation);
+            }
+            break;
+        default:
+            flag->ReturnHome();
+            break;
+    }
+}
+
+void InGameNotifications::ApplyChatLine(int32_t sender, GameEventReader& reader)
+{
+    uint32_t handle = 0;
+    String text;
+    if (!reader.ReadU32(handle) || !reader.ReadString(text))
+    {
+        return;
+    }
+    ChatLine line;
+    line.mSender = int32_t(handle);
+    line.mText = text;
+    mChatLines.Add(line);
+    // A sender without a player entry here is shown as "?", never under another player's name.
+    String name("?");
+    GamePlayInfo* players = GetPlayers();
+    (void)sender;
+    if (const PlayerEntry* entry =
+            players != nullptr ? players->GetPlayer(FindPlayerIndexByNetHandle(int32_t(handle))) : nullptr)
+    {
+        name = entry->mName;
+    }
+    String notice = EscapeMenuText(name);
+    notice.Append(": ", 2);
+    const String escaped = EscapeMenuText(text);
+    notice.Append(escaped.GetText(), escaped.GetLength());
+    AddNotice(notice.GetText(), kChatFadeIn, kChatDisplay, kChatFadeOut);
+}
+
+void InGameNotifications::ApplyWeaponState(int32_t sender, GameEventReader& reader)
+{
+    uint32_t handle = 0;
+    uint32_t count = 0;
+    // A triple is at least an empty name and two values.
+    if (!reader.ReadU32(handle) || !reader.ReadCount(count, kMaxEventWeapons, 9))
+    {
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        String name;
+        int32_t first = 0;
+        int32_t second = 0;
+        if (!reader.ReadString(name) || !reader.ReadI32(first) || !reader.ReadI32(second))
+        {
+            return;
+        }
+    }
+    (void)sender;
+}
+
+bool InGameNotifications::GetChatLine(int index, int32_t& sender, String& text) const
+{
+    if (index < 0 || index >= mChatLines.GetCount())
+    {
+        return false;
+    }
+    sender = mChatLines[index].mSender;
+    text = mChatLines[index].mText;
+    return true;
+}
+
+void InGameNotifications::AddNotice(const char* text, float fadeIn, float display, float fadeOut)
+{
+    const GameNotice notice(String(text != nullptr ? text : ""), display, fadeIn, fadeOut, 0);
+    for (GameNotice& shown : mNotices)
+    {
+        if (shown.mText == notice.mText)
+        {
+            shown = notice;
+            return;
+        }
+    }
+    mNotices.Add(notice);
+}
+
+void InGameNotifications::UpdateNotices(float dt)
+{
+    for (int i = 0; i < mNotices.GetCount();)
+    {
+        if (mNotices[i].Update(dt))
+        {
+            ++i;
+        }
+        else
+        {
+            mNotices.RemoveAt(i);
+        }
+    }
+    if (mNotices.GetCount() == 0)
+    {
+        mNotices.Clear(false);
+    }
+}
+
+void InGameNotifications::Send(MessageStream& stream)
+{
+    (void)SendToAll(uint8_t(kApplicationMessageType), stream);
+}
+
+void InGameNotifications::SendObjectEvent(int32_t code, Entity* actor, CoreObject* object, const int32_t* mode)
+{
+    const int32_t handle = FindHandleByActor(actor);
+    const int index = mObjects.GetIndex(object);
+    if (handle == -1 || index == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, code);
+    stream.AppendInt32(handle);
+    stream.AppendInt32(index);
+    if (mode != nullptr)
+    {
+        stream.AppendInt32(*mode);
+    }
+    Send(stream);
+}
+
+void InGameNotifications::SendHealthPickupEvent(Entity*, Entity*)
+{
+    // The health pickups' index list comes with their network type; until then there is no index to send.
+}
+
+void InGameNotifications::SendAmmoPickupEvent(Entity* actor, Entity* pickup)
+{
+    SendObjectEvent(AmmoPickupTakenEvent, actor, pickup, nullptr);
+}
+
+void InGameNotifications::SendGrenadePickupEvent(Entity* actor, Entity* pickup)
+{
+    SendObjectEvent(GrenadePickupTakenEvent, actor, pickup, nullptr);
+}
+
+void InGameNotifications::SendWeaponPickupEvent(Entity* actor, Entity* pickup, int mode)
+{
+    const int32_t sent = mode;
+    SendObjectEvent(WeaponPickupTakenEvent, actor, pickup, &sent);
+}
+
+void InGameNotifications::SendSpawnEvent(Entity* object)
+{
+    const int index = mObjects.GetIndex(object);
+    if (!mIsHost || mGameState != kGameStatePrepared || RttiCast<PickupHealth>(object) != nullptr || index == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, ObjectRespawnedEvent);
+    stream.AppendInt32(index);
+    Send(stream);
+}
+
+void InGameNotifications::SendDominationSwitchEvent(CoreObject* dominationSwitch)
+{
+    auto* typed = RttiCast<DominationSwitchInstance>(dominationSwitch);
+    const int index = mObjects.GetIndex(dominationSwitch);
+    if (typed == nullptr || index == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, DominationSwitchChangedEvent);
+    stream.AppendInt32(index);
+    const uint8_t owner = uint8_t(typed->GetSide() >> 8);
+    stream.AppendBytes(&owner, 1);
+    Send(stream);
+}
+
+void InGameNotifications::SendFlagTakenEvent(Entity* flag, Entity* actor)
+{
+    const int index = mObjects.GetIndex(flag);
+    const int32_t handle = FindHandleByActor(actor);
+    if (index == -1 || handle == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, FlagTakenEvent);
+    stream.AppendInt32(index);
+    stream.AppendInt32(handle);
+    Send(stream);
+}
+
+void InGameNotifications::SendFlagDroppedEvent(Entity* flag)
+{
+    const int index = mObjects.GetIndex(flag);
+    if (index == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, FlagDroppedEvent);
+    stream.AppendInt32(index);
+    AppendPosition(stream, flag->GetPosition());
+    AppendOrientation(stream, flag->GetRotation());
+    Send(stream);
+}
+
+void InGameNotifications::SendFlagCapturedEvent(Entity* flag, CoreObject* base)
+{
+    const int index = mObjects.GetIndex(flag);
+    const int baseIndex = mObjects.GetIndex(base);
+    if (index == -1 || baseIndex == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, FlagSecuredEvent);
+    stream.AppendInt32(index);
+    AppendPosition(stream, flag->GetPosition());
+    AppendOrientation(stream, flag->GetRotation());
+    stream.AppendInt32(baseIndex);
+    Send(stream);
+}
+
+void InGameNotifications::SendFlagReturnedEvent(Entity* flag)
+{
+    const int index = mObjects.GetIndex(flag);
+    if (index == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, FlagReturnedEvent);
+    stream.AppendInt32(index);
+    Send(stream);
+}
+
+void InGameNotifications::SendActorButtonPulseEvent(Entity* actor)
+{
+    const int32_t handle = FindHandleByActor(actor);
+    if (handle == -1)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, ActorButtonPulseEvent);
+    stream.AppendInt32(handle);
+    Send(stream);
+}
+
+void InGameNotifications::SendChatEvent(const char* text)
+{
+    GamePlayInfo* players = GetPlayers();
+    const PlayerEntry* first = players != nullptr ? players->GetPlayer(0) : nullptr;
+    MessageStream stream;
+    BeginGameEvent(stream, ChatLineEvent);
+    stream.AppendInt32(first != nullptr && first->mActor ? players->GetNetIdOfActor(first->mActor.Get()) : -1);
+    stream.AppendString(text != nullptr ? text : "");
+    Send(stream);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "base/containers/Array.h"
+#include "base/containers/String.h"
+#include "entity/services/InGameNotificationsService.h"
+#include "online/play/NetworkedObjectTable.h"
+#include "online/session/MessageStream.h"
+#include "online/session/NetworkSystem.h"
+#include "ui/hud/GameNotice.h"
+
+#include <cstdint>
+#include <vector>
+
+class Actor;
+class GamePlayInfo;
+class GameEventReader;
+class ObjectDatabase;
+
+// A chat line as it arrived: the handle of the sender's first local player and the text.
+struct ChatLine
+{
+    int32_t mSender = -1;
+    String mText;
+};
+
+// The network game manager: the network system of the one game world this console plays in, with the game events the
+// consoles send one another, the notices on screen, the chat lines and the level objects the events name by index.
+// The gameplay objects reach it through InGameNotificationsService; a change received from another console is applied
+// with the remote-event flag set, so that the objects do not announce it again. Everything another console sends is
+// read whole and checked before any of it is applied; a bad message is dropped with a report naming the sender and
+// the code. Main thread only.
+class InGameNotifications : public NetworkSystem, public InGameNotificationsService
+{
+public:
+    static constexpr int32_t kGameStateIdle = 0;
+    static constexpr int32_t kGameStatePrepared = 2;
+    static constexpr int32_t kGameStateEnding = 3;
+
+    InGameNotifications();
+    ~InGameNotifications() override;
+
+    // The network system's operations.
+    void Reset() override;
+    void ResetTimers() override;
+    void Update(float gameTime) override;
+    bool RegisterReplicatedClasses() override { return true; }
+    void OnComponentText(const char* text, bool final) override;
+    void OnMessage(int32_t sender, MessageStream& stream) override { (void)DispatchMessage(sender, stream); }
+    void OnClientJoinedWorld(int32_t) override {}
+    void OnClientLeftWorld(int32_t) override {}
+
+    // The receive entry: false for a code the dispatcher does not know, true otherwise (also when the event is then
+    // ignored or refused). Inside the session poll the message is queued and applied after it, in arrival order.
+    bool DispatchMessage(int32_t sender, MessageStream& stream);
+
+    // The level: builds the networked-object table from the world's objects and enters the prepared state.
+    void PrepareNetworkedObjects(ObjectDatabase& database);
+    int GetObjectIndex(const CoreObject* object) const { return mObjects.GetIndex(object); }
+    CoreObject* GetObjectByIndex(int index) const { return mObjects.GetObject(index); }
+    void MarkGameEnding() { mGameState = kGameStateEnding; }
+    int32_t GetGameState() const { return mGameState; }
+    // The players the events' handles name; the application's when none is given.
+    void SetGamePlayInfo(GamePlayInfo* players) { mPlayers = players; }
+    // -1 for handle -1 or one no player entry holds.
+    int32_t FindPlayerIndexByNetHandle(int32_t handle) const;
+
+    // The notices on screen.
+    void UpdateNotices(float dt);
+    const Array<GameNotice>& GetNotices() const { return mNotices; }
+    // The chat lines received, in order, until cleared.
+    int GetChatLineCount() const { return mChatLines.GetCount(); }
+    bool GetChatLine(int index, int32_t& sender, String& text) const;
+    void ClearChatLines() { mChatLines.Clear(false); }
+    // The text the component reported, gathered from its pieces; complete once its last piece came.
+    const String& GetSystemMessage() const { return mSystemMessage; }
+    bool IsSystemMessageComplete() const { return mSystemMessageComplete; }
+
+    // InGameNotificationsService.
+    void ForgetEntity(Entity* entity) override;
+    bool IsActive() override { return mGameState == kGameStatePrepared; }
+    bool IsApplyingRemoteEvent() override { return mApplyingRemoteEvent; }
+    void AddNotice(const char* text, float fadeIn, float display, float fadeOut) override;
+    void OnActorKilled(Entity*, Entity*, float, float) override {}
+    void SendHealthPickupEvent(Entity* actor, Entity* pickup) override;
+    void SendAmmoPickupEvent(Entity* actor, Entity* pickup) override;
+    void SendGrenadePickupEvent(Entity* actor, Entity* pickup) override;
+    void SendWeaponPickupEvent(Entity* actor, Entity* pickup, int mode) override;
+    void SendSpawnEvent(Entity* object) override;
+    void SendDominationSwitchEvent(CoreObject* dominationSwitch) override;
+    void SendFlagTakenEvent(Entity* flag, Entity* actor) override;
+    void SendFlagDroppedEvent(Entity* flag) override;
+    void SendFlagCapturedEvent(Entity* flag, CoreObject* base) override;
+    void SendFlagReturnedEvent(Entity* flag) override;
+    void SendActorButtonPulseEvent(Entity* actor);
+    void SendChatEvent(const char* text);
+
+    // What the events apply, for the tests and the snapshot.
+    const NetworkedObjectTable& GetObjectTable() const { return mObjects; }
+    int GetQueuedMessageCount() const { return int(mQueuedMessages.size()); }
+
+private:
+    struct QueuedMessage
+    {
+        MessageStream mStream;
+        int32_t mSender = 0;
+    };
+
+    GamePlayInfo* GetPlayers() const;
+    Actor* FindActorByHandle(int32_t handle) const;
+    int32_t FindHandleByActor(Entity* actor) const;
+    CoreObject* FindIndexedObject(uint32_t index) const;
+    // Whether the sender may send the code; a refused one is reported.
+    bool IsPermitted(int32_t sender, int32_t code, int32_t owner = -1);
+    void Send(MessageStream& stream);
+    void SendObjectEvent(int32_t code, Entity* actor, CoreObject* object, const int32_t* mode);
+    void ReportBadMessage(int32_t sender, int32_t code, const char* why);
+    void ApplyQueuedMessages();
+    bool Apply(int32_t sender, int32_t code, GameEventReader& reader);
+    void ApplyPickupTaken(int32_t sender, int32_t code, GameEventReader& reader);
+    void ApplyRespawn(GameEventReader& reader);
+    void ApplyDominationSwitch(GameEventReader& reader);
+    void ApplyFlagEvent(int32_t code, GameEventReader& reader);
+    void ApplyButtonPulse(GameEventReader& reader);
+    void ApplyChatLine(int32_t sender, GameEventReader& reader);
+    void ApplyWeaponStateRequest(int32_t sender, GameEventReader& reader);
+    void ApplyWeaponState(int32_t sender, GameEventReader& reader);
+
+    int32_t mGameState = kGameStateIdle;
+    NetworkedObjectTable mObjects;
+    bool mApplyingRemoteEvent = false;
+    GamePlayInfo* mPlayers = nullptr;
+    Array<GameNotice> mNotices;
+    bool mUpdating = false;
+    std::vector<QueuedMessage> mQueuedMessages;
+    bool mQueueing = false;
+    String mSystemMessage;
+    bool mSystemMessageComplete = true;
+    Array<ChatLine> mChatLines;
+};

@@ -1,0 +1,526 @@
+#include "online/play/InGameNotifications.h"
+
+#include "collision/world/CollisionWorld.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
+#include "core/object/ObjectReferenceTracker.h"
+#include "entity/core/EntityFlags.h"
+#include "entity/core/EntityManager.h"
+#include "online/OnlineLibrary.h"
+#include "online/play/GameEvent.h"
+#include "tests/support/Held.h"
+#include "tests/support/HostReportCapture.h"
+#include "tests/support/RecordingServices.h"
+#include "tests/support/RecordingTalvexSession.h"
+#include "weapons/objects/DominationSwitch.h"
+#include "weapons/objects/FlagInstance.h"
+#include "weapons/objects/HomeBase.h"
+#include "weapons/objects/QJLocalizerService.h"
+#include "weapons/pickups/Pickup.h"
+#include "weapons/pickups/WeaponPickup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+// Texts by "Topic.Key"; a reference is looked up the same way.
+class TableLocalizer : public QJLocalizerService
+{
+public:
+    TableLocalizer() { mPrevious = Install(this); }
+    ~TableLocalizer() override { Install(mPrevious); }
+    String GetStringByInGameID(const String& topic, const String& key) const override
+    {
+        return Find(std::string(topic.GetText()) + "." + key.GetText());
+    }
+    String GetStringByInGameID2(const String& reference) const override { return Find(reference.GetText()); }
+    String Find(const std::string& key) const
+    {
+        const auto found = mTexts.find(key);
+        return found != mTexts.end() ? String(found->second.c_str()) : String();
+    }
+
+    std::map<std::string, std::string> mTexts;
+
+private:
+    QJLocalizerService* mPrevious = nullptr;
+};
+
+// A game event as another console's builder makes it, delivered with its length word filled in.
+class Event
+{
+public:
+    explicit Event(int32_t code) { BeginGameEvent(mStream, code); }
+    Event& U32(uint32_t value)
+    {
+        mStream.AppendInt32(int32_t(value));
+        return *this;
+    }
+    Event& U8(uint8_t value)
+    {
+        mStream.AppendBytes(&value, 1);
+        return *this;
+    }
+    Event& F32(float value)
+    {
+        mStream.AppendFloat(value);
+        return *this;
+    }
+    Event& Text(const char* text)
+    {
+        mStream.AppendString(text);
+        return *this;
+    }
+    Event& Raw(const char* bytes, int count)
+    {
+        mStream.AppendBytes(bytes, count);
+        return *this;
+    }
+    Event& Place(const Vector3& at)
+    {
+        AppendPosition(mStream, at);
+        AppendOrientation(mStream, Quaternion::Identity);
+        return *this;
+    }
+    Bytes Get() const
+    {
+        Bytes bytes(mStream.GetBytes(), mStream.GetBytes() + mStream.GetCount());
+        const uint32_t length = uint32_t(bytes.size());
+        std::memcpy(bytes.data(), &length, 4);
+        return bytes;
+    }
+
+private:
+    MessageStream mStream;
+};
+
+constexpr int32_t kHost = 0;
+constexpr int32_t kOther = 2;
+
+// A level of gameplay objects with the network game manager installed, joined to a world of the session component's
+// fake as a client (id 1) of host 0, the objects' table built.
+class PlayWorld : public ::testing::Test
+{
+protected:
+    PlayWorld() : mSaved(gGlobalContext)
+    {
+        ClassRegistry::Destroy();
+        ObjectReferenceTracker::Reset();
+        RegisterOnline();
+        mDatabase = ClassRegistry::CreateObjectDatabase();
+        gGlobalContext.mDatabase = mDatabase;
+        gGlobalContext.mCollisionInterface = mWorld.Get();
+        mServices.mGameSystem.mEntityManager =
+            static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
+        mSession.mLocalId = 1;
+        mSession.mHostId = kHost;
+        mManager.mUpdateFrequency = 20.0f;
+        EXPECT_TRUE(mManager.StartSessionComponent());
+        EXPECT_EQ(mManager.Connect(nullptr, nullptr), 0);
+        EXPECT_TRUE(mManager.JoinWorld("Test"));
+        mSession.TakeCalls();
+        mPreviousNotifications = InGameNotificationsService::Install(&mManager);
+        mLocalizer.mTexts["Online.FlagDropped"] = "%s dropped";
+        mLocalizer.mTexts["Online.FlagReturned"] = "%s back";
+        mLocalizer.mTexts["Online.UCFDominationSwitchWon"] = "UCF took %s";
+        mLocalizer.mTexts["Online.UCFDominationSwitchLost"] = "UCF lost %s";
+        mLocalizer.mTexts["Level.Flag"] = "the flag";
+        mLocalizer.mTexts["Level.Switch"] = "the bridge";
+    }
+    ~PlayWorld() override
+    {
+        InGameNotificationsService::Install(mPreviousNotifications);
+        mHeld.clear();
+        mDatabase->RemoveAllObjects();
+        delete mDatabase;
+        gGlobalContext.Assign(mSaved);
+        ObjectReferenceTracker::Destroy();
+        ClassRegistry::Destroy();
+    }
+
+    // An object of the registered class made as the loader makes it, kept until the end.
+    template <typename T>
+    T* Make()
+    {
+        SendCreateCallback callback(mDatabase);
+        auto* object = RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, callback));
+        EXPECT_NE(object, nullptr);
+        Keep(object);
+        return object;
+    }
+    void Keep(CoreObject* object) { mHeld.push_back(std::make_unique<Held<CoreObject>>(object)); }
+    void Place(WorldNode& node, const Vector3& at)
+    {
+        Matrix4x4 placement = Matrix4x4::Identity;
+        placement.SetTranslation(at);
+        node.SetLocalTransform(placement);
+        node.SetChanged();
+        MsgInit init(&node, mDatabase);
+        node.SendMessage(init);
+    }
+
+    template <typename T>
+    T* Add()
+    {
+        T* object = Make<T>();
+        mDatabase->AddObject(object);
+        return object;
+    }
+    FlagInstance* AddFlag(const Vector3& home)
+    {
+        auto* flag = RttiCast<FlagInstance>(Make<FlagResource>()->CreateInstance(mDatabase, true));
+        Keep(flag);
+        flag->SetDescription("Level.Flag");
+        Place(*flag, home);
+        return flag;
+    }
+    DominationSwitchInstance* AddSwitch()
+    {
+        auto* dominationSwitch = Add<DominationSwitchInstance>();
+        dominationSwitch->SetResource(Make<DominationSwitchResource>());
+        dominationSwitch->SetDescription("Level.Switch");
+        return dominationSwitch;
+    }
+    void Prepare() { mManager.PrepareNetworkedObjects(*mDatabase); }
+    // Applies the messages as the component delivers them inside one poll.
+    void Deliver(int32_t sender, const std::vector<Bytes>& messages)
+    {
+        for (const Bytes& message : messages)
+        {
+            mSession.Deliver(sender, message);
+        }
+        mManager.Update(1.0f);
+    }
+    std::vector<int32_t> SentCodes()
+    {
+        std::vector<int32_t> codes;
+        for (const Bytes& sent : mSession.mSent)
+        {
+            int32_t code = -1;
+            if (sent.size() >= 8)
+            {
+                std::memcpy(&code, sent.data() + 4, 4);
+            }
+            codes.push_back(code);
+        }
+        mSession.mSent.clear();
+        return codes;
+    }
+    std::vector<std::string> NoticeTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const GameNotice& notice : mManager.GetNotices())
+        {
+            texts.emplace_back(notice.mText.GetText());
+        }
+        return texts;
+    }
+
+    GlobalContext mSaved;
+    ObjectDatabase* mDatabase = nullptr;
+    RecordingServices mServices;
+    Held<CollisionWorld> mWorld{new CollisionWorld()};
+    std::vector<std::unique_ptr<Held<CoreObject>>> mHeld;
+    RecordingTalvexSession mSession;
+    InGameNotifications mManager;
+    TableLocalizer mLocalizer;
+    InGameNotificationsService* mPreviousNotifications = nullptr;
+};
+
+bool Dispatch(InGameNotifications& manager, int32_t sender, const Bytes& bytes)
+{
+    MessageStream stream;
+    int length = 0;
+    EXPECT_TRUE(MessageStream::FromReceived(bytes.data(), int(bytes.size()), stream, length));
+    return manager.DispatchMessage(sender, stream);
+}
+} // namespace
+
+TEST_F(PlayWorld, TheTableKeepsThePickupsButHealthAndAmmunitionThenWeaponPickupsSwitchesFlagsAndBases)
+{
+    auto* grenades = Add<PickupHandGrenades>();
+    Add<PickupHealth>();
+    Add<PickupAmmo>();
+    auto* weapon = Add<WeaponPickupInstance>();
+    FlagInstance* first = AddFlag(Vector3(0, 0, 0));
+    FlagInstance* second = AddFlag(Vector3(5, 0, 0));
+    auto* base = Add<HomeBaseInstance>();
+    Prepare();
+    EXPECT_EQ(mManager.GetGameState(), InGameNotifications::kGameStatePrepared);
+    const std::vector<CoreObject*> expected{grenades, weapon, first, second, base};
+    ASSERT_EQ(mManager.GetObjectTable().GetCount(), int(expected.size()));
+    for (int i = 0; i < int(expected.size()); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mManager.GetObjectByIndex(i), expected[size_t(i)]);
+        EXPECT_EQ(mManager.GetObjectIndex(expected[size_t(i)]), i);
+    }
+
+    // A removed object leaves a null slot; the later ones keep their indexes.
+    mManager.ForgetEntity(first);
+    EXPECT_EQ(mManager.GetObjectIndex(first), -1);
+    EXPECT_EQ(mManager.GetObjectByIndex(2), nullptr);
+    EXPECT_EQ(mManager.GetObjectIndex(second), 3);
+    EXPECT_EQ(mManager.GetObjectByIndex(-1), nullptr);
+    EXPECT_EQ(mManager.GetObjectByIndex(5), nullptr);
+}
+
+TEST_F(PlayWorld, CodesTheDispatcherDoesNotKnowAreRefusedAndTheOthersHandled)
+{
+    Prepare();
+    const struct
+    {
+        int32_t mCode;
+        bool mKnown;
+    } cases[] = {{-1, false}, {0, true}, {2, false}, {7, true}, {17, true}, {19, true}, {20, false}, {999, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mCode);
+        HostReportCapture reports;
+        EXPECT_EQ(Dispatch(mManager, kHost, Event(c.mCode).U32(99).Get()), c.mKnown);
+    }
+}
+
+// Each event only the host decides is dropped, with a report, when another console sends it.
+TEST_F(PlayWorld, HostOnlyEventsFromAnotherConsoleAreDroppedWithAReport)
+{
+    FlagInstance* flag = AddFlag(Vector3(0, 0, 0));
+    auto* dominationSwitch = AddSwitch();
+    Prepare();
+    const int flagIndex = mManager.GetObjectIndex(flag);
+    const int switchIndex = mManager.GetObjectIndex(dominationSwitch);
+    const Vector3 away(10, 0, 0);
+    const struct
+    {
+        const char* mName;
+        Bytes mMessage;
+    } cases[] = {
+        {"respawn", Event(ObjectRespawnedEvent).U32(uint32_t(flagIndex)).Get()},
+        {"switch", Event(DominationSwitchChangedEvent).U32(uint32_t(switchIndex)).U8(1).Get()},
+        {"flag dropped", Event(FlagDroppedEvent).U32(uint32_t(flagIndex)).Place(away).Get()},
+        {"flag returned", Event(FlagReturnedEvent).U32(uint32_t(flagIndex)).Get()},
+        {"players placed", Event(PlayersPlacedEvent).U32(0).Get()},
+        {"snapshot", Event(WorldSnapshotEvent).U32(0).U32(0).Get()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        HostReportCapture reports;
+        EXPECT_TRUE(Dispatch(mManager, kOther, c.mMessage));
+        ASSERT_EQ(HostReportCapture::Reports().size(), 1u);
+        EXPECT_NE(HostReportCapture::Reports()[0].find("from client 2"), std::string::npos)
+            << HostReportCapture::Reports()[0];
+        EXPECT_EQ(dominationSwitch->GetSide(), DominationSwitchInstance::kNeutral);
+        EXPECT_EQ(flag->GetPosition(), Vector3(0, 0, 0));
+        EXPECT_TRUE(mManager.GetNotices().IsEmpty());
+    }
+    // The same drop from the host is applied.
+    EXPECT_TRUE(Dispatch(mManager, kHost, cases[2].mMessage));
+    EXPECT_EQ(flag->GetPosition(), away);
+    EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{"the flag dropped"}));
+}
+
+// A message that does not hold what its code needs is dropped whole: nothing of it is applied.
+TEST_F(PlayWorld, MalformedPayloadsAreDroppedWholeWithAReportNamingSenderAndCode)
+{
+    FlagInstance* flag = AddFlag(Vector3(0, 0, 0));
+    Prepare();
+    const uint32_t index = uint32_t(mManager.GetObjectIndex(flag));
+    const std::string longText(kMaxEventText + 1, 'x');
+    const struct
+    {
+        const char* mName;
+        Bytes mMessage;
+    } cases[] = {
+        {"drop without its orientation", Event(FlagDroppedEvent).U32(index).F32(1).F32(2).F32(3).Get()},
+        {"drop at a position that is not finite",
+         Event(FlagDroppedEvent).U32(index).Place(Vector3(std::nanf(""), 0, 0)).Get()},
+        {"chat text without its NUL", Event(ChatLineEvent).U32(7).Raw("hello", 5).Get()},
+        {"chat text over the longest", Event(ChatLineEvent).U32(7).Text(longText.c_str()).Get()},
+        {"weapon count over the cap", Event(WeaponStateEvent).U32(7).U32(kMaxEventWeapons + 1).Get()},
+        {"weapon count over the bytes left", Event(WeaponStateEvent).U32(7).U32(3).Text("gun").U32(1).U32(2).Get()},
+        {"secured without its base", Event(FlagSecuredEvent).U32(index).Place(Vector3(1, 1, 1)).Get()},
+        {"switch without its faction", Event(DominationSwitchChangedEvent).U32(0).Get()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        HostReportCapture reports;
+        EXPECT_TRUE(Dispatch(mManager, kHost, c.mMessage));
+        ASSERT_EQ(HostReportCapture::Reports().size(), 1u);
+        EXPECT_NE(HostReportCapture::Reports()[0].find("game event"), std::string::npos);
+        EXPECT_NE(HostReportCapture::Reports()[0].find("client 0"), std::string::npos);
+        EXPECT_EQ(flag->GetPosition(), Vector3(0, 0, 0));
+        EXPECT_EQ(mManager.GetChatLineCount(), 0);
+        EXPECT_TRUE(mManager.GetNotices().IsEmpty());
+    }
+}
+
+TEST_F(PlayWorld, EventsWaitForThePreparedStateButChatComesInAnyState)
+{
+    FlagInstance* flag = AddFlag(Vector3(0, 0, 0));
+    const Bytes drop = Event(FlagDroppedEvent).U32(0).Place(Vector3(3, 0, 0)).Get();
+    EXPECT_TRUE(Dispatch(mManager, kHost, drop));
+    EXPECT_EQ(flag->GetPosition(), Vector3(0, 0, 0));
+    EXPECT_TRUE(Dispatch(mManager, kOther, Event(ChatLineEvent).U32(7).Text("hi").Get()));
+    EXPECT_EQ(mManager.GetChatLineCount(), 1);
+    Prepare();
+    EXPECT_TRUE(Dispatch(mManager, kHost, drop));
+    EXPECT_EQ(flag->GetPosition(), Vector3(3, 0, 0));
+}
+
+// Dropped twice and returned in one poll: applied in arrival order the flag ends at home, as on the host.
+TEST_F(PlayWorld, MessagesQueuedInOnePollAreAppliedInArrivalOrder)
+{
+    FlagInstance* flag = AddFlag(Vector3(1, 0, 0));
+    Prepare();
+    Deliver(kHost,
+            {Event(FlagDroppedEvent).U32(0).Place(Vector3(4, 0, 0)).Get(),
+             Event(FlagDroppedEvent).U32(0).Place(Vector3(6, 0, 0)).Get(), Event(FlagReturnedEvent).U32(0).Get()});
+    EXPECT_EQ(mManager.GetQueuedMessageCount(), 0);
+    EXPECT_EQ(flag->GetPosition(), Vector3(1, 0, 0));
+    EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{"the flag dropped", "the flag back"}));
+    EXPECT_TRUE(SentCodes().empty()) << "a received change is not announced again";
+}
+
+TEST_F(PlayWorld, ASwitchChangingSideShowsItsNoticeAndNeutralFromNobodyAnEmptyOne)
+{
+    auto* dominationSwitch = AddSwitch();
+    Prepare();
+    const struct
+    {
+        const char* mName;
+        uint32_t mBefore;
+        uint8_t mFaction;
+        const char* mNotice;
+    } cases[] = {
+        {"UCF takes it", DominationSwitchInstance::kNeutral, 1, "UCF took the bridge"},
+        {"UCF loses it", kEntityUCF, 8, "UCF lost the bridge"},
+        {"neutral from nobody", 0, 8, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        (void)dominationSwitch->SetSide(c.mBefore);
+        Deliver(kHost, {Event(DominationSwitchChangedEvent).U32(0).U8(c.mFaction).Get()});
+        EXPECT_EQ(dominationSwitch->GetSide(), uint32_t(c.mFaction) << 8);
+        // The switch's own notice of the change has the same text: one line shows.
+        EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{c.mNotice}));
+        EXPECT_TRUE(SentCodes().empty());
+        for (int i = 0; i < 4; ++i)
+        {
+            mManager.UpdateNotices(10.0f);
+        }
+        ASSERT_TRUE(mManager.GetNotices().IsEmpty());
+    }
+}
+
+TEST_F(PlayWorld, ChatLinesAreKeptInOrderAndShownEscapedUnderTheSendersNameOrAQuestionMark)
+{
+    Prepare();
+    Deliver(kOther, {Event(ChatLineEvent).U32(7).Text("one").Get(), Event(ChatLineEvent).U32(8).Text("<b>$x$").Get(),
+                     Event(ChatLineEvent).U32(9).Text("%s%n").Get()});
+    ASSERT_EQ(mManager.GetChatLineCount(), 3);
+    const char* texts[] = {"one", "<b>$x$", "%s%n"};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        int32_t sender = 0;
+        String text;
+        ASSERT_TRUE(mManager.GetChatLine(i, sender, text));
+        EXPECT_EQ(sender, 7 + i);
+        EXPECT_STREQ(text.GetText(), texts[i]);
+    }
+    // No player entry holds those handles: the lines are shown as "?", markup and "$" as typed.
+    EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{"?: one", "?: &lt;b&gt;$$x$$", "?: %s%n"}));
+    EXPECT_FLOAT_EQ(mManager.GetNotices()[0].mHoldTime, 2.0f);
+    mManager.ClearChatLines();
+    EXPECT_EQ(mManager.GetChatLineCount(), 0);
+}
+
+TEST_F(PlayWorld, AnEqualNoticeRestartsInItsPlaceAndANoticeOfTwoAndOneSecondsIsGoneAtThree)
+{
+    mManager.AddNotice("first", 0.0f, 2.0f, 1.0f);
+    mManager.AddNotice("second", 0.0f, 2.0f, 1.0f);
+    mManager.UpdateNotices(1.5f);
+    mManager.AddNotice("first", 0.0f, 2.0f, 1.0f);
+    EXPECT_EQ(NoticeTexts(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(mManager.GetNotices()[0].mTimer, 0.0f);
+    EXPECT_EQ(mManager.GetNotices()[0].mPhase, GameNotice::kFadeIn);
+    mManager.UpdateNotices(0.0f);
+    EXPECT_EQ(mManager.GetNotices()[0].mPhase, GameNotice::kHold) << "a fade-in of 0 shows at the first update";
+}
+
+// Frames of a quarter second: the first shows the notice, two seconds later it fades, and it is gone at 3 s.
+TEST_F(PlayWorld, ANoticeOfTwoSecondsAndAFadeOutOfOneIsGoneAtThreeSeconds)
+{
+    mManager.AddNotice("line", 0.0f, 2.0f, 1.0f);
+    for (int frame = 1; frame <= 12; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        mManager.UpdateNotices(0.25f);
+        ASSERT_EQ(mManager.GetNotices().GetCount(), 1);
+        EXPECT_EQ(mManager.GetNotices()[0].mPhase, frame < 9 ? GameNotice::kHold : GameNotice::kFadeOut);
+    }
+    mManager.UpdateNotices(0.25f);
+    EXPECT_TRUE(mManager.GetNotices().IsEmpty());
+}
+
+// One message per action, none for what has no index, and the spawn event only from the host.
+TEST_F(PlayWorld, TheSendersSendOneMessagePerActionAndNothingWithoutAnIndex)
+{
+    FlagInstance* flag = AddFlag(Vector3(2, 0, 0));
+    auto* base = Add<HomeBaseInstance>();
+    auto* dominationSwitch = AddSwitch();
+    auto* grenades = Add<PickupHandGrenades>();
+    Prepare();
+    FlagInstance* outside = AddFlag(Vector3(0, 0, 0));
+
+    mManager.SendFlagDroppedEvent(flag);
+    mManager.SendFlagReturnedEvent(flag);
+    mManager.SendFlagCapturedEvent(flag, base);
+    (void)dominationSwitch->SetSide(kEntityDraskari);
+    mManager.SendDominationSwitchEvent(dominationSwitch);
+    EXPECT_EQ(SentCodes(), (std::vector<int32_t>{FlagDroppedEvent, FlagReturnedEvent, FlagSecuredEvent,
+                                                 DominationSwitchChangedEvent}));
+
+    mManager.SendFlagDroppedEvent(outside);
+    mManager.SendFlagCapturedEvent(outside, base);
+    mManager.SendSpawnEvent(grenades); // not the host
+    mManager.SendAmmoPickupEvent(nullptr, grenades);
+    EXPECT_TRUE(SentCodes().empty());
+
+    mManager.mIsHost = true;
+    mManager.SendSpawnEvent(grenades);
+    mManager.SendSpawnEvent(outside);
+    ASSERT_EQ(mSession.mSent.size(), 1u);
+    const Bytes sent = mSession.mSent[0];
+    ASSERT_EQ(sent.size(), 12u);
+    int32_t words[3] = {};
+    std::memcpy(words, sent.data(), 12);
+    EXPECT_EQ(words[0], 12);
+    EXPECT_EQ(words[1], ObjectRespawnedEvent);
+    EXPECT_EQ(words[2], mManager.GetObjectIndex(grenades));
+}
+
+TEST_F(PlayWorld, TheSystemMessageGathersItsPiecesUntilTheFinalOne)
+{
+    mManager.OnComponentText("one ", false);
+    mManager.OnComponentText("two ", false);
+    EXPECT_FALSE(mManager.IsSystemMessageComplete());
+    mManager.OnComponentText("three", true);
+    EXPECT_TRUE(mManager.IsSystemMessageComplete());
+    EXPECT_STREQ(mManager.GetSystemMessage().GetText(), "one two three");
+    mManager.OnComponentText("four", true);
+    EXPECT_STREQ(mManager.GetSystemMessage().GetText(), "four");
+}
