@@ -9,6 +9,8 @@
 #include "game/description/PlayerEntry.h"
 #include "game/system/GameSystem.h"
 #include "game/text/QJLocalizer.h"
+#include "host/talvex/TalvexSession.h"
+#include "online/play/ActorHealthReport.h"
 #include "online/play/GameEvent.h"
 #include "weapons/objects/DominationSwitch.h"
 #include "weapons/objects/FlagInstance.h"
@@ -43,6 +45,14 @@ constexpr float kSwitchFadeOut = 0.02f;
 constexpr float kChatFadeIn = 0.0f;
 constexpr float kChatDisplay = 2.0f;
 constexpr float kChatFadeOut = 1.0f;
+constexpr float kDeathFadeIn = 0.0f;
+constexpr float kDeathDisplay = 2.0f;
+constexpr float kDeathFadeOut = 1.0f;
+
+int32_t OnHealthReportReceived(int32_t sender, const uint8_t* bytes, int32_t size, void* user)
+{
+    return static_cast<InGameNotifications*>(user)->OnActorHealthReport(sender, bytes, size);
+}
 
 // The notice of a switch changing side, by the new and the present owner; empty for any other change.
 const char* SwitchNoticeKey(uint32_t newOwner, uint32_t presentOwner)
@@ -687,4 +697,94 @@ void InGameNotifications::SendChatEvent(const char* text)
     stream.AppendInt32(first != nullptr && first->mActor ? players->GetNetIdOfActor(first->mActor.Get()) : -1);
     stream.AppendString(text != nullptr ? text : "");
     Send(stream);
+}
+
+bool InGameNotifications::RegisterMessageHandler()
+{
+    if (!NetworkSystem::RegisterMessageHandler())
+    {
+        return false;
+    }
+    if (const int32_t error = TalvexSessionSetMessageHandler(&OnHealthReportReceived, this, &mHealthReportHandler))
+    {
+        NoteError(error);
+        return false;
+    }
+    return true;
+}
+
+void InGameNotifications::OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth)
+{
+    ActorHealthReport report;
+    report.mActor = FindHandleByActor(victim);
+    if (report.mActor == -1)
+    {
+        return;
+    }
+    report.mAttacker = attacker != nullptr ? FindHandleByActor(attacker) : -1;
+    report.mDynamicHealth = dynamicHealth;
+    report.mStaticHealth = staticHealth;
+    uint8_t bytes[ActorHealthReport::kBytes];
+    report.Write(bytes);
+    (void)SendRaw(uint8_t(kApplicationMessageType), bytes, ActorHealthReport::kBytes, mHealthReportHandler);
+}
+
+int32_t InGameNotifications::OnActorHealthReport(int32_t sender, const uint8_t* bytes, int32_t size)
+{
+    ActorHealthReport report;
+    if (!report.Read(bytes, size))
+    {
+        ReportUnder("online", "A health report of %d bytes from client %d is dropped", size, sender);
+        return size > 0 ? size : 0;
+    }
+    if (sender != mHostClientId)
+    {
+        ReportUnder("online", "A health report from client %d is dropped: only the host sends it", sender);
+        return ActorHealthReport::kBytes;
+    }
+    Actor* actor = FindActorByHandle(report.mActor);
+    if (actor == nullptr || !actor->IsAlive())
+    {
+        return ActorHealthReport::kBytes;
+    }
+    if (report.mDynamicHealth != ActorHealthReport::kDied)
+    {
+        // The dynamic part follows with the actor table's replicated state; the static part is the host's.
+        actor->SetStaticHealth(report.mStaticHealth);
+        return ActorHealthReport::kBytes;
+    }
+    GamePlayInfo* players = GetPlayers();
+    const PlayerEntry* victim =
+        players != nullptr ? players->GetPlayer(FindPlayerIndexByNetHandle(report.mActor)) : nullptr;
+    const String victimName = EscapeMenuText(victim != nullptr ? victim->mName : String());
+    {
+        RemoteEventScope remote(mApplyingRemoteEvent);
+        actor->Kill();
+    }
+    const PlayerEntry* killer = players != nullptr && report.mAttacker != -1
+                                    ? players->GetPlayer(FindPlayerIndexByNetHandle(report.mAttacker))
+                                    : nullptr;
+    // Names come from other consoles: they are joined into the line, never used as a format.
+    String text;
+    if (killer == nullptr)
+    {
+        text = victimName;
+        text.Append(" died", 5);
+    }
+    else
+    {
+        const String killerName = EscapeMenuText(killer->mName);
+        text = killerName;
+        if (killer->mName == (victim != nullptr ? victim->mName : String()))
+        {
+            text.Append(" killed himself", 15);
+        }
+        else
+        {
+            text.Append(" killed ", 8);
+            text.Append(victimName.GetText(), victimName.GetLength());
+        }
+    }
+    AddNotice(text.GetText(), kDeathFadeIn, kDeathDisplay, kDeathFadeOut);
+    return ActorHealthReport::kBytes;
 }

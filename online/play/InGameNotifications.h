@@ -80,7 +80,11 @@ public:
     bool IsActive() override { return mGameState == kGameStatePrepared; }
     bool IsApplyingRemoteEvent() override { return mApplyingRemoteEvent; }
     void AddNotice(const char* text, float fadeIn, float display, float fadeOut) override;
-    void OnActorKilled(Entity*, Entity*, float, float) override {}
+    void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) override;
+    // The health reports' handler: the bytes consumed. A delivery under 16 bytes, a report not from the host or one
+    // whose health is not finite is dropped with a report.
+    int32_t OnActorHealthReport(int32_t sender, const uint8_t* bytes, int32_t size);
+    bool RegisterMessageHandler() override;
     void SendHealthPickupEvent(Entity* actor, Entity* pickup) override;
     void SendAmmoPickupEvent(Entity* actor, Entity* pickup) override;
     void SendGrenadePickupEvent(Entity* actor, Entity* pickup) override;
@@ -132,6 +136,7 @@ private:
     Array<GameNotice> mNotices;
     bool mUpdating = false;
     std::vector<QueuedMessage> mQueuedMessages;
+    int32_t mHealthReportHandler = -1;
     bool mQueueing = false;
     String mSystemMessage;
     bool mSystemMessageComplete = true;

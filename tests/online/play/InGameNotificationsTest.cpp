@@ -6,9 +6,13 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "entity/actor/Actor.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/EntityManager.h"
+#include "game/description/GamePlayInfo.h"
+#include "game/description/PlayerEntry.h"
 #include "online/OnlineLibrary.h"
+#include "online/play/ActorHealthReport.h"
 #include "online/play/GameEvent.h"
 #include "tests/support/Held.h"
 #include "tests/support/HostReportCapture.h"
@@ -523,4 +527,62 @@ TEST_F(PlayWorld, TheSystemMessageGathersItsPiecesUntilTheFinalOne)
     EXPECT_STREQ(mManager.GetSystemMessage().GetText(), "one two three");
     mManager.OnComponentText("four", true);
     EXPECT_STREQ(mManager.GetSystemMessage().GetText(), "four");
+}
+
+// The host's health reports: a death names the killer and the victim by their entries, never as a format.
+TEST_F(PlayWorld, DeathReportsShowWhoDiedAndByWhomAndBadReportsAreDropped)
+{
+    auto* players = Make<GamePlayInfo>();
+    mManager.SetGamePlayInfo(players);
+    const char* names[] = {"Ann", "%s Bob", "Ann"};
+    std::vector<Actor*> actors;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* actor = Make<Actor>();
+        actors.push_back(actor);
+        const int32_t index = players->AddPlayer(String("c"), String("UCF"), String("Local"), actor, nullptr, -1);
+        players->GetPlayer(index)->mNetId = 10 + i;
+        players->GetPlayer(index)->mName = String(names[i]);
+    }
+    auto report = [](int32_t actor, float dynamic, float fixed, int32_t attacker)
+    {
+        ActorHealthReport record;
+        record.mActor = actor;
+        record.mDynamicHealth = dynamic;
+        record.mStaticHealth = fixed;
+        record.mAttacker = attacker;
+        Bytes bytes(ActorHealthReport::kBytes);
+        uint8_t written[ActorHealthReport::kBytes];
+        record.Write(written);
+        std::memcpy(bytes.data(), written, sizeof written);
+        return bytes;
+    };
+    {
+        HostReportCapture reports;
+        const Bytes shortReport(15, 0);
+        EXPECT_EQ(mManager.OnActorHealthReport(kHost, shortReport.data(), 15), 15);
+        EXPECT_EQ(mManager.OnActorHealthReport(kOther, report(10, -1.0f, 0.0f, -1).data(), 16), 16);
+        EXPECT_EQ(HostReportCapture::Reports().size(), 2u);
+        EXPECT_TRUE(actors[0]->IsAlive());
+    }
+    const struct
+    {
+        const char* mName;
+        int mVictim;
+        int32_t mAttacker;
+        const char* mNotice;
+    } cases[] = {
+        {"no attacker", 0, -1, "Ann died"},
+        {"another player", 1, 12, "Ann killed %s Bob"},
+        {"an equal name", 2, 10, "Ann killed himself"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        EXPECT_EQ(mManager.OnActorHealthReport(kHost, report(10 + c.mVictim, -1.0f, 0.0f, c.mAttacker).data(), 16), 16);
+        EXPECT_FALSE(actors[size_t(c.mVictim)]->IsAlive());
+        ASSERT_FALSE(mManager.GetNotices().IsEmpty());
+        EXPECT_STREQ(mManager.GetNotices()[mManager.GetNotices().GetCount() - 1].mText.GetText(), c.mNotice);
+    }
+    EXPECT_FALSE(mManager.IsApplyingRemoteEvent());
 }
