@@ -88,6 +88,7 @@ void InGameNotifications::Reset()
 {
     mApplyingRemoteEvent = false;
     mObjects.Clear();
+    mDatabase = nullptr;
     NetworkSystem::Reset();
     mGameState = kGameStateIdle;
     mUpdating = false;
@@ -154,6 +155,7 @@ void InGameNotifications::ForgetEntity(Entity* entity)
 void InGameNotifications::PrepareNetworkedObjects(ObjectDatabase& database)
 {
     mObjects.Build(database);
+    mDatabase = &database;
     mGameState = kGameStatePrepared;
 }
 
@@ -283,6 +285,12 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
             break;
         case WeaponStateEvent:
             ApplyWeaponState(sender, reader);
+            break;
+        case WorldSnapshotEvent:
+            if (!mIsHost)
+            {
+                return ReadWorldSnapshot(sender, reader);
+            }
             break;
         default:
             // The joining exchange, the respawns, the pulse, the snapshot and the weapon-state request come with the

@@ -64,6 +64,13 @@ public:
     // -1 for handle -1 or one no player entry holds.
     int32_t FindPlayerIndexByNetHandle(int32_t handle) const;
 
+    // The snapshot of the objects' states the host sends a joining client; the reader applies it in step and stops
+    // at the first index this console does not hold (with a report). False for a malformed snapshot.
+    void WriteWorldSnapshot(MessageStream& stream) const;
+    bool ReadWorldSnapshot(int32_t sender, GameEventReader& reader);
+    // "UCF" or "DRASKARI" for a joining player: the smaller side, else (and in Deathmatch) a random one.
+    String PickStartingFaction() const;
+
     // The notices on screen.
     void UpdateNotices(float dt);
     const Array<GameNotice>& GetNotices() const { return mNotices; }
@@ -113,6 +120,8 @@ private:
     Actor* FindActorByHandle(int32_t handle) const;
     int32_t FindHandleByActor(Entity* actor) const;
     CoreObject* FindIndexedObject(uint32_t index) const;
+    void WriteObjectState(CoreObject* object, MessageStream& stream) const;
+    bool ReadObjectState(CoreObject* object, GameEventReader& reader);
     // Whether the sender may send the code; a refused one is reported.
     bool IsPermitted(int32_t sender, int32_t code, int32_t owner = -1);
     void Send(MessageStream& stream);
@@ -131,6 +140,8 @@ private:
 
     int32_t mGameState = kGameStateIdle;
     NetworkedObjectTable mObjects;
+    // The level's database the table was built from.
+    ObjectDatabase* mDatabase = nullptr;
     bool mApplyingRemoteEvent = false;
     GamePlayInfo* mPlayers = nullptr;
     Array<GameNotice> mNotices;

@@ -586,3 +586,91 @@ TEST_F(PlayWorld, DeathReportsShowWhoDiedAndByWhomAndBadReportsAreDropped)
     }
     EXPECT_FALSE(mManager.IsApplyingRemoteEvent());
 }
+
+TEST_F(PlayWorld, TheSnapshotListsLiveAndFreeSlotsAndBringsTheObjectsBackToTheHostsStates)
+{
+    auto* grenades = Add<PickupHandGrenades>();
+    FlagInstance* flag = AddFlag(Vector3(0, 0, 0));
+    FlagInstance* gone = AddFlag(Vector3(1, 0, 0));
+    auto* base = Add<HomeBaseInstance>();
+    auto* dominationSwitch = AddSwitch();
+    Prepare();
+    mManager.ForgetEntity(gone);
+    grenades->SetAmount(3);
+    flag->SetState(FlagState::Lying);
+    base->SetHeldFlag(flag);
+    (void)dominationSwitch->SetSide(kEntityDraskari);
+    MessageStream snapshot;
+    BeginGameEvent(snapshot, WorldSnapshotEvent);
+    mManager.WriteWorldSnapshot(snapshot);
+    GameEventReader counts(snapshot);
+    snapshot.SetReadPosition(kMessageHeaderBytes);
+    uint32_t live = 0;
+    ASSERT_TRUE(counts.ReadU32(live));
+    EXPECT_EQ(live, 4u);
+
+    grenades->SetAmount(0);
+    flag->SetState(FlagState::InBase);
+    base->SetHeldFlag(nullptr);
+    (void)dominationSwitch->SetSide(DominationSwitchInstance::kNeutral);
+    Bytes bytes(snapshot.GetBytes(), snapshot.GetBytes() + snapshot.GetCount());
+    const uint32_t length = uint32_t(bytes.size());
+    std::memcpy(bytes.data(), &length, 4);
+    EXPECT_TRUE(Dispatch(mManager, kHost, bytes));
+    EXPECT_EQ(grenades->GetAmount(), 3);
+    EXPECT_EQ(flag->GetState(), FlagState::Lying);
+    EXPECT_EQ(base->GetHeldFlag(), flag);
+    EXPECT_EQ(dominationSwitch->GetSide(), kEntityDraskari);
+}
+
+// Past an index this console does not hold the states cannot be read in step: the reader stops there.
+TEST_F(PlayWorld, TheSnapshotReaderStopsAtTheFirstUnknownIndexWithAReport)
+{
+    auto* grenades = Add<PickupHandGrenades>();
+    auto* other = Add<PickupHandGrenades>();
+    Prepare();
+    const int first = mManager.GetObjectIndex(grenades);
+    const int second = mManager.GetObjectIndex(other);
+    grenades->SetAmount(1);
+    other->SetAmount(1);
+    HostReportCapture reports;
+    const Bytes snapshot =
+        Event(WorldSnapshotEvent).U32(2).U32(uint32_t(first)).U32(5).U32(uint32_t(second)).U32(7).U32(0).Get();
+    Bytes unknown = snapshot;
+    std::memcpy(unknown.data() + 12, "\x09\0\0\0", 4);
+    EXPECT_TRUE(Dispatch(mManager, kHost, unknown));
+    EXPECT_EQ(grenades->GetAmount(), 1);
+    EXPECT_EQ(other->GetAmount(), 1);
+    EXPECT_TRUE(HostReportCapture::Contains("object 9")) << HostReportCapture::Text();
+    EXPECT_TRUE(Dispatch(mManager, kHost, snapshot));
+    EXPECT_EQ(grenades->GetAmount(), 5);
+    EXPECT_EQ(other->GetAmount(), 7);
+}
+
+TEST_F(PlayWorld, AJoiningPlayerGoesToTheSmallerSide)
+{
+    auto* players = Make<GamePlayInfo>();
+    mManager.SetGamePlayInfo(players);
+    const struct
+    {
+        int mUcf;
+        int mDraskari;
+        const char* mFaction;
+    } cases[] = {{2, 3, "UCF"}, {3, 2, "DRASKARI"}, {0, 1, "UCF"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mUcf) + " to " + std::to_string(c.mDraskari));
+        while (players->GetPlayer(0) != nullptr)
+        {
+            players->RemovePlayer(0);
+        }
+        for (int i = 0; i < c.mUcf + c.mDraskari; ++i)
+        {
+            (void)players->AddPlayer(String("c"), String(i < c.mUcf ? "UCF" : "DRASKARI"), String("Local"), nullptr,
+                                     nullptr, -1);
+        }
+        // The counts are not updated between two picks of one request.
+        EXPECT_STREQ(mManager.PickStartingFaction().GetText(), c.mFaction);
+        EXPECT_STREQ(mManager.PickStartingFaction().GetText(), c.mFaction);
+    }
+}
