@@ -3,6 +3,7 @@
 #include "online/OnlineLibrary.h"
 #include "online/play/GameEvent.h"
 #include "online/play/InGameNotifications.h"
+#include "weapons/pickups/Pickup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,5 +65,31 @@ void BM_GameEventDispatch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GameEventDispatch);
+
+// A world snapshot of 200 pickups written by the host and read back as a joining client applies it.
+void BM_WorldSnapshot200(benchmark::State& state)
+{
+    RegisterOnline();
+    std::unique_ptr<ObjectDatabase> database(ClassRegistry::CreateObjectDatabase());
+    SendCreateCallback callback(database.get());
+    for (int i = 0; i < 200; ++i)
+    {
+        database->AddObject(ClassRegistry::CreateObject(&PickupHandGrenades::StaticClassDescriptor, callback));
+    }
+    InGameNotifications manager;
+    manager.PrepareNetworkedObjects(*database);
+    for (auto _ : state)
+    {
+        MessageStream snapshot;
+        BeginGameEvent(snapshot, WorldSnapshotEvent);
+        manager.WriteWorldSnapshot(snapshot);
+        snapshot.SetReadPosition(kMessageHeaderBytes);
+        GameEventReader reader(snapshot);
+        benchmark::DoNotOptimize(manager.ReadWorldSnapshot(0, reader));
+    }
+    state.SetItemsProcessed(state.iterations());
+    database->RemoveAllObjects();
+}
+BENCHMARK(BM_WorldSnapshot200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
