@@ -11,7 +11,7 @@ bool IsKnownGameEvent(int32_t code)
 bool IsHostOnlyGameEvent(int32_t code)
 {
     return code == PlayersPlacedEvent || (code >= HealthPickupTakenEvent && code <= FlagReturnedEvent) ||
-           code == WorldSnapshotEvent;
+           code == RespawnRequestEvent || code == WorldSnapshotEvent;
 }
 
 void BeginGameEvent(MessageStream& stream, int32_t code)

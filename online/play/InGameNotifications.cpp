@@ -200,7 +200,7 @@ void InGameNotifications::ReportBadMessage(int32_t sender, int32_t code, const c
     ReportUnder("online", "A game event %d from client %d is dropped: %s", code, sender, why);
 }
 
-bool InGameNotifications::IsPermitted(int32_t sender, int32_t code, int32_t owner)
+bool InGameNotifications::IsPermitted(int32_t sender, int32_t code)
 {
     if (IsHostOnlyGameEvent(code) && sender != mHostClientId)
     {
@@ -209,11 +209,6 @@ bool InGameNotifications::IsPermitted(int32_t sender, int32_t code, int32_t owne
     }
     if (code == PlayersJoiningEvent && !mIsHost)
     {
-        return false;
-    }
-    if (owner != -1 && owner != sender)
-    {
-        ReportBadMessage(sender, code, "the sender does not own the player");
         return false;
     }
     return true;
@@ -281,10 +276,10 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
             ApplyFlagEvent(code, reader);
             break;
         case ChatLineEvent:
-            ApplyChatLine(sender, reader);
+            ApplyChatLine(reader);
             break;
         case WeaponStateEvent:
-            ApplyWeaponState(sender, reader);
+            ApplyWeaponState(reader);
             break;
         case WorldSnapshotEvent:
             if (!mIsHost)
@@ -455,7 +450,7 @@ void InGameNotifications::ApplyFlagEvent(int32_t code, GameEventReader& reader)
     }
 }
 
-void InGameNotifications::ApplyChatLine(int32_t sender, GameEventReader& reader)
+void InGameNotifications::ApplyChatLine(GameEventReader& reader)
 {
     uint32_t handle = 0;
     String text;
@@ -470,7 +465,6 @@ void InGameNotifications::ApplyChatLine(int32_t sender, GameEventReader& reader)
     // A sender without a player entry here is shown as "?", never under another player's name.
     String name("?");
     GamePlayInfo* players = GetPlayers();
-    (void)sender;
     if (const PlayerEntry* entry =
             players != nullptr ? players->GetPlayer(FindPlayerIndexByNetHandle(int32_t(handle))) : nullptr)
     {
@@ -483,7 +477,7 @@ void InGameNotifications::ApplyChatLine(int32_t sender, GameEventReader& reader)
     AddNotice(notice.GetText(), kChatFadeIn, kChatDisplay, kChatFadeOut);
 }
 
-void InGameNotifications::ApplyWeaponState(int32_t sender, GameEventReader& reader)
+void InGameNotifications::ApplyWeaponState(GameEventReader& reader)
 {
     uint32_t handle = 0;
     uint32_t count = 0;
@@ -502,7 +496,6 @@ void InGameNotifications::ApplyWeaponState(int32_t sender, GameEventReader& read
             return;
         }
     }
-    (void)sender;
 }
 
 bool InGameNotifications::GetChatLine(int index, int32_t& sender, String& text) const

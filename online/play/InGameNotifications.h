@@ -123,7 +123,7 @@ private:
     void WriteObjectState(CoreObject* object, MessageStream& stream) const;
     bool ReadObjectState(CoreObject* object, GameEventReader& reader);
     // Whether the sender may send the code; a refused one is reported.
-    bool IsPermitted(int32_t sender, int32_t code, int32_t owner = -1);
+    bool IsPermitted(int32_t sender, int32_t code);
     void Send(MessageStream& stream);
     void SendObjectEvent(int32_t code, Entity* actor, CoreObject* object, const int32_t* mode);
     void ReportBadMessage(int32_t sender, int32_t code, const char* why);
@@ -133,10 +133,8 @@ private:
     void ApplyRespawn(GameEventReader& reader);
     void ApplyDominationSwitch(GameEventReader& reader);
     void ApplyFlagEvent(int32_t code, GameEventReader& reader);
-    void ApplyButtonPulse(GameEventReader& reader);
-    void ApplyChatLine(int32_t sender, GameEventReader& reader);
-    void ApplyWeaponStateRequest(int32_t sender, GameEventReader& reader);
-    void ApplyWeaponState(int32_t sender, GameEventReader& reader);
+    void ApplyChatLine(GameEventReader& reader);
+    void ApplyWeaponState(GameEventReader& reader);
 
     int32_t mGameState = kGameStateIdle;
     NetworkedObjectTable mObjects;

@@ -315,6 +315,7 @@ TEST_F(PlayWorld, HostOnlyEventsFromAnotherConsoleAreDroppedWithAReport)
         {"flag returned", Event(FlagReturnedEvent).U32(uint32_t(flagIndex)).Get()},
         {"players placed", Event(PlayersPlacedEvent).U32(0).Get()},
         {"snapshot", Event(WorldSnapshotEvent).U32(0).U32(0).Get()},
+        {"respawn request", Event(RespawnRequestEvent).U32(7).Text("Spawn1").Get()},
     };
     for (const auto& c : cases)
     {
