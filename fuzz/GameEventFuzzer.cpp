@@ -155,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::vector<std::vector<uint8_t>>().swap(level.mSession.mSent);
             std::vector<int32_t>().swap(level.mSession.mConsumed);
             (void)level.mSession.TakeCalls();
+            level.mServices.mTranscript.Clear();
             return 0;
         });
 }
