@@ -82,18 +82,28 @@ void AIViewThreats::UpdateThreats(CoreObject* view, Actor* owner, float dt)
     }
     AIBodyInterface* body = ViewBody(view);
     const AIBodyLookFacet* sensor = body != nullptr ? body->GetLookFacet() : nullptr;
-    const AIObjectRef ownerRef = owner->GetAIObjectRef();
+    View& entry = Entry(view, owner->GetAIObjectRef(), sensor);
+    entry.mKnowledge.Update(body, entry.mConfiguration.Get(), dt, 1.0f, 1.0f);
+}
+
+AIViewThreats::View& AIViewThreats::Entry(CoreObject* view, const AIObjectRef& owner, const AIBodyLookFacet* sensor)
+{
     View* entry = Find(view);
     if (entry == nullptr)
     {
-        entry = &Make(view, ownerRef, sensor);
+        return Make(view, owner, sensor);
     }
-    else if (!(entry->mKnowledge.GetOwner() == ownerRef) || entry->mKnowledge.GetSensor() != sensor)
+    if (!(entry->mKnowledge.GetOwner() == owner) || entry->mKnowledge.GetSensor() != sensor)
     {
         // A view that changed its actor perceives through the new one.
-        entry->mKnowledge.Init(entry->mPerception.Get(), ownerRef, sensor);
+        entry->mKnowledge.Init(entry->mPerception.Get(), owner, sensor);
     }
-    entry->mKnowledge.Update(body, entry->mConfiguration.Get(), dt, 1.0f, 1.0f);
+    return *entry;
+}
+
+AIThreatKnowledge& AIViewThreats::Knowledge(CoreObject* view, const AIObjectRef& owner, const AIBodyLookFacet* sensor)
+{
+    return Entry(view, owner, sensor).mKnowledge;
 }
 
 void AIViewThreats::UpdateAlertLevel(CoreObject* view)

@@ -38,6 +38,8 @@ public:
 
     // The view's knowledge; null before its first update and after it goes.
     AIThreatKnowledge* FindKnowledge(CoreObject* view) const;
+    // The view's knowledge, made for the owner and its eye when there is none, and perceiving through them.
+    AIThreatKnowledge& Knowledge(CoreObject* view, const AIObjectRef& owner, const AIBodyLookFacet* sensor);
     int GetViewCount() const { return static_cast<int>(mViews.size()); }
     uint16_t GetLastWaypoint() const { return mLastWaypoint; }
 
@@ -52,6 +54,7 @@ private:
 
     View* Find(CoreObject* view) const;
     View& Make(CoreObject* view, const AIObjectRef& owner, const AIBodyLookFacet* sensor);
+    View& Entry(CoreObject* view, const AIObjectRef& owner, const AIBodyLookFacet* sensor);
 
     std::vector<std::unique_ptr<View>> mViews;
     uint16_t mLastWaypoint = AIThreat::kNoWaypoint;

@@ -1,7 +1,10 @@
 #include "ai/squads/perception/AIThreatKnowledge.h"
 
 #include "ai/agents/config/AIIndividualConfig.h"
+#include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointVisibility.h"
 #include "core/object/CheckpointStream.h"
+#include "tests/ai/squads/navigation/NavigationTestLevel.h"
 #include "tests/ai/squads/perception/PerceptionTestWorld.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -42,9 +45,9 @@ TEST_F(Threats, TheScoreFallsWithDistanceAndRisesWithDanger)
         float mExpected;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 1.0f, 0.0f, 1.0f},  {4.0f, 0.0f, 1.0f, 0.0f, 0.925f}, {4.0f, 0.0f, 0.0f, 0.0f, 0.925f},
-        {8.0f, 0.0f, 1.0f, 0.0f, 0.8f},   {14.0f, 0.0f, 1.0f, 0.0f, 0.7f},  {20.0f, 0.0f, 1.0f, 0.0f, 0.2f},
-        {45.0f, 0.0f, 1.0f, 0.0f, 0.1f},  {90.0f, 0.0f, 1.0f, 0.0f, 0.0f},  {4.0f, 10.0f, 1.0f, 0.0f, 0.975f},
+        {0.0f, 0.0f, 1.0f, 0.0f, 1.0f},    {4.0f, 0.0f, 1.0f, 0.0f, 0.925f}, {4.0f, 0.0f, 0.0f, 0.0f, 0.925f},
+        {8.0f, 0.0f, 1.0f, 0.0f, 0.8f},    {14.0f, 0.0f, 1.0f, 0.0f, 0.7f},  {20.0f, 0.0f, 1.0f, 0.0f, 0.2f},
+        {45.0f, 0.0f, 1.0f, 0.0f, 0.1f},   {90.0f, 0.0f, 1.0f, 0.0f, 0.0f},  {4.0f, 10.0f, 1.0f, 0.0f, 0.975f},
         {14.0f, 20.0f, 0.5f, 0.0f, 0.75f}, {45.0f, 50.0f, 1.0f, 0.5f, 0.3f}, {45.0f, 40.0f, 1.0f, 0.5f, 0.1f},
     };
     for (const Case& c : cases)
@@ -199,12 +202,7 @@ TEST_F(Threats, AlertLevelsFallBackAfterTheirTimes)
     // A think at 0.2 s: the level holds for its time in thinks, asks for the lower one at the next and takes it then.
     // The time adds up in f32: 25 x 0.2f falls short of 5, so "Getting Hit" asks at the 26th think.
     const Case cases[] = {
-        {6, 0.0f, 27},
-        {5, 0.0f, 16},
-        {5, 1.0f, 27},
-        {4, 0.0f, 52},
-        {3, 0.0f, 2},
-        {2, 0.0f, -1},
+        {6, 0.0f, 27}, {5, 0.0f, 16}, {5, 1.0f, 27}, {4, 0.0f, 52}, {3, 0.0f, 2}, {2, 0.0f, -1},
     };
     for (const Case& c : cases)
     {
@@ -350,8 +348,8 @@ TEST_F(Threats, AHitOnTheOwnerAddsTheAttacker)
     Thing& attacker = Add(Vector3(0.0f, -20.0f, 0.0f));
     (void)PostSound(&attacker, attacker.mPosition, 0.5f, 6.0f, 100.0f, 4, AIStimulus::kFlagGunfire);
     Thing& bystander = Add(Vector3(0.0f, -25.0f, 0.0f));
-    (void)mManager->GetStimuli().PostHit(mOwner.mPosition, Things::Ref(attacker), Things::Ref(bystander), 0, 4, 0,
-                                         0.0f, 0.0f);
+    (void)mManager->GetStimuli().PostHit(mOwner.mPosition, Things::Ref(attacker), Things::Ref(bystander), 0, 4, 0, 0.0f,
+                                         0.0f);
     (void)mManager->GetStimuli().PostHit(mOwner.mPosition, Things::Ref(bystander), Things::Ref(mOwner), 0, 3, 0, 0.0f,
                                          0.0f);
     Think();
@@ -458,8 +456,9 @@ TEST(AIThreatKnowledgeSectors, HeadingsFallInSixteenSectorsCentredOnTheirHeading
         int32_t mSector;
     };
     const Case cases[] = {
-        {0.0f, 0},           {pi / 16.0f - 0.001f, 0}, {pi / 16.0f + 0.001f, 1}, {pi / 8.0f, 1}, {pi, 8},
-        {2.0f * pi - 0.01f, 0}, {-pi / 8.0f, 15},      {-0.1f, 0},              {5.0f * pi, 8},
+        {0.0f, 0},      {pi / 16.0f - 0.001f, 0}, {pi / 16.0f + 0.001f, 1}, {pi / 8.0f, 1},
+        {pi, 8},        {2.0f * pi - 0.01f, 0},   {-pi / 8.0f, 15},         {-0.1f, 0},
+        {5.0f * pi, 8},
     };
     for (const Case& c : cases)
     {
@@ -581,8 +580,11 @@ TEST_F(Threats, TheCheckpointRecordRoundTripsAndACorruptOneIsRefused)
     uint32_t nanBits = 0;
     std::memcpy(&nanBits, &nan, 4);
     const Case cases[] = {
-        {"alert level 7", 0, 7, 33},   {"asked level -1", 4, 0xffffffffu, 33}, {"time not a number", 8, nanBits, 33},
-        {"anchor not a number", 20, nanBits, 33}, {"short", 0, 4, 32},
+        {"alert level 7", 0, 7, 33},
+        {"asked level -1", 4, 0xffffffffu, 33},
+        {"time not a number", 8, nanBits, 33},
+        {"anchor not a number", 20, nanBits, 33},
+        {"short", 0, 4, 32},
     };
     for (const Case& c : cases)
     {
@@ -599,5 +601,72 @@ TEST_F(Threats, TheCheckpointRecordRoundTripsAndACorruptOneIsRefused)
         EXPECT_EQ(target.GetAlertLevel(), 1);
         EXPECT_EQ(target.GetSurprise(), 0.0f);
         EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
+    }
+}
+
+namespace
+{
+
+// A visibility byte: range codes A (standing) and B (crouching), and the lying reduction C.
+uint8_t VisibilityByte(int a, int b, int c)
+{
+    return static_cast<uint8_t>(a | b << 3 | c << 6);
+}
+
+} // namespace
+
+// A confirmed threat out of sight exposes the owner by the grade at which the owner's waypoint and the threat's
+// estimated one see each other: lying (0) always, crouching (1) unless the owner lies or reports no posture, standing
+// (2) when it stands or reports none, not at all (3) never.
+TEST_F(Threats, ExposureOutOfSightFollowsTheVisibilityGradeAndThePosture)
+{
+    NavigationTestLevel level;
+    ASSERT_TRUE(level.LoadText(PointsNavText({{0, 0, 0}, {20, 0, 0}}, std::string())));
+    ASSERT_TRUE(level.Terrain().HasNavigation());
+    const uint8_t target = VisibilityByte(3, 3, 0);
+    const uint8_t byGrade[] = {VisibilityByte(3, 3, 0), VisibilityByte(3, 3, 1), VisibilityByte(3, 2, 0),
+                               VisibilityByte(2, 2, 0)};
+    struct Case
+    {
+        int mGrade;
+        bool mHasPosture;
+        int32_t mPosture;
+        bool mExposed;
+    };
+    const Case cases[] = {
+        {0, true, AIPosture::kProne, true},     {0, false, AIPosture::kAny, true},
+        {1, true, AIPosture::kStanding, true},  {1, true, AIPosture::kCrouched, true},
+        {1, true, AIPosture::kProne, false},    {1, false, AIPosture::kAny, false},
+        {1, true, AIPosture::kAny, false},      {2, true, AIPosture::kStanding, true},
+        {2, true, AIPosture::kCrouched, false}, {2, false, AIPosture::kAny, true},
+        {3, true, AIPosture::kStanding, false},
+    };
+    mOwner.mWaypoint = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "grade " << c.mGrade << " posture " << c.mPosture << " reported "
+                                        << c.mHasPosture);
+        Array<AIVisibilityRow> rows;
+        for (uint8_t byte : {byGrade[c.mGrade], target})
+        {
+            AIVisibilityRow row;
+            for (uint8_t& sector : row.mSectors)
+            {
+                sector = byte;
+            }
+            rows.Add(row);
+        }
+        level.Terrain().GetVisibility()->Assign(rows, 70.0f);
+        ASSERT_EQ(level.Terrain().GetVisibility()->IsVisible(*level.Terrain().GetGrid(), 0, 1, false), c.mGrade);
+        mBody.mHasPosture = c.mHasPosture;
+        mBody.mPosture = c.mPosture;
+        AIThreatKnowledge knowledge;
+        knowledge.Init(mPerception.Get(), Things::Ref(mOwner), &mBody);
+        Thing& thing = Add(Vector3(20.0f, 0.0f, 0.0f));
+        thing.mWaypoint = 1;
+        knowledge.ConfirmThreat(Things::Ref(thing));
+        knowledge.Update(&mBody, mConfiguration.Get(), 0.2f, 1.0f, 1.0f);
+        ASSERT_FALSE(knowledge.GetThreat(0).IsInSight());
+        EXPECT_EQ(knowledge.IsExposed(), c.mExposed);
     }
 }
