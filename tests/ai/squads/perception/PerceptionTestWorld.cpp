@@ -8,44 +8,6 @@
 namespace perception_test
 {
 
-Things& Things::Instance()
-{
-    static Things instance;
-    return instance;
-}
-
-AIObjectRef Things::Ref(Thing& thing)
-{
-    return AIObjectRef(&Instance(), reinterpret_cast<CoreObject*>(&thing));
-}
-
-bool EyeBody::IsLineBlocked(const Vector3& from, AILineHit* hit, const Vector3& to, int32_t& queryCount) const
-{
-    queryCount = 1;
-    mRays.push_back(to);
-    const Vector3 along = to - from;
-    if (mWallDistance > 0.0f && along.Length() > mWallDistance)
-    {
-        if (hit != nullptr)
-        {
-            hit->mPoint = from + along * (mWallDistance / along.Length());
-        }
-        return true;
-    }
-    for (const Vector3& end : mBlockedEnds)
-    {
-        if ((end - to).LengthSquared() < 1e-6f)
-        {
-            if (hit != nullptr)
-            {
-                hit->mPoint = to;
-            }
-            return true;
-        }
-    }
-    return false;
-}
-
 PerceptionWorld::PerceptionWorld()
 {
     mManager.Reset(new RecordingAIManagerBase());
