@@ -348,6 +348,7 @@ bool AIThreatKnowledge::IsHostile(const AIObjectRef& object) const
 
 void AIThreatKnowledge::Rank()
 {
+    mLastRankedScoreValid = false;
     float scores[kMaxThreats] = {};
     int32_t count = 0;
     for (AIThreat*& entry : mRanking)

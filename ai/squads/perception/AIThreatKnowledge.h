@@ -217,4 +217,7 @@ private:
     float mStationaryTime = 0.0f;
     bool mExposed = false;
     AIHeardList mHeard;
+    // The score of the last ranked record while the ranking stands, for the sightings weighed against it.
+    float mLastRankedScore = 0.0f;
+    bool mLastRankedScoreValid = false;
 };

@@ -66,10 +66,18 @@ void AIThreatKnowledge::PerceiveSight(AIManager& manager, const AIStimulus& stim
         return;
     }
     const int32_t index = hostile ? FindThreat(source) : -1;
-    if (index < 0 && mRanking[kMaxThreats - 1] != nullptr &&
-        !(GetThreatScore(source) > GetThreatScore(mRanking[kMaxThreats - 1]->mObject)))
+    if (index < 0 && mRanking[kMaxThreats - 1] != nullptr)
     {
-        return;
+        // Nothing moves during a pass: the last ranked score holds until the ranking changes.
+        if (!mLastRankedScoreValid)
+        {
+            mLastRankedScore = GetThreatScore(mRanking[kMaxThreats - 1]->mObject);
+            mLastRankedScoreValid = true;
+        }
+        if (!(GetThreatScore(source) > mLastRankedScore))
+        {
+            return;
+        }
     }
     AIThreat* record = index >= 0 ? &mThreats[index] : nullptr;
     const AISightRates rates =
@@ -146,6 +154,7 @@ void AIThreatKnowledge::PerceptionPass(AIManager* manager, float dt, float sight
     float suspicion[kMaxThreats] = {};
     float confirmation[kMaxThreats] = {};
     mHeard.Clear();
+    mLastRankedScoreValid = false;
     if (manager == nullptr || mPerception == nullptr || mSensor == nullptr)
     {
         return;
