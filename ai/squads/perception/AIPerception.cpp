@@ -5,6 +5,8 @@
 #include "ai/squads/perception/AIStimulusManager.h"
 #include "ai/squads/perception/AIThreatKnowledge.h"
 #include "core/object/AttributeTypes.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 #include "entity/services/AIStimulus.h"
 
 #include <cmath>
@@ -49,6 +51,18 @@ DROVMARK_DEFINE_CLASS(AIPerception, Resource)
 bool IsEffectivelyZero(float value)
 {
     return value == 0.0f || (std::isfinite(value) && std::ilogb(value) < -79);
+}
+
+Counted<AIPerception> MakeDefaultPerception()
+{
+    SendCreateCallback callback(gGlobalContext.mDatabase);
+    Counted<AIPerception> perception(
+        RttiCast<AIPerception>(ClassRegistry::CreateObject(&AIPerception::StaticClassDescriptor, callback)));
+    if (perception != nullptr)
+    {
+        ApplyBuiltInCurves(*perception);
+    }
+    return perception;
 }
 
 void AIPerception::ApplyBuiltInCurves(AIPerception& perception)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/squads/perception/ResponseCurve.h"
+#include "base/containers/Counted.h"
 #include "core/object/ClassRegistration.h"
 #include "core/streaming/Resource.h"
 
@@ -82,6 +83,9 @@ public:
     // "Hearing"
     float mRange = 0.5f;
 };
+
+// The built-in perception: the registered defaults with the three built-in curves, made outside any database.
+Counted<AIPerception> MakeDefaultPerception();
 
 // Whether a factor counts for nothing: zero, or so small (binary exponent below -79) that it was meant as zero.
 bool IsEffectivelyZero(float value);

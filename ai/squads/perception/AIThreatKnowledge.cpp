@@ -70,7 +70,7 @@ AIThreatKnowledge::~AIThreatKnowledge()
 
 void AIThreatKnowledge::Init(AIPerception* perception, const AIObjectRef& owner, const AIBodyLookFacet* sensor)
 {
-    mPerception.Reset(perception);
+    SetPerception(perception);
     mOwner = owner;
     mSensor = sensor;
     for (Sector& sector : mSectors)
@@ -94,7 +94,19 @@ void AIThreatKnowledge::Init(AIPerception* perception, const AIObjectRef& owner,
 
 void AIThreatKnowledge::SetPerception(AIPerception* perception)
 {
+    // A resource names no perception for a state by default ("Idle" is null): the pass needs one, so a perceiver
+    // given none sees and hears through the built-in one.
+    if (perception == nullptr)
+    {
+        if (mPerception == nullptr || !mHoldsBuiltIn)
+        {
+            mPerception = MakeDefaultPerception();
+            mHoldsBuiltIn = true;
+        }
+        return;
+    }
     mPerception.Reset(perception);
+    mHoldsBuiltIn = false;
 }
 
 void AIThreatKnowledge::Update(const AIBodyInterface* body, const AIIndividualConfig* configuration, float dt,

@@ -93,6 +93,7 @@ public:
     AIThreatKnowledge(const AIThreatKnowledge&) = delete;
     AIThreatKnowledge& operator=(const AIThreatKnowledge&) = delete;
 
+    // A null perception is the built-in one (made for this knowledge, the same one while it stays null).
     void Init(AIPerception* perception, const AIObjectRef& owner, const AIBodyLookFacet* sensor);
     void SetPerception(AIPerception* perception);
     AIPerception* GetPerception() const { return mPerception.Get(); }
@@ -206,6 +207,7 @@ private:
     float mInSightThreshold = 0.5f;
     float mOutOfSightThreshold = 0.2f;
     Counted<AIPerception> mPerception;
+    bool mHoldsBuiltIn = false;
     float mMaxUncertainty = 20.0f;
     float mUncertaintyShrinkRate = 100.0f;
     float mUncertaintyGrowRate = 1.0f;

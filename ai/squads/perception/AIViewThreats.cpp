@@ -26,16 +26,6 @@ AIBodyInterface* ViewBody(CoreObject* view)
 
 } // namespace
 
-Counted<AIPerception> MakeDefaultPerception()
-{
-    Counted<AIPerception> perception = MakeOutsideDatabase<AIPerception>();
-    if (perception != nullptr)
-    {
-        AIPerception::ApplyBuiltInCurves(*perception);
-    }
-    return perception;
-}
-
 AIViewThreats& AIViewThreats::Instance()
 {
     static AIViewThreats instance;

@@ -59,6 +59,3 @@ private:
     std::vector<std::unique_ptr<View>> mViews;
     uint16_t mLastWaypoint = AIThreat::kNoWaypoint;
 };
-
-// The built-in perception: the registered defaults with the three built-in curves, made outside any database.
-Counted<AIPerception> MakeDefaultPerception();

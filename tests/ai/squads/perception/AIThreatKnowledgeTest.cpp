@@ -670,3 +670,22 @@ TEST_F(Threats, ExposureOutOfSightFollowsTheVisibilityGradeAndThePosture)
         EXPECT_EQ(knowledge.IsExposed(), c.mExposed);
     }
 }
+
+// A perceiver given no perception (a resource's "Idle" is null by default) perceives through the built-in one, kept
+// while none is given and replaced when one is.
+TEST_F(Threats, NoPerceptionMeansTheBuiltInOne)
+{
+    AIThreatKnowledge knowledge;
+    knowledge.Init(nullptr, Things::Ref(mOwner), &mBody);
+    AIPerception* builtIn = knowledge.GetPerception();
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(builtIn->mDirectSensitivity.Evaluate(70.0f), 0.5f);
+    Thing& thing = Ahead(10.0f);
+    (void)PostSight(thing);
+    knowledge.Update(&mBody, mConfiguration.Get(), 0.2f, 1.0f, 1.0f);
+    EXPECT_GE(knowledge.FindThreat(Things::Ref(thing)), 0);
+    knowledge.SetPerception(nullptr);
+    EXPECT_EQ(knowledge.GetPerception(), builtIn);
+    knowledge.SetPerception(mPerception.Get());
+    EXPECT_EQ(knowledge.GetPerception(), mPerception.Get());
+}
