@@ -60,7 +60,7 @@ Counted<AIPerception> MakeDefaultPerception()
         RttiCast<AIPerception>(ClassRegistry::CreateObject(&AIPerception::StaticClassDescriptor, callback)));
     if (perception != nullptr)
     {
-        ApplyBuiltInCurves(*perception);
+        AIPerception::ApplyBuiltInCurves(*perception);
     }
     return perception;
 }
