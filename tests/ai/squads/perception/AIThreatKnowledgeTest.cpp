@@ -2,6 +2,7 @@
 
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointGrid.h"
 #include "ai/squads/navigation/AIWaypointVisibility.h"
 #include "core/object/CheckpointStream.h"
 #include "tests/ai/squads/navigation/NavigationTestLevel.h"
@@ -688,4 +689,51 @@ TEST_F(Threats, NoPerceptionMeansTheBuiltInOne)
     EXPECT_EQ(knowledge.GetPerception(), builtIn);
     knowledge.SetPerception(mPerception.Get());
     EXPECT_EQ(knowledge.GetPerception(), mPerception.Get());
+}
+
+// A humanoid lost from sight is followed along its last seen heading at its last seen speed: inside its waypoint's
+// disc, then on into the neighbour that lies that way, until it has been out of sight for 2 s.
+TEST_F(Threats, ALostHumanoidIsFollowedTowardsTheNeighbourItHeadsFor)
+{
+    NavigationTestLevel level;
+    ASSERT_TRUE(level.LoadFixture("grid3x3"));
+    const AIWaypointGrid& grid = *level.Terrain().GetGrid();
+    int start = 0;
+    for (int id = 1; id < grid.GetCount(); ++id)
+    {
+        if (grid.Get(id).x + grid.Get(id).y < grid.Get(start).x + grid.Get(start).y)
+        {
+            start = id;
+        }
+    }
+    const Vector3 origin = grid.Get(start).GetPosition();
+    const uint16_t east = level.WaypointAt(origin.x + 2.0f, origin.y);
+    Thing& thing = Add(origin);
+    thing.mWaypoint = uint16_t(start);
+    thing.mVelocity = Vector3(2.0f, 0.0f, 0.0f);
+    mKnowledge.ConfirmThreat(Things::Ref(thing));
+    // Where it really goes is no help to the estimate.
+    thing.mPosition = Vector3(origin.x, origin.y + 50.0f, origin.z);
+    const AIThreat& record = mKnowledge.GetThreat(0);
+    bool reachedEast = false;
+    for (int think = 1; think <= 5; ++think)
+    {
+        SCOPED_TRACE(think);
+        Think();
+        ASSERT_FALSE(record.IsInSight());
+        EXPECT_NEAR(record.mEstimatedPosition.x, origin.x + 0.4f * float(think), 1e-4f);
+        EXPECT_NEAR(record.mEstimatedPosition.y, origin.y, 1e-4f);
+        reachedEast = reachedEast || record.mEstimatedWaypoint == east;
+    }
+    EXPECT_TRUE(reachedEast);
+    EXPECT_FALSE(record.IsPredictionEnded());
+    for (int think = 0; think < 10; ++think)
+    {
+        Think();
+    }
+    EXPECT_TRUE(record.IsPredictionEnded());
+    const Vector3 ended = record.mEstimatedPosition;
+    Think();
+    EXPECT_EQ(record.mEstimatedPosition.x, ended.x);
+    EXPECT_GT(record.mUncertainty, 0.0f);
 }
