@@ -5,7 +5,9 @@
 #include "ai/agents/AIManager.h"
 #include "base/containers/Counted.h"
 #include "game/script/ScriptInterface.h"
+#include "level/objects/CheckPoint.h"
 #include "tests/game/CheckpointLevel.h"
+#include "tests/game/GameTestEntity.h"
 #include "tests/game/LumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,9 @@ namespace
 class OrderedAgent : public AIDirectableAgent
 {
 public:
-    OrderedAgent()
+    explicit OrderedAgent(const char* name = "Sergeant")
     {
-        mName = String("Sergeant");
+        mName = String(name);
         AddGoal(new AIGoalCustom());
     }
     void OnIndividualDisabled(const AIObjectRef&) override {}
@@ -46,7 +48,7 @@ TEST_F(AIObjectsCheckpointTest, TheAgentsQueuesComeBackAsTheyWere)
     AIManager* ai = application->GetAIManager();
     ASSERT_NE(ai, nullptr);
     Counted<OrderedAgent> agent(new OrderedAgent());
-    ai->AddAgent(agent.Get());
+    (void)level.AddAgentHolder(agent.Get());
     agent->StartCommandSequence();
     agent->OrderDelay(2.0f);
     agent->OrderReportToScript(String("Done"));
@@ -71,11 +73,48 @@ TEST_F(AIObjectsCheckpointTest, ARecordOfAnAgentThatLeftIsRefused)
     AIManager* ai = application->GetAIManager();
     ASSERT_NE(ai, nullptr);
     Counted<OrderedAgent> agent(new OrderedAgent());
-    ai->AddAgent(agent.Get());
+    GameTestAgentHolder* holder = level.AddAgentHolder(agent.Get());
     application->TakeCheckpoint(application->GetDeadObject());
+    holder->mAgent = nullptr;
     ai->RemoveAgent(agent.Get());
     agent = nullptr;
     EXPECT_FALSE(application->RestoreCheckpoint());
+}
+
+// Before the AI objects are written, an agent that no record of the checkpoint holds leaves the AI manager; one that
+// an entity's record holds stays and is written, at every checkpoint.
+TEST_F(AIObjectsCheckpointTest, AnAgentNoRecordHoldsIsPrunedAndAHeldOneStays)
+{
+    std::string error;
+    ASSERT_TRUE(CheckpointLevel::WriteScripts(*mDevice, error)) << error;
+    CheckpointLevel level;
+    ScriptInterface* application = level.GetApplication();
+    AIManager* ai = application->GetAIManager();
+    ASSERT_NE(ai, nullptr);
+    Counted<OrderedAgent> held(new OrderedAgent("Sergeant"));
+    (void)level.AddAgentHolder(held.Get());
+    Counted<OrderedAgent> loose(new OrderedAgent("Straggler"));
+    ai->AddAgent(loose.Get());
+    Counted<OrderedAgent> squad(new OrderedAgent("Patrol"));
+    ai->AddSquad(squad.Get());
+    held->OrderReportToScript(String("Held"));
+
+    application->TakeCheckpoint(level.mCheckPoint);
+    EXPECT_EQ(ai->FindIndividual(String("Sergeant")), held.Get());
+    EXPECT_EQ(ai->FindIndividual(String("Straggler")), nullptr);
+    EXPECT_EQ(ai->FindSquad(String("Patrol")), nullptr);
+    // The second checkpoint prunes too: an agent that joined since and that nothing holds goes.
+    Counted<OrderedAgent> latecomer(new OrderedAgent("Latecomer"));
+    ai->AddAgent(latecomer.Get());
+    application->TakeCheckpoint(level.mCheckPoint);
+    EXPECT_EQ(ai->FindIndividual(String("Latecomer")), nullptr);
+    EXPECT_EQ(ai->FindIndividual(String("Sergeant")), held.Get());
+
+    held->CancelOrders();
+    ASSERT_TRUE(application->RestoreCheckpoint());
+    ASSERT_EQ(held->GetCommands().GetCount(), 1);
+    EXPECT_EQ(held->GetCommands()[0].mText, String("Held"));
+    ai->RemoveAgent(held.Get());
 }
 
 } // namespace
