@@ -17,17 +17,8 @@
 namespace
 {
 
-class QueueAgent : public AIDirectableAgent
+class QueueAgent : public StubDirectableAgent
 {
-public:
-    void OnIndividualDisabled(const AIObjectRef&) override {}
-    bool IsGoingToSleep() override { return false; }
-    bool IsSleeping() override { return false; }
-    void WakeUp() override {}
-    void CommunicateThreatsTo(AIAgent*) override {}
-    void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
-    void ReceiveThreat(AIThreat*) override {}
-    bool IsInCombat() override { return false; }
 };
 
 std::vector<uint8_t> Bytes(const CheckpointStream& stream)

@@ -19,19 +19,10 @@ namespace
 
 // A buddy's agent that writes what it is told to say: "say <line>" for a line posted at once, "talk <line>" for a
 // talk order, each with its name.
-class TalkingBuddy : public AIDirectableAgent
+class TalkingBuddy : public StubDirectableAgent
 {
 public:
-    TalkingBuddy(const char* name, std::vector<std::string>* said) : mSaid(said) { mName = String(name); }
-    void ForgetEntity(Entity* entity) override { AIDirectableAgent::ForgetEntity(entity); }
-    void OnIndividualDisabled(const AIObjectRef&) override {}
-    bool IsGoingToSleep() override { return false; }
-    bool IsSleeping() override { return false; }
-    void WakeUp() override {}
-    void CommunicateThreatsTo(AIAgent*) override {}
-    void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
-    void ReceiveThreat(AIThreat*) override {}
-    bool IsInCombat() override { return false; }
+    TalkingBuddy(const char* name, std::vector<std::string>* said) : StubDirectableAgent(name), mSaid(said) {}
     int32_t GetVoiceId() const override { return 0; }
 
     void PostSignal(const AISignal& signal) override
