@@ -105,6 +105,10 @@ void AIManagerZor::OnInitZor(MsgInit& message)
 void AIManagerZor::ForgetObject(const AIObjectRef& object)
 {
     AIManager::ForgetObject(object);
+    if (object.IsValid() && object == mFeedback.mBuddyInView)
+    {
+        mFeedback.mBuddyInView = AIObjectRef();
+    }
     AIThreatService* threats = AIThreatService::Get();
     GameSystemService* game = GameSystemService::Get();
     if (!object.IsValid() || threats == nullptr || game == nullptr)

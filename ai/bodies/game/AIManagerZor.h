@@ -24,7 +24,8 @@ public:
 
     // The bullet trails report this step's flight (their near misses in one pass), then the engine's step.
     void UpdateWorld(float time) override;
-    // The engine's part, then every player's view drops the object's entity from its threat knowledge.
+    // The engine's part, then every player's view drops the object's entity from its threat knowledge, and the
+    // feedback stops following it as the buddy in view.
     void ForgetObject(const AIObjectRef& object) override;
     // The AI reference of the entity of that name in the entity manager; null when there is none.
     AIObjectRef GetObjectRefByName(const String& name) override;

@@ -377,6 +377,19 @@ TEST_F(FeedbackFixture, ABuddyLookedAtAfterAFightReportsItsHealth)
     }
 }
 
+// A buddy the AI forgets is no longer the one in view: looked at again, it is a new look.
+TEST_F(FeedbackFixture, AForgottenBuddyIsNoLongerInView)
+{
+    mManager->mBuddies[0].mPosition = Vector3(0.0f, 5.0f, 0.0f);
+    mManager->mBuddies[0].mViewPosition = Vector3(0.0f, 5.0f, 0.0f);
+    EXPECT_EQ(Update(2.0f), "");
+    ASSERT_EQ(mManager->GetFeedbackState().mBuddyInView, mManager->mBuddies[0].mReference);
+    mManager->ForgetObject(mManager->mBuddies[0].mReference);
+    EXPECT_EQ(mManager->GetFeedbackState().mBuddyInView, AIObjectRef());
+    EXPECT_EQ(Update(3.0f), "");
+    EXPECT_EQ(mManager->GetFeedbackState().mBuddyInViewSince, 3.0f);
+}
+
 // Of the buddies inside the cone (0.3 of the field of view each side) and within 20 m the nearest is the one looked
 // at, the list order breaking ties; a dead one is not.
 TEST_F(FeedbackFixture, TheBuddyInViewIsTheNearestInsideTheCone)
