@@ -28,8 +28,10 @@ namespace
 class AIObjectSlotsOnDisc : public TestLevelFromCache
 {
 protected:
+    // The level's objects go before the AI, as at a level's end: a grenade gives its stimulus back to the pool.
     ~AIObjectSlotsOnDisc() override
     {
+        mDatabase->RemoveAllObjects();
         (void)AIManagerService::Install(mPrevious);
         mManager = nullptr;
     }
