@@ -229,7 +229,8 @@ void AddAgents(CheckpointLevel& level)
         std::abort();
     }
     Counted<FuzzedAgent> agent(new FuzzedAgent());
-    ai->AddAgent(agent.Get());
+    // Held by an entity's record, as an actor's controller holds its individual: an agent no record holds is pruned.
+    (void)level.AddAgentHolder(agent.Get());
     agent->StartPrioritizedCommandSequence(String("FOLLOW ORDERS"));
     agent->OrderDelay(2.0f);
     agent->OrderCustom(0.0f, 1.0f);

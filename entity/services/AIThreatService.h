@@ -59,6 +59,32 @@ public:
         (void)agent;
         return 0.0f;
     }
+    // The score the view's knowledge gives its record at the index (as NextConfirmedThreat numbers them), with whether
+    // the view perceives that threat now (its perception above 0). 0 where no knowledge is kept.
+    virtual float ScoreThreat(CoreObject* view, int index, bool& perceived)
+    {
+        (void)view;
+        (void)index;
+        perceived = false;
+        return 0.0f;
+    }
+    // The index of the agent's next record after `previous` (-1 for the first) that is valid with its confirmed flag
+    // set, with its object written; -1 when there is none.
+    virtual int NextAgentConfirmedThreat(CoreObject* agent, int previous, AIObjectRef& threat)
+    {
+        (void)agent;
+        (void)previous;
+        (void)threat;
+        return -1;
+    }
+    // The score the view's knowledge gives the agent's record at the index.
+    virtual float ScoreAgentThreat(CoreObject* view, CoreObject* agent, int index)
+    {
+        (void)view;
+        (void)agent;
+        (void)index;
+        return 0.0f;
+    }
     // Kind 1 (threat seen) with no sender: every member confirms the threat.
     virtual void ReportThreatSeen(CoreObject* squad, const AIObjectRef& threat) = 0;
     // The object stands at the waypoint.

@@ -9,7 +9,6 @@
 #include "entity/core/EntityFlags.h"
 #include "entity/core/ObjectMover.h"
 #include "entity/humanoid/UsePlacement.h"
-#include "entity/services/AIThreatService.h"
 #include "entity/services/AimAssistService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
