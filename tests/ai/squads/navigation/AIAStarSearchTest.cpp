@@ -148,6 +148,51 @@ TEST(AIAStarSearch, ClaimedAndExposedWaypointsCostMoreToLeave)
     claims.UnmarkWaypoints(0x0008, middle, 1);
 }
 
+TEST(AIAStarSearch, AvoidCapsulesMakeTheirWaypointsDearToLeave)
+{
+    Fixture grid("grid3x3");
+    AIAStarConstraint free;
+    const Vector3 middle = grid.Terrain().GetGrid()->Get(1).GetPosition();
+    const Vector3 goal = grid.Terrain().GetGrid()->Get(2).GetPosition();
+    struct Case
+    {
+        const char* name;
+        std::vector<AICapsule> capsules;
+        uint16_t cost;
+    };
+    const Case cases[] = {
+        {"no capsule: straight along the row", {}, 40},
+        // Through the middle would cost 20 + 30 + 20, round it 28 + 28.
+        {"a capsule over the middle sends the path round",
+         {AICapsule(middle, middle + Vector3(0, 0, 1), 0.5f, 0.5f)},
+         56},
+        {"the goal's own capsule is never paid", {AICapsule(goal, goal, 0.5f, 0.5f)}, 40},
+        {"a miss, then a hit: the list is searched on",
+         {AICapsule(Vector3(50, 50, 0), Vector3(51, 50, 0), 0.5f, 0.5f), AICapsule(middle, middle, 0.1f, 0.1f)},
+         56},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AIAStarFriendlyAvoidingPathCostFn friendly(grid.Terrain(), 0, 0);
+        for (const AICapsule& capsule : c.capsules)
+        {
+            friendly.AddAvoidCapsule(capsule);
+        }
+        EXPECT_EQ(grid.Search().GetPathCost(0, 2, friendly, free, grid.Links()), c.cost);
+    }
+    // Exposure replaces the capsule mark under the cover function.
+    AIAStarCoverPathCostFn cover(grid.Terrain(), 0, 0);
+    cover.AddAvoidCapsule(AICapsule(middle, middle, 0.5f, 0.5f));
+    AIAStarNode node;
+    cover.InitNode(0, 1, 2, 20, 20, AIAStarNode(), node);
+    EXPECT_EQ(node.mFlags, AIAStarNode::kFlagInCapsule);
+    cover.mThreatWaypoints.Add(7);
+    AIAStarNode exposed;
+    cover.InitNode(0, 1, 2, 20, 20, AIAStarNode(), exposed);
+    EXPECT_EQ(exposed.mFlags, AIAStarNode::kFlagExposed);
+}
+
 TEST(AIAStarSearch, AFloodReachesWhatTheBoundAllowsAndCompactsRegionsByTheLast)
 {
     Fixture grid("grid3x3");
