@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <queue>
+#include <random>
 #include <vector>
 
 namespace
@@ -350,6 +351,70 @@ TEST(AIAStarSearchProperties, PathsUseListedLinksAndFloodsStayInsideTheDijkstraB
                 ASSERT_GE(score.mValue, ball[score.mId]);
             }
         }
+    }
+}
+
+// The searches that call their cost function's steps directly close the same waypoints with the same fields, in the
+// same order, as those that call them through the tables.
+TEST(AIAStarSearchProperties, DirectAndTableCallsSearchAlike)
+{
+    std::mt19937 random(104);
+    for (const char* name : {"field40", "pillars"})
+    {
+        SCOPED_TRACE(name);
+        Fixture fixture(name);
+        const AIWaypointNeighbors& links = fixture.Links();
+        const int n = links.GetCount();
+        AIWaypointClaims& claims = *fixture.Terrain().GetClaims();
+        std::vector<uint16_t> claimed;
+        for (int k = 0; k < n / 10; ++k)
+        {
+            claimed.push_back(static_cast<uint16_t>(random() % uint32_t(n)));
+        }
+        claims.MarkWaypoints(0x0008, claimed.data(), static_cast<int>(claimed.size()));
+        AIAStarSearch direct;
+        AIAStarSearch table;
+        direct.SetSize(n);
+        table.SetSize(n);
+        table.SetDirectCalls(false);
+        AIAStarConstraint free;
+        std::vector<uint16_t> a(static_cast<size_t>(n) + 1);
+        std::vector<uint16_t> b(static_cast<size_t>(n) + 1);
+        for (int trial = 0; trial < 60; ++trial)
+        {
+            SCOPED_TRACE(trial);
+            const uint16_t start = static_cast<uint16_t>(random() % uint32_t(n));
+            const uint16_t goal = static_cast<uint16_t>(random() % uint32_t(n));
+            AIAStarShortestPathCostFn shortest(fixture.Terrain());
+            AIAStarCoverPathCostFn cover(fixture.Terrain(), 0x0008, 0x0010);
+            cover.AddAvoidCapsule(AICapsule(fixture.Terrain().GetGrid()->Get(goal).GetPosition(),
+                                            fixture.Terrain().GetGrid()->Get(start).GetPosition(), 2.0f, 4.0f));
+            AIAStarCostFn& cost = trial % 2 == 0 ? static_cast<AIAStarCostFn&>(shortest) : cover;
+            auto threats = [&]()
+            {
+                cover.mThreatWaypoints.Add(static_cast<uint16_t>((start + 11 * trial) % n));
+                cover.mThreatWaypoints.Add(static_cast<uint16_t>((goal + 3) % n));
+            };
+            threats();
+            const int countA = direct.FindPath(start, goal, cost, free, links, a.data());
+            threats();
+            const int countB = table.FindPath(start, goal, cost, free, links, b.data());
+            ASSERT_EQ(countA, countB);
+            for (int i = 0; i < countA; ++i)
+            {
+                ASSERT_EQ(a[size_t(i)], b[size_t(i)]);
+            }
+            for (int w = 0; w < n; ++w)
+            {
+                ASSERT_EQ(direct.GetNodes().GetState(w), table.GetNodes().GetState(w)) << w;
+                const AIAStarNode& x = direct.GetNodes().Get(w);
+                const AIAStarNode& y = table.GetNodes().Get(w);
+                ASSERT_TRUE(x.mParent == y.mParent && x.mG == y.mG && x.mF == y.mF && x.mH == y.mH &&
+                            x.mLength == y.mLength && x.mFlags == y.mFlags)
+                    << w;
+            }
+        }
+        claims.UnmarkWaypoints(0x0008, claimed.data(), static_cast<int>(claimed.size()));
     }
 }
 
