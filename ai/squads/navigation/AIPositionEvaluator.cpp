@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 void AIPositionQuery::SetTarget(const Vector3& position, uint16_t waypoint)
@@ -81,6 +82,8 @@ struct Navigation
     const AIWaypointVisibility* mVisibility = nullptr;
     const AIWaypointClaims* mClaims = nullptr;
     int mCount = 0;
+    // The query's facing, the same for every candidate.
+    int mFacingSector = 0;
 
     bool Holds(uint16_t waypoint) const { return waypoint < mCount; }
     Vector3 Position(uint16_t waypoint) const { return mGrid->Get(waypoint).GetPosition(); }
@@ -248,18 +251,36 @@ int64_t RangeBand(const AIPositionQuery& query, const Vector3& position, const A
     return value;
 }
 
-int64_t NeighbourCover(const AIPositionQuery& query, const Navigation& nav, uint16_t c, const AIPositionWeights& w)
+// Whether each waypoint has cover from the target, found the first time a candidate's neighbour asks: neighbours are
+// shared by the candidates around them. 0 not asked yet, 1 no, 2 yes.
+struct CoverFromTarget
+{
+    std::vector<uint8_t> mKnown;
+
+    bool Has(const AIPositionQuery& query, const Navigation& nav, uint16_t waypoint)
+    {
+        if (mKnown.empty())
+        {
+            mKnown.assign(static_cast<size_t>(nav.mCount), 0);
+        }
+        uint8_t& known = mKnown[waypoint];
+        if (known == 0)
+        {
+            const Vector3 d = query.mTargetPosition - nav.Position(waypoint);
+            known = nav.mVisibility->HasCoverInSectors(waypoint, 1u << GetDirectionSector(d.x, d.y)) ? 2 : 1;
+        }
+        return known == 2;
+    }
+};
+
+int64_t NeighbourCover(const AIPositionQuery& query, const Navigation& nav, uint16_t c, CoverFromTarget& cover,
+                       const AIPositionWeights& w)
 {
     const uint16_t* ids = nullptr;
     const int count = nav.mNeighbors->GetNeighbors(c, ids);
     for (int k = 0; k < count; ++k)
     {
-        if (!nav.Holds(ids[k]))
-        {
-            continue;
-        }
-        const Vector3 d = query.mTargetPosition - nav.Position(ids[k]);
-        if (nav.mVisibility->HasCoverInSectors(ids[k], 1u << GetDirectionSector(d.x, d.y)))
+        if (nav.Holds(ids[k]) && cover.Has(query, nav, ids[k]))
         {
             return w[AIPositionWeights::kNeighbourCover];
         }
@@ -370,8 +391,7 @@ int64_t ScoreHere(const AIPositionQuery& query, const Navigation& nav, uint16_t 
     }
     if ((flags & Q::kFacing) != 0)
     {
-        const int sector = GetDirectionSector(query.mFacing.x, query.mFacing.y);
-        score += int64_t(nav.mVisibility->GetMaxRange(c, sector)) * w[W::kFacing];
+        score += int64_t(nav.mVisibility->GetMaxRange(c, nav.mFacingSector)) * w[W::kFacing];
     }
     if ((flags & Q::kOutOfSight) != 0)
     {
@@ -397,7 +417,7 @@ int64_t ScoreHere(const AIPositionQuery& query, const Navigation& nav, uint16_t 
 }
 
 int64_t ScoreTowardsTarget(const AIPositionQuery& query, const Navigation& nav, uint16_t c,
-                           const AIWaypointTacticalValues* tactical, const AIPositionWeights& w)
+                           const AIWaypointTacticalValues* tactical, CoverFromTarget& cover, const AIPositionWeights& w)
 {
     using Q = AIPositionQuery;
     using W = AIPositionWeights;
@@ -420,7 +440,7 @@ int64_t ScoreTowardsTarget(const AIPositionQuery& query, const Navigation& nav, 
     }
     if ((flags & Q::kNeighbourCover) != 0)
     {
-        value += NeighbourCover(query, nav, c, w);
+        value += NeighbourCover(query, nav, c, cover, w);
     }
     if (query.mCoverSectors != 0)
     {
@@ -461,6 +481,7 @@ int Evaluate(const AIPositionQuery& query, const AIPositionWeights& weights, AIW
     nav.mVisibility = nav.mTerrain->GetVisibility();
     nav.mClaims = nav.mTerrain->GetClaims();
     nav.mCount = nav.mTerrain->GetWaypointCount();
+    nav.mFacingSector = GetDirectionSector(query.mFacing.x, query.mFacing.y);
 
     const uint32_t flags = query.mFlags;
     int count = query.mRegion.FindNeighbourhood(scratch, (flags & AIPositionQuery::kCloseness) != 0,
@@ -487,18 +508,29 @@ int Evaluate(const AIPositionQuery& query, const AIPositionWeights& weights, AIW
     }
     const AIWaypointTacticalValues* tactical =
         target ? nav.mTerrain->GetTacticalValues(weights[AIPositionWeights::kClaimGroup]) : nullptr;
+    CoverFromTarget cover;
     for (int i = 0; i < count; ++i)
     {
         const uint16_t c = scratch[i].mId;
         int64_t score = ScoreHere(query, nav, c, scratch[i].mValue, weights);
         if (target)
         {
-            score += ScoreTowardsTarget(query, nav, c, tactical, weights);
+            score += ScoreTowardsTarget(query, nav, c, tactical, cover, weights);
         }
         scratch[i].mValue = static_cast<uint16_t>(std::clamp<int64_t>(score, 0, 65535));
     }
-    std::sort(scratch, scratch + count,
-              [](const AIWaypointScore& a, const AIWaypointScore& b) { return SortKey(a) > SortKey(b); });
+    // The keys are unique (the id is in them): sorting them alone orders the entries as sorting the entries would.
+    std::vector<uint32_t> keys(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        keys[static_cast<size_t>(i)] = SortKey(scratch[i]);
+    }
+    std::sort(keys.begin(), keys.end(), std::greater<uint32_t>());
+    for (int i = 0; i < count; ++i)
+    {
+        scratch[i] = AIWaypointScore{static_cast<uint16_t>(keys[static_cast<size_t>(i)]),
+                                     static_cast<uint16_t>(keys[static_cast<size_t>(i)] >> 16)};
+    }
     return count;
 }
 
