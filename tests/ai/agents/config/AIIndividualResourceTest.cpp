@@ -14,6 +14,7 @@
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
+#include "entity/services/AISpecialObject.h"
 #include "tests/ai/AITestAgents.h"
 #include "tests/ai/AITestConditionals.h"
 #include "tests/ai/AITestObjectFile.h"
@@ -301,6 +302,21 @@ TEST(AIPosture, NamesAreFoundIgnoringCaseAndAnythingElseIsAny)
     EXPECT_STREQ(AIPosture::FromName(String("crouched")).mName, "Crouched");
     EXPECT_TRUE(AIPosture::IsLess(AIPosture::Get(AIPosture::kStanding), AIPosture::Get(AIPosture::kProne)));
     EXPECT_FALSE(AIPosture::IsLess(AIPosture::Get(AIPosture::kProne), AIPosture::Get(AIPosture::kAny)));
+}
+
+TEST(AIPosture, ASpecialObjectsRequiredPostureIsItsRecord)
+{
+    struct Crouching final : AIIdleObject
+    {
+        int32_t GetRequiredPosture() override { return mPosture; }
+        int32_t mPosture = kPostureCrouched;
+    };
+    Crouching object;
+    EXPECT_STREQ(AIPosture::RequiredBy(object).mName, "Crouched");
+    object.mPosture = 9;
+    EXPECT_EQ(AIPosture::RequiredBy(object).mId, AIPosture::kAny) << "an id past the records is any";
+    AIIdleObject plain;
+    EXPECT_EQ(AIPosture::RequiredBy(plain).mId, AIPosture::kAny);
 }
 
 // Only a class that can be made and derives from the base is taken; a name that names nothing is skipped quietly, the
