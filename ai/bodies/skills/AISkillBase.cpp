@@ -2,6 +2,7 @@
 
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
+#include "core/object/ClassDescriptor.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(AISkillBase, CoreObject) {}
 
@@ -53,4 +54,9 @@ bool AISkillBase::CompleteGoal()
         mGoal->SetDone(true);
     }
     return true;
+}
+
+bool IsGoalOfClass(const AIBodyGoal* goal, const ClassDescriptor& goalClass)
+{
+    return goal != nullptr && goal->GetClassDescriptor()->GetNameHash() == goalClass.GetNameHash();
 }

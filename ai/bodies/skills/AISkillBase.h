@@ -9,6 +9,7 @@
 class AIBodyGoal;
 class AIBodyGoalContainer;
 class AIBodyInterface;
+class ClassDescriptor;
 
 // The body parts a skill claims while it runs; two skills whose masks share a bit never serve two slots in one
 // update.
@@ -73,3 +74,7 @@ protected:
     AIBodyGoal* mGoal = nullptr;
     float mStartTime = 0.0f;
 };
+
+// Whether the goal is of exactly that class (by class-name hash): the skills take goals by their own class, never a
+// class derived from it.
+bool IsGoalOfClass(const AIBodyGoal* goal, const ClassDescriptor& goalClass);
