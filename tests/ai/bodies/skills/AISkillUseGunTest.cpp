@@ -6,6 +6,7 @@
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
 #include "tests/ai/bodies/AIBodyTestFakes.h"
+#include "tests/ai/bodies/skills/AISkillTestBody.h"
 
 #include <gtest/gtest.h>
 
@@ -20,49 +21,7 @@ namespace
 
 using AIAngles::kPi;
 
-// A body that offers a weapon facet (or none), aims where the test says and refuses aims outside a heading bound.
-class GunBody : public AIBodyInterface, public AIBodyWeaponFacet
-{
-public:
-    Vector3 GetPosition() const override { return {}; }
-    float GetHeading() const override { return 0.0f; }
-    float GetPitch() const override { return 0.0f; }
-    AIObjectRef GetObjectRef() const override { return {}; }
-    AIBodyWeaponFacet* GetWeaponFacet() override { return mHasWeapons ? this : nullptr; }
-    const AIBodyWeaponFacet* GetWeaponFacet() const override { return mHasWeapons ? this : nullptr; }
-
-    AIBodyInterface* GetBody() const override { return const_cast<GunBody*>(this); }
-    int32_t GetWeaponCount() const override { return mCurrent != nullptr ? 1 : 0; }
-    AIWeaponInterface* GetWeapon(int32_t index) const override { return index == 0 ? mCurrent : nullptr; }
-    AIWeaponInterface* GetCurrentWeapon() const override { return mCurrent; }
-    float GetMaxAimHeadingSpeed() const override { return 1.0f; }
-    float GetMaxAimPitchSpeed() const override { return 1.0f; }
-    float GetMinAimSpeed() const override { return 0.0f; }
-    void SetAimProfile(AIAimProfile*) override {}
-    void UpdateAim(float, Vector3&, const Vector3&) override {}
-    void NoteShot() override {}
-    void RerollAimError() override {}
-    void ResetAim() override {}
-    float GetAimHeading() const override { return mAimHeading; }
-    float GetAimHeadingOffset() const override { return mAimHeading; }
-    float GetAbsoluteAimPitch() const override { return mAimPitch; }
-    float GetAimPitch() const override { return mAimPitch; }
-    bool IsInAimRange(float heading, float) const override
-    {
-        return std::fabs(AIAngles::WrapDifference(heading)) <= mHeadingLimit;
-    }
-    void GetAimRanges(FloatRange& heading, FloatRange& pitch) const override
-    {
-        heading = FloatRange();
-        pitch = FloatRange();
-    }
-
-    bool mHasWeapons = true;
-    AIWeaponInterface* mCurrent = nullptr;
-    float mAimHeading = 0.0f;
-    float mAimPitch = 0.0f;
-    float mHeadingLimit = kPi;
-};
+using GunBody = SkillTestBody;
 
 // Fires through FireControl and stops itself once the shot is done, as the game's gun skills do.
 class TestGunSkill : public AISkillUseGun
@@ -157,7 +116,7 @@ TEST_F(GunSkill, FireControlPullsTheTriggerOnlyOnTargetWithTheWeaponReady)
     {
         SCOPED_TRACE(c.title);
         Aim(Vector3(0.0f, 10.0f, 0.0f), c.radius);
-        mBody->mAimHeading = AIAngles::WrapHeading(-c.yawError);
+        mBody->mAimOffset = -c.yawError;
         mBody->mAimPitch = -c.pitchError;
         mWeapon->mReady = c.ready;
         mSkill->ResetFire(mBody.Get());
