@@ -272,6 +272,18 @@ int RunOne(const uint8_t* data, size_t size)
         {
             container.AddSkill(skill);
         }
+        // Beside them the engine's and the game's skills, made by name as a skill resource makes them: the idle skill,
+        // the posture and weapon-switch skills and the two gun skills (which find no weapon to fire here).
+        Array<Counted<AISkillBase>> named;
+        for (const char* name : {"AISkillIdle", "AISkillPostureChangeZor", "AISkillSwitchWeaponZor", "AISkillUseGunZor",
+                                 "AISkillUseGunOnSpotZor"})
+        {
+            if (AIBodyGoalContainer::CreateSkill(named, String(name), body.Get()) == nullptr)
+            {
+                std::abort();
+            }
+        }
+        container.AddSkills(named);
         container.SetBody(body.Get());
 
         Bytes input(data, size);
