@@ -5,7 +5,11 @@
 #include "ai/bodies/AIWeaponInterface.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
+#include "ai/bodies/skills/AISkillAimAt.h"
 #include "ai/bodies/skills/AISkillBase.h"
+#include "ai/bodies/skills/AISkillLoadWeapon.h"
+#include "ai/bodies/skills/AISkillLookAt.h"
+#include "ai/bodies/skills/AISkillTurnOnSpot.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -35,6 +39,10 @@ ClassDescriptor* const kBodyClasses[] = {
     &AIBodyGoalUseOrderedObject::StaticClassDescriptor,
     &AIBodyGoalWeaponLoad::StaticClassDescriptor,
     &AISkillBase::StaticClassDescriptor,
+    &AISkillAimAt::StaticClassDescriptor,
+    &AISkillLookAt::StaticClassDescriptor,
+    &AISkillLoadWeapon::StaticClassDescriptor,
+    &AISkillTurnOnSpot::StaticClassDescriptor,
     &AIAimProfile::StaticClassDescriptor,
     nullptr,
 };
