@@ -40,8 +40,7 @@ void AISkillAimAtZor::Update(const AIFrameTime& frameTime, AIBodyGoalContainer& 
 
 int32_t AISkillAimOnSpotZor::Score(const AIBodyGoal* goal, const AIBodyGoalContainer& container) const
 {
-    const int32_t score = AISkillAimAt::Score(goal, container);
-    return score > 0 ? score + kOnSpotBonus : score;
+    return AddOnSpotBonus(AISkillAimAt::Score(goal, container));
 }
 
 void AISkillAimOnSpotZor::OnStart(AIBodyGoalContainer& container, AIBodyGoal* goal)
@@ -59,9 +58,5 @@ void AISkillAimOnSpotZor::Update(const AIFrameTime& frameTime, AIBodyGoalContain
     }
     float wanted = 0.0f;
     (void)UpdateAim(frameTime, container, wanted);
-    if (!AITurnOnSpot::IsHeadingAimable(*body, wanted))
-    {
-        mTurn.RequestTurn(*body, wanted);
-    }
-    mTurn.Update(*body);
+    TurnOnSpotTowards(mTurn, *body, wanted);
 }

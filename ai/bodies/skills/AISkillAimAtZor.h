@@ -24,8 +24,6 @@ class AISkillAimOnSpotZor : public AISkillAimAtZor
     DROVMARK_DECLARE_CLASS(AISkillAimOnSpotZor)
 
 public:
-    static constexpr int32_t kOnSpotBonus = 25;
-
     uint32_t GetBodyParts() const override { return AIBodyParts::kWholeBody; }
     int32_t Score(const AIBodyGoal* goal, const AIBodyGoalContainer& container) const override;
     void OnStart(AIBodyGoalContainer& container, AIBodyGoal* goal) override;

@@ -4,6 +4,7 @@
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/game/AIBodyMountedZor.h"
+#include "ai/bodies/game/AITurnOnSpot.h"
 #include "ai/bodies/skills/AISkillClassTest.h"
 
 #include <algorithm>
@@ -130,4 +131,13 @@ void WriteAimInputs(AIBodyZor& body, const AIAimRates& rates)
     {
         control.mYawInput = rates.mHeading;
     }
+}
+
+void TurnOnSpotTowards(AITurnOnSpot& turn, AIBodyZor& body, float heading)
+{
+    if (!AITurnOnSpot::IsHeadingAimable(body, heading))
+    {
+        turn.RequestTurn(body, heading);
+    }
+    turn.Update(body);
 }

@@ -7,6 +7,7 @@
 
 class AIBodyGoalContainer;
 class AIBodyZor;
+struct AITurnOnSpot;
 class AIBodyWeaponFacet;
 
 // How the aim and look skills turn an error of heading and pitch into the control state's aim inputs, fractions of
@@ -51,3 +52,13 @@ AIBodyZor* GameBodyOf(const AIBodyGoalContainer& container);
 // The rates as the body's aim inputs, not absolute; an emplaced gun (exactly that class) that aims by turning takes
 // the heading rate on its turn axis instead.
 void WriteAimInputs(AIBodyZor& body, const AIAimRates& rates);
+
+// What the on-the-spot aim and look skills score above their plain forms, for a goal they take at all.
+constexpr int32_t kOnSpotBonus = 25;
+inline int32_t AddOnSpotBonus(int32_t score)
+{
+    return score > 0 ? score + kOnSpotBonus : score;
+}
+// Asks the actor to turn on the spot to the heading when its weapon cannot reach it from where it stands, then follows
+// the turn one frame.
+void TurnOnSpotTowards(AITurnOnSpot& turn, AIBodyZor& body, float heading);

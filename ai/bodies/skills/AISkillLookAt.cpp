@@ -100,8 +100,7 @@ void AISkillLookAtZor::Update(const AIFrameTime& frameTime, AIBodyGoalContainer&
 
 int32_t AISkillLookOnSpotZor::Score(const AIBodyGoal* goal, const AIBodyGoalContainer& container) const
 {
-    const int32_t score = AISkillLookAt::Score(goal, container);
-    return score > 0 ? score + kOnSpotBonus : score;
+    return AddOnSpotBonus(AISkillLookAt::Score(goal, container));
 }
 
 void AISkillLookOnSpotZor::OnStart(AIBodyGoalContainer&, AIBodyGoal*)
@@ -117,11 +116,7 @@ void AISkillLookOnSpotZor::Update(const AIFrameTime& frameTime, AIBodyGoalContai
         return;
     }
     AIBodyZor& body = *GameBodyOf(container);
-    if (!AITurnOnSpot::IsHeadingAimable(body, wanted))
-    {
-        mTurn.RequestTurn(body, wanted);
-    }
-    mTurn.Update(body);
+    TurnOnSpotTowards(mTurn, body, wanted);
     body.GetControlState().mPosture =
         container.GetContext() != 1 ? ControlState::kPostureTactical : ControlState::kPostureIdle;
 }

@@ -56,8 +56,6 @@ class AISkillLookOnSpotZor : public AISkillLookAtZor
     DROVMARK_DECLARE_CLASS(AISkillLookOnSpotZor)
 
 public:
-    static constexpr int32_t kOnSpotBonus = 25;
-
     uint32_t GetBodyParts() const override { return AIBodyParts::kHeadAndLocomotion; }
     int32_t Score(const AIBodyGoal* goal, const AIBodyGoalContainer& container) const override;
     void OnStart(AIBodyGoalContainer& container, AIBodyGoal* goal) override;

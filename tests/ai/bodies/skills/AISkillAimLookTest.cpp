@@ -126,7 +126,7 @@ TEST_F(AimAndLook, LookingOnTheSpotTurnsTheActorOnlyForATargetOutOfReach)
     auto* onSpot = static_cast<AISkillLookOnSpotZor*>(AddSkill("AISkillLookOnSpotZor"));
     mBody->mAimHeadingRange = FloatRange(-kPi / 2.0f, kPi / 2.0f);
     AIBodyGoalLookAt* goal = Post<AIBodyGoalLookAt>(0, 0.5f, 0.0f);
-    EXPECT_EQ(onSpot->Score(goal, mContainer), plain->Score(goal, mContainer) + AISkillLookOnSpotZor::kOnSpotBonus);
+    EXPECT_EQ(onSpot->Score(goal, mContainer), plain->Score(goal, mContainer) + kOnSpotBonus);
     mContainer.SetContext(kRelaxed);
     const ControlState& control = Frame();
     EXPECT_TRUE(onSpot->IsBusy());
