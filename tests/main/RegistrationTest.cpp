@@ -148,8 +148,14 @@ TEST(RegistrationTest, TheSceneViewerEndsWithTheGamesRegistrationsAndHooks)
             EXPECT_EQ(line.find(" none"), std::string::npos) << line;
         }
     }
-    const std::vector<std::string> tool = WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "});
-    EXPECT_TRUE(tool == game) << "the scene viewer's registrations differ from the game's:\n" << Difference(game, tool);
+    std::vector<std::string> tool = WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "});
+    // The registry lists its classes in the order of its hash table, whose size the viewer's two classes of its own
+    // may take past a doubling: the same registrations then come out in another order. Compared as sets.
+    std::vector<std::string> sortedGame = game;
+    std::sort(sortedGame.begin(), sortedGame.end());
+    std::sort(tool.begin(), tool.end());
+    EXPECT_TRUE(tool == sortedGame) << "the scene viewer's registrations differ from the game's:\n"
+                                    << Difference(sortedGame, tool);
 }
 
 struct Library
