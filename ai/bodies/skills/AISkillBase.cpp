@@ -55,8 +55,3 @@ bool AISkillBase::CompleteGoal()
     }
     return true;
 }
-
-bool IsGoalOfClass(const AIBodyGoal* goal, const ClassDescriptor& goalClass)
-{
-    return goal != nullptr && goal->GetClassDescriptor()->GetNameHash() == goalClass.GetNameHash();
-}

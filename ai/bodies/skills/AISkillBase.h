@@ -74,7 +74,3 @@ protected:
     AIBodyGoal* mGoal = nullptr;
     float mStartTime = 0.0f;
 };
-
-// Whether the goal is of exactly that class (by class-name hash): the skills take goals by their own class, never a
-// class derived from it.
-bool IsGoalOfClass(const AIBodyGoal* goal, const ClassDescriptor& goalClass);

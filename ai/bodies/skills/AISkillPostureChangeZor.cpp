@@ -3,13 +3,14 @@
 #include "ai/bodies/AIPosture.h"
 #include "ai/bodies/game/AIBodyZor.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
+#include "ai/bodies/skills/AISkillClassTest.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 
 DROVMARK_DEFINE_CLASS(AISkillPostureChangeZor, AISkillBase) {}
 
 bool AISkillPostureChangeZor::CanExecute(const AIBodyGoal* goal) const
 {
-    return IsGoalOfClass(goal, AIBodyGoalPosture::StaticClassDescriptor);
+    return IsExactClass(goal, AIBodyGoalPosture::StaticClassDescriptor);
 }
 
 void AISkillPostureChangeZor::Update(const AIFrameTime&, AIBodyGoalContainer& container)

@@ -2,6 +2,7 @@
 
 #include "ai/agents/AISignalType.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
+#include "ai/bodies/skills/AISkillClassTest.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(AISkillTalk, AISkillBase) {}
 
@@ -12,7 +13,7 @@ String AITalkLine::NameOf(const AIBodyGoalTalk& goal)
 
 bool AITalkLine::Accepts(const AIBodyGoal* goal, const String& heldLine)
 {
-    if (!IsGoalOfClass(goal, AIBodyGoalTalk::StaticClassDescriptor))
+    if (!IsExactClass(goal, AIBodyGoalTalk::StaticClassDescriptor))
     {
         return false;
     }
@@ -22,7 +23,7 @@ bool AITalkLine::Accepts(const AIBodyGoal* goal, const String& heldLine)
 AIBodyGoalTalk* AITalkLine::GoalOf(const AISkillBase& skill)
 {
     AIBodyGoal* goal = skill.GetGoal();
-    return IsGoalOfClass(goal, AIBodyGoalTalk::StaticClassDescriptor) ? static_cast<AIBodyGoalTalk*>(goal) : nullptr;
+    return IsExactClass(goal, AIBodyGoalTalk::StaticClassDescriptor) ? static_cast<AIBodyGoalTalk*>(goal) : nullptr;
 }
 
 bool AITalkLine::StillCarries(const AISkillBase& skill, const String& heldLine)

@@ -5,6 +5,7 @@
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIWeaponInterface.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
+#include "ai/bodies/skills/AISkillClassTest.h"
 
 #include <cmath>
 
@@ -38,7 +39,7 @@ bool AISkillUseGun::CanRun(const AIBodyGoalContainer& container) const
 
 bool AISkillUseGun::CanExecute(const AIBodyGoal* goal) const
 {
-    return IsGoalOfClass(goal, AIBodyGoalAttack::StaticClassDescriptor);
+    return IsExactClass(goal, AIBodyGoalAttack::StaticClassDescriptor);
 }
 
 int32_t AISkillUseGun::Score(const AIBodyGoal* goal, const AIBodyGoalContainer& container) const

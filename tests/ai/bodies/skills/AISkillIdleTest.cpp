@@ -4,6 +4,7 @@
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
+#include "ai/bodies/skills/AISkillClassTest.h"
 #include "ai/bodies/skills/AISkillLookTalk.h"
 #include "ai/bodies/skills/AISkillSwitchWeapon.h"
 #include "ai/bodies/skills/AISkillTalk.h"
@@ -51,7 +52,7 @@ public:
     bool CanRun(const AIBodyGoalContainer&) const override { return true; }
     bool CanExecute(const AIBodyGoal* goal) const override
     {
-        return IsGoalOfClass(goal, AIBodyGoalGesture::StaticClassDescriptor);
+        return IsExactClass(goal, AIBodyGoalGesture::StaticClassDescriptor);
     }
     bool CanStop(const AIBodyGoalContainer&) const override { return true; }
     void Update(const AIFrameTime&, AIBodyGoalContainer&) override { ++mUpdates; }
