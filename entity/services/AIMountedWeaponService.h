@@ -26,8 +26,11 @@ public:
     virtual void BindBodyOwner(CoreObject* body, Entity* owner) = 0;
     virtual void BindBodyUser(CoreObject* body, Actor* user) = 0;
     virtual void ClearWeaponState(CoreObject* body) = 0;
-    // The fire modes the body fires with; the second null for a weapon of one fire mode.
+    // The fire modes the body fires with; the second null for a weapon of one fire mode. Added to what the body
+    // offers: an actor calls it for each weapon it takes up.
     virtual void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) = 0;
+    // The body no longer offers the fire mode: an actor calls it for each fire mode of a weapon it drops.
+    virtual void RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode) = 0;
 
     // The agent's goal container: its skill of the class (null for none), a copy of its skills in order, the skills
     // emptied or appended to, and its body.

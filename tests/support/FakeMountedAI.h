@@ -44,6 +44,10 @@ public:
     {
         mFireModes[body] = {first, second};
     }
+    void RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode) override
+    {
+        mRemovedFireModes[body].push_back(fireMode);
+    }
     CoreObject* FindSkill(CoreObject* agent, const String& className) override;
     void CopySkills(CoreObject* agent, Array<Counted<CoreObject>>& skills) override;
     void ClearSkills(CoreObject* agent) override { mSkills[agent].Clear(false); }
@@ -66,6 +70,7 @@ public:
     std::map<CoreObject*, Entity*> mOwners;
     std::map<CoreObject*, Actor*> mUsers;
     std::map<CoreObject*, std::pair<WeaponFunctionService*, WeaponFunctionService*>> mFireModes;
+    std::map<CoreObject*, std::vector<WeaponFunctionService*>> mRemovedFireModes;
     std::map<CoreObject*, WeaponFunctionService*> mInterfaceModes;
     std::map<CoreObject*, Actor*> mAgentActors;
     std::vector<AIEmplacedWeapon*> mForgotten;

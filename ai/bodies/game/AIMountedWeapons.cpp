@@ -73,6 +73,14 @@ void AIMountedWeapons::SetWeaponFireModes(CoreObject* body, WeaponFunctionServic
     }
 }
 
+void AIMountedWeapons::RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode)
+{
+    if (AIWeaponFacetZor* weapons = GameWeaponsOf(body))
+    {
+        weapons->RemoveFireMode(fireMode);
+    }
+}
+
 CoreObject* AIMountedWeapons::FindSkill(CoreObject* agent, const String& className)
 {
     const AIBodyGoalContainer* container = ContainerOf(agent);

@@ -19,6 +19,7 @@ public:
     void BindBodyUser(CoreObject* body, Actor* user) override;
     void ClearWeaponState(CoreObject* body) override;
     void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) override;
+    void RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode) override;
     CoreObject* FindSkill(CoreObject* agent, const String& className) override;
     void CopySkills(CoreObject* agent, Array<Counted<CoreObject>>& skills) override;
     void ClearSkills(CoreObject* agent) override;
