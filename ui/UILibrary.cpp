@@ -3,6 +3,7 @@
 #include "base/system/Report.h"
 #include "core/object/ClassRegistry.h"
 #include "game/GameLibrary.h"
+#include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
@@ -17,6 +18,7 @@
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/MenuTextField.h"
 #include "ui/menu/ZORMenu.h"
+#include "ui/movie/FullScreenMovie.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
@@ -100,6 +102,7 @@ void RegisterUI()
     hud.mRelease = &ReleasePlayerHudHook;
     hud.mDraw = &DrawPlayerHudHook;
     (void)SetPlayerHudHooks(hud);
+    (void)ScriptInterface::SetMoviePlayFunction(&FullScreenMovie::PlayScriptMovie);
     GameStyledTextParser::PlayerSource source;
     source.mProfile = &GetCurrentPlayerProfile;
     source.mStatistics = &GetCurrentPlayerStatistics;
