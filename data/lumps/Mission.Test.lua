@@ -106,9 +106,11 @@ function GetRadioHeard()
     return radioHeard
 end
 
--- The intro: the disc's sample movie ("MOVIE/INTRO"), played before the level starts.
+-- The intro: the disc's sample movie ("MOVIE/INTRO"), played before the level starts, with its subtitles from the
+-- "Cutscenes" topic.
 local introWithoutMovie = OnIntro
 function OnIntro()
     introWithoutMovie()
+    gLocalizer:LoadStrings("Cutscenes")
     gGameInterface:PlayMovie("MOVIE/INTRO")
 end

@@ -1,5 +1,7 @@
 #include "ui/movie/FullScreenMovie.h"
 
+#include "base/files/AliasDevice.h"
+#include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
@@ -271,6 +273,28 @@ TEST_F(FullScreenMovieTest, SubtitlesShowOnlyWhileTheirLinesAreDue)
     // 0.5 s and 0.3 s at 30 frames a second, a frame either way where a frame's time meets an edge.
     EXPECT_GE(result.mSubtitleFrames, 22);
     EXPECT_LE(result.mSubtitleFrames, 26);
+}
+
+// The sample disc's movie plays from its archive, as the test level's intro plays it, with the subtitles of its
+// timing file from the "Cutscenes" topic.
+TEST_F(FullScreenMovieTest, TheSampleDiscsMoviePlaysWithItsSubtitles)
+{
+    MovieScreen::Start();
+    ASSERT_TRUE(
+        FileSystem::Mount("appdir:", new ArchiveDevice(PathString("cdrom0:FILES.DAT"), PathString("appdir:")), true));
+    ASSERT_TRUE(
+        FileSystem::Mount("source:", new AliasDevice(PathString("appdir:"), PathString("source:"), false), false));
+    Counted<QJLocalizer> localizer(new QJLocalizer());
+    localizer->SetLanguageName(String("English"));
+    ASSERT_TRUE(localizer->LoadStrings(String("Cutscenes")));
+    ASSERT_TRUE(FullScreenMovie::PlayMovie(String("MOVIE/INTRO"), String("Localized/English/MOVIE/INTRO"),
+                                           localizer.Get(), mTypeface.Get(), true));
+    const FullScreenMovie::Result& result = FullScreenMovie::GetLastResult();
+    EXPECT_STREQ(result.mPath.GetText(), "source:MOVIE/INTRO_NTSC");
+    EXPECT_EQ(result.mDrawnFrames, 60);
+    // Two lines of 0.7 s and 0.8 s.
+    EXPECT_GE(result.mSubtitleFrames, 43);
+    EXPECT_LE(result.mSubtitleFrames, 47);
 }
 
 // The menus' registration installs the player the level scripts reach.
