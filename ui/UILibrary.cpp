@@ -12,6 +12,8 @@
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerConfig.h"
+#include "ui/menu/MenuControllerDrawer.h"
 #include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
@@ -48,6 +50,8 @@ ClassDescriptor* const kMenuClasses[] = {
     &MenuTextField::StaticClassDescriptor,
     &MenuMapSelect::StaticClassDescriptor,
     &MenuChatControl::StaticClassDescriptor,
+    &MenuControllerConfig::StaticClassDescriptor,
+    &MenuControllerDrawer::StaticClassDescriptor,
     nullptr,
 };
 
@@ -111,8 +115,7 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
-                             "MenuControllerConfig", "MenuControllerDrawer"})
+    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect"})
     {
         out.Add(name);
     }
