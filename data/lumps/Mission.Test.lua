@@ -107,10 +107,12 @@ function GetRadioHeard()
 end
 
 -- The intro: the disc's sample movie ("MOVIE/INTRO"), played before the level starts, with its subtitles from the
--- "Cutscenes" topic.
+-- "Cutscenes" topic (when the level runs with a localizer).
 local introWithoutMovie = OnIntro
 function OnIntro()
     introWithoutMovie()
-    gLocalizer:LoadStrings("Cutscenes")
+    if gLocalizer then
+        gLocalizer:LoadStrings("Cutscenes")
+    end
     gGameInterface:PlayMovie("MOVIE/INTRO")
 end

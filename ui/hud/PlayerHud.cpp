@@ -258,7 +258,7 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
         mHitFlashMs = kHitFlashMs;
     }
     mPartsBatch.Begin();
-    DrawPanels(bottom);
+    DrawPanels(bottom, frame.mTimeStep);
     if (HeadSet& headset = GetHeadSet(); headset.IsPresent())
     {
         headset.DrawIndicator(Vector2(134.0f, 399.0f));

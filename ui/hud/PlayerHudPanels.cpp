@@ -64,12 +64,19 @@ void PlayerHud::UpdateReloadBlend(float dt)
                                                : 0.0f;
 }
 
-void PlayerHud::DrawPanels(float bottom)
+void PlayerHud::DrawPanels(float bottom, float dt)
 {
     const int code = mFirstPerson->GetOwnerCharacterId();
     if (code >= kFirstLayoutA && code <= kLastLayoutA)
     {
         DrawHealthPanelA(bottom);
+        UpdateWeaponIcon(dt, mHudState->mSelectButtonDown != 0);
+        const float line = DrawWeaponIconA(bottom);
+        HudFireMode primary;
+        HudFireMode secondary;
+        const bool hasPrimary = ReadFireMode(mFirstPerson->GetFireMode(0), primary);
+        const bool hasSecondary = ReadFireMode(mFirstPerson->GetFireMode(1), secondary);
+        DrawAmmunitionA(hasPrimary ? &primary : nullptr, hasSecondary ? &secondary : nullptr, line);
     }
 }
 

@@ -862,3 +862,185 @@ TEST_F(PlayerHudTest, APickupShowsItsCountAndUpToThreeRoundsOfItsWeaponType)
 }
 
 } // namespace
+
+namespace
+{
+// A fire mode of the panels: full clip and spare unless a case says otherwise.
+HudFireMode FireMode(int32_t type, int32_t clipSize, int32_t clip, int32_t spare = 0)
+{
+    HudFireMode mode;
+    static int identity = 0;
+    mode.mIdentity = &identity;
+    mode.mType = type;
+    mode.mClipSize = clipSize;
+    mode.mClip = clip;
+    mode.mSpare = spare;
+    return mode;
+}
+
+size_t CountWith(const std::vector<std::string>& lines, const char* text)
+{
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [text](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+} // namespace
+
+TEST_F(PlayerHudTest, TheAmmunitionPanelsIconComesFromTheWeaponType)
+{
+    const struct
+    {
+        int32_t mType;
+        bool mHeated;
+        int mX, mY, mW, mH, mWidth;
+    } cases[] = {
+        {2, false, 54, 0, 25, 7, 29},    {22, false, 2, 15, 30, 16, 34},   {27, false, 187, 24, 44, 9, 48},
+        {26, false, 118, 1, 57, 13, 61}, {20, false, 93, 1, 23, 12, 27},   {23, false, 181, 0, 75, 23, 75},
+        {19, false, 79, 0, 7, 24, 39},   {28, false, 132, 77, 40, 39, 44}, {4, false, 54, 16, 15, 5, 19},
+        {2, true, 3, 70, 36, 42, 36},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mType << (c.mHeated ? " heated" : ""));
+        const PlayerHud::AmmoPanelIcon icon = PlayerHud::GetAmmoPanelIcon(c.mType, c.mHeated);
+        EXPECT_EQ(icon.mRect.mX, c.mX);
+        EXPECT_EQ(icon.mRect.mY, c.mY);
+        EXPECT_EQ(icon.mRect.mW, c.mW);
+        EXPECT_EQ(icon.mRect.mH, c.mH);
+        EXPECT_EQ(icon.mWidth, c.mWidth);
+    }
+}
+
+// The rounds a clip shows: at most 30, but the belt of the light machine gun shows its whole clip in rows of ten.
+TEST_F(PlayerHudTest, AClipShowsItsRoundsByWeaponType)
+{
+    Frame(0.0f);
+    const struct
+    {
+        const char* mName;
+        int32_t mType;
+        int32_t mClipSize;
+        size_t mRounds;
+    } cases[] = {
+        {"rifle", 2, 45, 30},           {"light machine gun", 18, 45, 45},  {"pistol", 4, 12, 12},
+        {"missile launcher", 10, 1, 1}, {"a type without rounds", 1, 8, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        const HudFireMode primary = FireMode(c.mType, c.mClipSize, c.mClipSize);
+        gTranscript.clear();
+        mHud->DrawAmmunitionPanels(&primary, nullptr, 432.0f);
+        // Four frame pieces and the left cap around the rounds.
+        EXPECT_EQ(LinesOf("Parts").size(), 5 + c.mRounds);
+    }
+    // The belt's 45 rounds stand in five rows, between x0 = c - 2.5 w = 477 - 17.5 and x0 + 0.9 · 5 w: every row
+    // reaches the left end (the even rows begin there, the odd ones end there), the right end all but the last row,
+    // which holds five rounds.
+    const HudFireMode belt = FireMode(18, 45, 45);
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&belt, nullptr, 432.0f);
+    const std::vector<std::string> rounds = LinesOf("Parts quad (459.5, ");
+    EXPECT_EQ(rounds.size(), 5u);
+    EXPECT_EQ(LinesOf("Parts quad (491, ").size(), 4u);
+}
+
+// The round just fired shows for one more frame; during a reload the rounds go with the blend and the spare count
+// never counts up.
+TEST_F(PlayerHudTest, AFiredRoundStaysAFrameAndAReloadNeverCountsTheSpareUp)
+{
+    Frame(0.0f);
+    HudFireMode pistol = FireMode(4, 12, 12, 24);
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    pistol.mClip = 11;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(LinesOf("Parts"), "rgba 127 127 127 76"), 0u) << "the fired round still shows";
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(LinesOf("Parts"), "rgba 127 127 127 76"), 1u);
+    // Half way into the reload's blend half the rounds are gone.
+    mView->GetHudState()->mReloadStage = 1;
+    Frame(0.0625f);
+    pistol.mReloading = true;
+    pistol.mSpare = 30;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(LinesOf("Parts"), "rgba 127 127 127 76"), 12u - 5u) << "int(11 * 0.5) rounds shown";
+    EXPECT_EQ(CountWith(gTranscript, "text \"24\""), 1u) << "the spare count does not rise while reloading";
+    pistol.mSpare = 13;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(gTranscript, "text \"13\""), 1u) << "it falls";
+    pistol.mReloading = false;
+    pistol.mSpare = 40;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(gTranscript, "text \"40\""), 1u);
+}
+
+// A secondary fire mode that shares the primary's clip has no panel of its own; one with its own clip has one, with
+// "Full" for an unlimited one.
+TEST_F(PlayerHudTest, ASecondaryThatSharesThePrimarysClipShowsOnePanel)
+{
+    Frame(0.0f);
+    const HudFireMode primary = FireMode(99, 8, 8);
+    HudFireMode secondary = FireMode(3, 1, 1, 2);
+    secondary.mIsPrimary = false;
+    secondary.mSharesPrimary = true;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&primary, &secondary, 432.0f);
+    EXPECT_EQ(LinesOf("Parts").size(), 5u);
+    secondary.mSharesPrimary = false;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&primary, &secondary, 432.0f);
+    EXPECT_EQ(LinesOf("Parts").size(), 5u + 4u + 1u) << "its frame and its icon";
+    EXPECT_EQ(CountWith(gTranscript, "text \"2\""), 1u);
+    secondary.mUnlimited = true;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&primary, &secondary, 432.0f);
+    EXPECT_EQ(CountWith(gTranscript, "text \"Full\""), 1u);
+}
+
+// Without a panel the grenades start 22 px from the right edge: the odd ones first, lower and grey, then the even.
+TEST_F(PlayerHudTest, TheGrenadesStandInTwoStaggeredRows)
+{
+    Frame(0.0f);
+    mView->GetHudState()->mGrenadeCount = 3;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(nullptr, nullptr, 432.0f);
+    const std::vector<std::string> parts = LinesOf("Parts");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].substr(0, parts[0].find(" uv")), "Parts quad (482, 404)-(499, 436)");
+    EXPECT_NE(parts[0].find("rgba 127 127 127 255"), std::string::npos) << parts[0];
+    EXPECT_EQ(parts[1].substr(0, parts[1].find(" uv")), "Parts quad (490, 396)-(507, 428)");
+    EXPECT_EQ(parts[2].substr(0, parts[2].find(" uv")), "Parts quad (478, 396)-(495, 428)");
+}
+
+// Select held keeps the weapon icon up; released, it slides out 2.25 s later.
+TEST_F(PlayerHudTest, TheWeaponIconStaysWhileSelectIsHeldAndSlidesOutAfterRelease)
+{
+    mHud->UpdateWeaponIcon(0.0f, true);
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        mHud->UpdateWeaponIcon(1.0f / 60.0f, true);
+        if (frame > 60)
+        {
+            ASSERT_GT(mHud->GetWeaponIconSlide(), 0.99f) << frame;
+        }
+    }
+    // Pressed once and let go.
+    PlayerHud::ReleaseHud(mHud);
+    PlayerHud::Create(mHud, mView.Get(), mView->GetHudState());
+    mHud->UpdateWeaponIcon(0.0f, true);
+    const struct
+    {
+        float mAfter;
+        float mSlide;
+    } cases[] = {{2.25f, 1.0f}, {0.375f, 0.5f}, {0.375f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mSlide);
+        mHud->UpdateWeaponIcon(c.mAfter, false);
+        EXPECT_NEAR(mHud->GetWeaponIconSlide(), c.mSlide, 0.01f);
+    }
+}
