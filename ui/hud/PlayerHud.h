@@ -173,6 +173,9 @@ public:
         int mWidth = 0;
     };
     static AmmoPanelIcon GetAmmoPanelIcon(int32_t weaponType, bool heated);
+    // Layout B's slanted health gauge at a health fraction: its pieces (one to four) in the gauge's 61 x 94 area, each
+    // coloured along the slant; the count.
+    static int BuildHealthGauge(float health, HudQuad (&pieces)[4]);
     // A fire mode as the panels read it; false for none.
     static bool ReadFireMode(WeaponFunctionService* fireMode, HudFireMode& out);
     // Layout A's ammunition panels from the right edge leftwards on the line, the left cap and the grenades (the
@@ -222,6 +225,9 @@ private:
     // Layout A's health frame, its 20 segments in the health colour and the stamina marks.
     void DrawHealthPanelA(float bottom);
     void DrawAmmunitionA(const HudFireMode* primary, const HudFireMode* secondary, float line);
+    // Layout B: the grenades, the slanted health gauge and the two frames.
+    void DrawPanelsB(float bottom);
+    float GetOwnerHealthFraction() const;
     // Layout A's weapon icon over the bottom line; the line the ammunition panels stand on.
     float DrawWeaponIconA(float bottom);
     // The rounds of the fire mode in its panel centred on c above the line s.

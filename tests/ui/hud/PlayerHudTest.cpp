@@ -1044,3 +1044,73 @@ TEST_F(PlayerHudTest, TheWeaponIconStaysWhileSelectIsHeldAndSlidesOutAfterReleas
         EXPECT_NEAR(mHud->GetWeaponIconSlide(), c.mSlide, 0.01f);
     }
 }
+
+// Layout B's gauge: the health line parallel to the slant, the part below it full, shaded along the slant.
+TEST(PlayerHudGauge, TheHealthLineOfTheSlantedGaugeFollowsTheHealth)
+{
+    const auto corner = [](const HudQuad& piece, int i)
+    { return std::to_string(int(piece.mCorners[i].x)) + "," + std::to_string(int(piece.mCorners[i].y)); };
+    const struct
+    {
+        float mHealth;
+        int mPieces;
+        int mEmpty; // the pieces above the line
+        // The line's two ends, as corners of the last empty piece.
+        const char* mLineStart;
+        const char* mLineEnd;
+    } cases[] = {
+        {0.5f, 4, 2, "0,66", "61,35"},
+        {0.1f, 4, 3, "40,94", "61,83"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mHealth);
+        HudQuad pieces[4];
+        ASSERT_EQ(PlayerHud::BuildHealthGauge(c.mHealth, pieces), c.mPieces);
+        for (int i = 0; i < c.mPieces; ++i)
+        {
+            SCOPED_TRACE(i);
+            // The empty colours are a fifth transparent, the full ones opaque.
+            EXPECT_EQ(pieces[i].mColours[0].GetAlpha(), i < c.mEmpty ? 200 : 255);
+        }
+        const HudQuad& last = pieces[c.mEmpty - 1];
+        EXPECT_EQ(corner(last, 1), c.mLineStart);
+        EXPECT_EQ(corner(last, 3), c.mLineEnd);
+    }
+    // Full health is one full piece, its top corners the full top colour and its bottom ones the full bottom colour;
+    // none is one empty piece.
+    for (const float health : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(health);
+        HudQuad pieces[4];
+        ASSERT_EQ(PlayerHud::BuildHealthGauge(health, pieces), 1);
+        EXPECT_EQ(corner(pieces[0], 0), "0,0");
+        EXPECT_EQ(corner(pieces[0], 3), "61,94");
+        const Colour top = health == 1.0f ? Colour(190, 202, 153, 255) : Colour(208, 166, 146, 200);
+        const Colour bottom = health == 1.0f ? Colour(78, 88, 46, 255) : Colour(50, 30, 20, 200);
+        EXPECT_EQ(pieces[0].mColours[0].GetRed(), top.GetRed());
+        EXPECT_EQ(pieces[0].mColours[2].GetGreen(), top.GetGreen());
+        EXPECT_EQ(pieces[0].mColours[1].GetBlue(), bottom.GetBlue());
+        EXPECT_EQ(pieces[0].mColours[3].GetAlpha(), bottom.GetAlpha());
+    }
+}
+
+// Layout B's panels: the grenade and its count, the gauge's pieces at (35, B - 94), unfaded, and the two frames.
+TEST_F(PlayerHudTest, LayoutBDrawsTheGrenadeTheGaugeAndBothFrames)
+{
+    mOwner->mCharacter = 4;
+    mOwner->SetStaticHealthAttribute(100.0f);
+    mOwner->SetStaticHealth(50.0f);
+    PlayerHud::SetFade(mHud.Get(), 0.5f);
+    Frame(0.0f);
+    const std::vector<std::string> parts = LinesOf("Parts");
+    ASSERT_EQ(parts.size(), 1u + 4u + 2u);
+    EXPECT_EQ(parts[0].substr(0, parts[0].find(" uv")), "Parts quad (12, 314)-(29, 346)");
+    EXPECT_NE(parts[0].find("rgba 127 127 127 63"), std::string::npos) << "no grenade, faded: " << parts[0];
+    // The first gauge piece's first corner is the gauge's top left, the empty top colour, the fade left out.
+    EXPECT_EQ(parts[1].rfind("Parts quad (35, 338)", 0), 0u) << parts[1];
+    EXPECT_NE(parts[1].find("rgba 208 166 146 200"), std::string::npos) << parts[1];
+    EXPECT_EQ(parts[5].substr(0, parts[5].find(" uv")), "Parts quad (0, 338)-(93, 432)");
+    EXPECT_EQ(parts[6].substr(0, parts[6].find(" uv")), "Parts quad (419, 338)-(512, 432)");
+    EXPECT_EQ(CountWith(gTranscript, "text \"0\""), 1u);
+}
