@@ -249,6 +249,10 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
     }
     DrawPrompt(bottom);
     UpdatePickupMessage(frame.mTimeStep);
+    // The view writes no shown-icon event; a weapon pickup at hand asks for the prompt.
+    const HudState::WeaponPickupNotice& weaponPickup = state.mWeaponPickupNotices[0];
+    UpdateIconMessage(nullptr, weaponPickup.mPresent != 0 ? RttiCast<Texture>(weaponPickup.mPickup.Get()) : nullptr,
+                      frame.mTimeStep);
     DrawCheckpointNotice(frame.mTimeStep);
     TakeHits();
     DrawDamageBands(frame);

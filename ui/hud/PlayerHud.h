@@ -186,6 +186,10 @@ public:
     float GetWeaponIconSlide() const;
     float GetWeaponIconTimer() const { return mWeaponIconTimer; }
     const HudPickupMessage& GetPickupMessage() const { return mPickupMessage; }
+    // The icon message's events of a frame: an icon shown (restarted in place when it is the one shown, its alpha
+    // kept), and the weapon pickup prompt while a weapon pickup is at hand (null: no such event); then its fade by dt.
+    void UpdateIconMessage(Texture* iconShown, Texture* weaponPickup, float dt);
+    const HudMessage& GetIconMessage() const { return mIconMessage; }
 
     // The scoreboard's order: the highest score first, by a quicksort whose pivots a generator seeded at 0 for every
     // sort chooses, so that equal scores keep one order for one input order.
@@ -243,6 +247,8 @@ private:
     // The pickup's icon above the row, "+" and the count ending at x, and up to three of the rounds' pictures to its
     // left.
     void DrawPickupMessage(float x, float y);
+    // The icon centred on (x, y) and, with a typeface, its caption below it.
+    void DrawIconMessage(float x, float y, Typeface* typeface);
     // The tutorial's texture and typeface, found by name in the world's database.
     void SetUpTutorial();
     // The frame's hint request: queued after the shown hint, which then ends after its phase.
@@ -273,6 +279,8 @@ private:
     float mCheckpointTimer = 0.0f;
     Array<GameNotice> mNotices;
     HudPickupMessage mPickupMessage;
+    HudMessage mIconMessage;
+    AnimatedStyledText mIconCaption;
     Array<HintQueueEntry> mHintQueue;
     Texture* mTutorialTexture = nullptr;
     Counted<Typeface> mTutorialTypeface;

@@ -1114,3 +1114,51 @@ TEST_F(PlayerHudTest, LayoutBDrawsTheGrenadeTheGaugeAndBothFrames)
     EXPECT_EQ(parts[6].substr(0, parts[6].find(" uv")), "Parts quad (419, 338)-(512, 432)");
     EXPECT_EQ(CountWith(gTranscript, "text \"0\""), 1u);
 }
+
+// The same icon shown again restarts the message where its fade is; another icon starts a new fade-in. A weapon pickup
+// at hand holds the prompt up, and it fades out four times as fast once the pickup is gone; it never replaces an icon
+// that is showing.
+TEST_F(PlayerHudTest, TheIconMessageRestartsInPlaceAndThePickupPromptFollowsThePickup)
+{
+    Frame(0.0f);
+    Counted<Texture> icon(new Texture());
+    Counted<Texture> other(new Texture());
+    Counted<Texture> pickup(new Texture());
+    const struct
+    {
+        const char* mName;
+        Texture* mIcon;
+        Texture* mPickup;
+        float mAlpha;
+    } steps[] = {
+        {"shown", icon.Get(), nullptr, 0.4f},
+        {"the same again", icon.Get(), nullptr, 0.8f},
+        {"another", other.Get(), nullptr, 0.4f},
+        {"a pickup while it shows", nullptr, pickup.Get(), 0.8f},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.mName);
+        gTranscript.clear();
+        mHud->UpdateIconMessage(step.mIcon, step.mPickup, 0.1f);
+        EXPECT_NEAR(mHud->GetIconMessage().mAlpha, step.mAlpha, 1e-4f);
+        // Centred on (W/2, B - 123) through the bottom anchor.
+        ASSERT_EQ(LinesOf("Message").size(), 1u);
+        EXPECT_EQ(LinesOf("Message")[0].rfind("Message quad (256, 309)", 0), 0u) << LinesOf("Message")[0];
+    }
+    EXPECT_EQ(mHud->GetIconMessage().mIcon, other.Get());
+    // The icon's two seconds and its fade-out at 1 a second, then the prompt.
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        mHud->UpdateIconMessage(nullptr, nullptr, 0.1f);
+    }
+    EXPECT_EQ(mHud->GetIconMessage().mIcon, nullptr);
+    for (const float alpha : {0.4f, 0.8f, 1.0f})
+    {
+        mHud->UpdateIconMessage(nullptr, pickup.Get(), 0.1f);
+        EXPECT_NEAR(mHud->GetIconMessage().mAlpha, alpha, 1e-4f);
+    }
+    EXPECT_EQ(mHud->GetIconMessage().mIcon, pickup.Get());
+    mHud->UpdateIconMessage(nullptr, nullptr, 0.1f);
+    EXPECT_NEAR(mHud->GetIconMessage().mAlpha, 0.6f, 1e-4f);
+}
