@@ -1,6 +1,5 @@
 #include "game/system/GameMoviePlayer.h"
 
-#include "base/system/Report.h"
 #include "game/system/GameSystem.h"
 #include "game/system/MoviePicture.h"
 #include "sound/movie/MoviePlayer.h"

@@ -33,9 +33,8 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000;
 constexpr float kFarDepth = 1.0f;
 } // namespace
 
-// The chain places each column of the picture with the
-// transfer position, which the renderer's own uploads take to be 0 and never set: it is put back at once, or every
-// texture made resident afterwards would land beside its place.
+// The chain places each column of the picture with the transfer position, which the renderer's own uploads take to be
+// 0 and never set: it is put back at once, or every texture made resident afterwards would land beside its place.
 void MoviePicture::CallUploadFromFrame(const MpegUploadPacket& packet)
 {
     DisplayListBuilder& builder = HwRenderer::GetFrameBuilder();

@@ -134,7 +134,7 @@ ControllerButtonLabel::ControllerButtonLabel(int32_t key, float x, float y, int 
     (void)mLabel.SetText(String(" "));
 }
 
-String ControllerButtonLabel::GetLabelText(const PlayerProfile* profile) const
+String ControllerButtonLabel::GetLabelText(PlayerProfile* profile) const
 {
     const String function = MenuControllerConfig::FunctionNameOfKey(profile, mKey);
     const String name = function.GetLength() != 0 ? ExpandLocalizedText(String("$ControllerConfig.") + function)
@@ -171,7 +171,7 @@ PlayerProfile* MenuControllerConfig::GetProfile()
     return gProfileSource();
 }
 
-String MenuControllerConfig::FunctionNameOfKey(const PlayerProfile* profile, int32_t key)
+String MenuControllerConfig::FunctionNameOfKey(PlayerProfile* profile, int32_t key)
 {
     if (profile == nullptr)
     {
@@ -179,7 +179,7 @@ String MenuControllerConfig::FunctionNameOfKey(const PlayerProfile* profile, int
     }
     for (int i = 0; i < ControllerBindings::kCount; ++i)
     {
-        if (const_cast<PlayerProfile*>(profile)->GetBinding(i) == key)
+        if (profile->GetBinding(i) == key)
         {
             return ControllerBindings::FunctionName(i);
         }
@@ -406,7 +406,7 @@ void MenuControllerConfig::DrawCaption(AnimatedStyledText& text, Colour colour, 
     DrawStyledTextInRect(text, colour, String(), ToScreenRectF(rect, mAdjust));
 }
 
-void MenuControllerConfig::DrawLabel(ControllerButtonLabel& label, float alpha, const PlayerProfile* profile)
+void MenuControllerConfig::DrawLabel(ControllerButtonLabel& label, float alpha, PlayerProfile* profile)
 {
     DrawCaption(label.mPicture, White(alpha), label.mPictureRect);
     (void)label.mLabel.SetText(label.GetLabelText(profile));

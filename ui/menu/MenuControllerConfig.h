@@ -23,7 +23,7 @@ struct ControllerButtonLabel
     // 30 by 20 beside it.
     ControllerButtonLabel(int32_t key, float x, float y, int alignment);
     // The label's text for the profile's bindings (set each frame, so a new binding cross-fades in).
-    String GetLabelText(const PlayerProfile* profile) const;
+    String GetLabelText(PlayerProfile* profile) const;
 
     int32_t mKey = 0;
     AnimatedStyledText mPicture;
@@ -67,7 +67,7 @@ public:
     void SetDefaults();
 
     // The name of the function the first of the profile's 18 bindings that holds the key is; empty when none.
-    static String FunctionNameOfKey(const PlayerProfile* profile, int32_t key);
+    static String FunctionNameOfKey(PlayerProfile* profile, int32_t key);
     // (sin(10 t) + 1) / 4 + 0.5: between 0.5 and 1.
     static float RemapPulse(float seconds);
     // Where the bindings are read and written: the current player's profile; tests put another source in.
@@ -86,7 +86,7 @@ public:
     MenuRectF GetLookRect() const;
 
 private:
-    void DrawLabel(ControllerButtonLabel& label, float alpha, const PlayerProfile* profile);
+    void DrawLabel(ControllerButtonLabel& label, float alpha, PlayerProfile* profile);
     void DrawCaption(AnimatedStyledText& text, Colour colour, const MenuRectF& rect);
     void FinishRemap();
     void ApplyChoice();

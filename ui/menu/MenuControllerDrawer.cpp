@@ -98,7 +98,7 @@ MenuRectF MenuControllerDrawer::GetSlotRect(int slot)
     return MenuRectF{x, y, x + kSlotWidth, y + kSlotHeight};
 }
 
-int MenuControllerDrawer::FindRemapSlotOfKey(const PlayerProfile* profile, int32_t key)
+int MenuControllerDrawer::FindRemapSlotOfKey(PlayerProfile* profile, int32_t key)
 {
     if (profile == nullptr)
     {
@@ -106,7 +106,7 @@ int MenuControllerDrawer::FindRemapSlotOfKey(const PlayerProfile* profile, int32
     }
     for (int slot = 0; slot < kSlots; ++slot)
     {
-        if (kSlotFunctions[slot] >= 0 && const_cast<PlayerProfile*>(profile)->GetBinding(kSlotFunctions[slot]) == key)
+        if (kSlotFunctions[slot] >= 0 && profile->GetBinding(kSlotFunctions[slot]) == key)
         {
             return slot;
         }

@@ -56,7 +56,7 @@ public:
     // Slot 0 to 11's rectangle (the twelfth is never shown).
     static MenuRectF GetSlotRect(int slot);
     // The first slot whose function the profile binds to the key; -1 when none or without a profile.
-    static int FindRemapSlotOfKey(const PlayerProfile* profile, int32_t key);
+    static int FindRemapSlotOfKey(PlayerProfile* profile, int32_t key);
 
 private:
     void MoveHighlight(int slot, float seconds);
