@@ -2,6 +2,7 @@
 
 #include "base/system/Report.h"
 #include "core/object/ClassRegistry.h"
+#include "entity/services/PlayerHudService.h"
 #include "game/GameLibrary.h"
 #include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
@@ -106,6 +107,7 @@ void RegisterUI()
     hud.mRelease = &ReleasePlayerHudHook;
     hud.mDraw = &DrawPlayerHudHook;
     (void)SetPlayerHudHooks(hud);
+    (void)PlayerHudService::Install(&GetPlayerHudStreaming());
     (void)ScriptInterface::SetMoviePlayFunction(&FullScreenMovie::PlayScriptMovie);
     GameStyledTextParser::PlayerSource source;
     source.mProfile = &GetCurrentPlayerProfile;

@@ -16,8 +16,10 @@ class ActorStatistics;
 class FirstPerson;
 class Material;
 class Texture;
+class PlayerHudService;
 class WeaponFunctionService;
 struct HudState;
+struct StreamingRequest;
 
 // A text the elements queue during the frame, drawn in one pass at its end in the default font. Its colour has the
 // HUD's fade applied and its y its anchor; align 0 centres it on x, 1 starts it at x, -1 ends it at x.
@@ -173,6 +175,9 @@ public:
         int mWidth = 0;
     };
     static AmmoPanelIcon GetAmmoPanelIcon(int32_t weaponType, bool heated);
+    // Adds every texture the HUD draws (the character's HUD textures, the weapon's icon and crosshairs) to the view's
+    // streaming request, needed at once.
+    void RequestResources(StreamingRequest* request);
     // Layout B's slanted health gauge at a health fraction: its pieces (one to four) in the gauge's 61 x 94 area, each
     // coloured along the slant; the count.
     static int BuildHealthGauge(float health, HudQuad (&pieces)[4]);
@@ -294,3 +299,5 @@ private:
 CoreObject* CreatePlayerHudHook(int player, FirstPerson& view);
 void ReleasePlayerHudHook(CoreObject* hud);
 void DrawPlayerHudHook(CoreObject* hud, float dt);
+// The views' way to their HUD's textures, which the menus' registration installs.
+PlayerHudService& GetPlayerHudStreaming();

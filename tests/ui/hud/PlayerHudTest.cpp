@@ -1,7 +1,9 @@
 #include "ui/hud/PlayerHud.h"
 
 #include "core/object/ClassRegistry.h"
+#include "core/streaming/StreamingRequest.h"
 #include "entity/actor/Actor.h"
+#include "entity/services/PlayerHudService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
 #include "game/description/GamePlayInfo.h"
@@ -1161,4 +1163,36 @@ TEST_F(PlayerHudTest, TheIconMessageRestartsInPlaceAndThePickupPromptFollowsTheP
     EXPECT_EQ(mHud->GetIconMessage().mIcon, pickup.Get());
     mHud->UpdateIconMessage(nullptr, nullptr, 0.1f);
     EXPECT_NEAR(mHud->GetIconMessage().mAlpha, 0.6f, 1e-4f);
+}
+
+// The view's resource request reaches the HUD it holds through the service the menus' registration installs.
+TEST_F(PlayerHudTest, TheViewsPrecacheReachesItsHud)
+{
+    EXPECT_EQ(PlayerHudService::Get(), &GetPlayerHudStreaming());
+    struct Recording final : PlayerHudService
+    {
+        void RequestResources(CoreObject* hud, StreamingRequest* request) override
+        {
+            mHud = hud;
+            mRequest = request;
+        }
+        CoreObject* mHud = nullptr;
+        StreamingRequest* mRequest = nullptr;
+    } recording;
+    PlayerHudService* const previous = PlayerHudService::Install(&recording);
+    StreamingRequest request;
+    mView->Precache(&request);
+    EXPECT_EQ(recording.mHud, nullptr) << "a view without a HUD asks nothing";
+    mView->SetPlayerHud(mHud.Get());
+    mView->Precache(&request);
+    EXPECT_EQ(recording.mHud, mHud.Get());
+    EXPECT_EQ(recording.mRequest, &request);
+    (void)PlayerHudService::Install(previous);
+    // Without a character nor a weapon the HUD has nothing to ask, and the request's settings are left as they were.
+    request.mImportance = 7;
+    request.mPriority = 9;
+    mHud->RequestResources(&request);
+    EXPECT_EQ(request.mImportance, 7u);
+    EXPECT_EQ(request.mPriority, 9u);
+    mView->SetPlayerHud(nullptr);
 }
