@@ -96,20 +96,6 @@ bool IsLeftHanded(PlayerProfile* profile)
     return ControllerBindings::IsLeftHanded(bindings);
 }
 
-Texture* FindMenuTexture(const char* name)
-{
-    ObjectDatabase* database = gGlobalContext.mDatabase;
-    return database != nullptr
-               ? RttiCast<Texture>(database->FindObject(&Texture::StaticClassDescriptor, String(name), String(), true))
-               : nullptr;
-}
-
-float GameTime()
-{
-    GameSystem* application = GetApplication();
-    return application != nullptr ? application->GetTime() : 0.0f;
-}
-
 Colour White(float alpha)
 {
     return Colour(255, 255, 255, uint8_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
@@ -190,6 +176,20 @@ String MenuControllerConfig::FunctionNameOfKey(PlayerProfile* profile, int32_t k
 float MenuControllerConfig::RemapPulse(float seconds)
 {
     return (std::sin(10.0f * seconds) + 1.0f) * 0.25f + 0.5f;
+}
+
+float MenuControllerConfig::CurrentRemapPulse()
+{
+    GameSystem* application = GetApplication();
+    return RemapPulse(application != nullptr ? application->GetTime() : 0.0f);
+}
+
+Texture* MenuControllerConfig::FindMenuTexture(const char* name)
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    return database != nullptr
+               ? RttiCast<Texture>(database->FindObject(&Texture::StaticClassDescriptor, String(name), String(), true))
+               : nullptr;
 }
 
 void MenuControllerConfig::Setup(const MenuWidgetStyle& style)
@@ -426,7 +426,7 @@ void MenuControllerConfig::Draw()
         mPicture->mDisplayRect = kept;
     }
     const float labelAlpha = mTracks.GetValue(kTrackLabelAlpha);
-    const float pulse = RemapPulse(GameTime());
+    const float pulse = CurrentRemapPulse();
     PlayerProfile* profile = GetProfile();
     const bool drawerOpen = mDrawer && mDrawer->IsOpen();
     for (ControllerButtonLabel& label : mLabels)

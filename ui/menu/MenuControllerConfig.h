@@ -13,6 +13,7 @@
 class MenuControllerDrawer;
 class MenuImage;
 class PlayerProfile;
+class Texture;
 
 // One of the ten remappable buttons on the controller picture: the button's picture and, beside it, the name of the
 // function the current profile binds to it (or the no-function text), left, centred or right of the anchor.
@@ -68,8 +69,11 @@ public:
 
     // The name of the function the first of the profile's 18 bindings that holds the key is; empty when none.
     static String FunctionNameOfKey(PlayerProfile* profile, int32_t key);
-    // (sin(10 t) + 1) / 4 + 0.5: between 0.5 and 1.
+    // (sin(10 t) + 1) / 4 + 0.5: between 0.5 and 1; at the game time now.
     static float RemapPulse(float seconds);
+    static float CurrentRemapPulse();
+    // A texture of the menu's resources by name; null when there is none.
+    static Texture* FindMenuTexture(const char* name);
     // Where the bindings are read and written: the current player's profile; tests put another source in.
     using ProfileSource = PlayerProfile* (*)();
     static ProfileSource SetProfileSource(ProfileSource source);

@@ -1,10 +1,7 @@
 #include "ui/menu/MenuControllerDrawer.h"
 
-#include "core/object/GlobalContext.h"
-#include "core/object/ObjectDatabase.h"
 #include "entity/control/ControllerBindings.h"
 #include "game/profile/PlayerProfile.h"
-#include "game/system/GameSystem.h"
 #include "game/text/QJLocalizer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
@@ -51,26 +48,12 @@ enum Track
     kTrackHighlightY = 2,
 };
 
-Texture* FindMenuTexture(const char* name)
-{
-    ObjectDatabase* database = gGlobalContext.mDatabase;
-    return database != nullptr
-               ? RttiCast<Texture>(database->FindObject(&Texture::StaticClassDescriptor, String(name), String(), true))
-               : nullptr;
-}
-
 // A texture's size in texels; 0 by 0 without one resident.
 void TextureSize(Texture* texture, int& width, int& height)
 {
     HwTexture* hardware = texture != nullptr ? texture->GetHwTexture() : nullptr;
     width = hardware != nullptr ? hardware->GetWidth() : 0;
     height = hardware != nullptr ? hardware->GetHeight() : 0;
-}
-
-float GameTime()
-{
-    GameSystem* application = GetApplication();
-    return application != nullptr ? application->GetTime() : 0.0f;
 }
 } // namespace
 
@@ -118,7 +101,7 @@ void MenuControllerDrawer::Setup(const Array<String>* names, const MenuWidgetSty
 {
     mNames = names;
     mTypeface = style.mTypeface;
-    Texture* stripe = FindMenuTexture("Stripe_repository");
+    Texture* stripe = MenuControllerConfig::FindMenuTexture("Stripe_repository");
     int width = 0;
     int height = 0;
     TextureSize(stripe, width, height);
@@ -127,7 +110,7 @@ void MenuControllerDrawer::Setup(const Array<String>* names, const MenuWidgetSty
     SetupWidget(0, int(kTop), width, int(repeats * float(height)), style);
     mTexCoords = MenuRectF{0.0f, 0.0f, 1.0f, repeats};
     SetRepeat(true, true);
-    mHighlight = Counted<Texture>(FindMenuTexture("Function_selected"));
+    mHighlight = Counted<Texture>(MenuControllerConfig::FindMenuTexture("Function_selected"));
 }
 
 float MenuControllerDrawer::GetVerticalPosition() const
@@ -223,7 +206,7 @@ void MenuControllerDrawer::Draw()
     const float height = mRect.mBottom - mRect.mTop;
     mDisplayRect = MenuRectF{mRect.mLeft, top, mRect.mRight, top + height};
     MenuImage::Draw();
-    const float pulse = MenuControllerConfig::RemapPulse(GameTime());
+    const float pulse = MenuControllerConfig::CurrentRemapPulse();
     HwTexture* highlight = mHighlight != nullptr ? mHighlight->GetHwTexture() : nullptr;
     if (highlight != nullptr && mHighlightSlot >= 0)
     {
