@@ -40,6 +40,7 @@ public:
     void BindBodyOwner(CoreObject* body, Entity* owner) override { mOwners[body] = owner; }
     void BindBodyUser(CoreObject* body, Actor* user) override { mUsers[body] = user; }
     void ClearWeaponState(CoreObject* body) override { mFireModes[body] = {nullptr, nullptr}; }
+    void BindPeekArea(CoreObject* body, AIPeekArea* area) override { mPeekAreas[body] = area; }
     void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) override
     {
         mFireModes[body] = {first, second};
@@ -65,6 +66,7 @@ public:
     std::map<CoreObject*, Counted<CoreObject>> mBodies;
     std::map<CoreObject*, Entity*> mOwners;
     std::map<CoreObject*, Actor*> mUsers;
+    std::map<CoreObject*, AIPeekArea*> mPeekAreas;
     std::map<CoreObject*, std::pair<WeaponFunctionService*, WeaponFunctionService*>> mFireModes;
     std::map<CoreObject*, WeaponFunctionService*> mInterfaceModes;
     std::map<CoreObject*, Actor*> mAgentActors;

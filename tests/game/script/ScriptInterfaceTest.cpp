@@ -139,7 +139,8 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
     std::set<std::string> missing(unbuilt.begin(), unbuilt.end());
     EXPECT_EQ(missing.count("ScriptInterface"), 0u);
     EXPECT_EQ(missing.count("FactionStatistics"), 0u);
-    EXPECT_EQ(missing.count("PeekAreaInstance"), 1u);
+    EXPECT_EQ(missing.count("PeekAreaInstance"), 0u);
+    EXPECT_EQ(missing.count("RemoteHumanoidActorMover"), 1u);
     for (const char* name :
          {"GameSystem", "ScriptInterface", "GamePlayInfo", "EntityManager", "DeadObject", "DrovMarkScript",
           "ObjectMover", "ObjectMoverManager", "ActorMover", "HumanoidActorMover", "PlayerMover"})
