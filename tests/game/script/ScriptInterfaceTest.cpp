@@ -153,7 +153,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 154);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 156);
 }
 } // namespace
 

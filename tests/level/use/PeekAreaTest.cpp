@@ -11,6 +11,9 @@
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
+#include "entity/services/AINearestWaypointService.h"
+#include "entity/services/AIObjectRef.h"
+#include "entity/services/AIThreatService.h"
 #include "level/use/Heading.h"
 #include "level/use/UseTimeOut.h"
 #include "mesh/skinned/SkinnedMeshResourcePS2.h"
@@ -22,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +44,122 @@ public:
 
 DROVMARK_DEFINE_CLASS(PeekTestController, ActorControllerImp) {}
 
+// A threat the AI knows by a waypoint (or none) and a position, set by the test.
+class PeekTestThreat : public LevelBoxEntity
+{
+    DROVMARK_DECLARE_CLASS(PeekTestThreat)
+
+public:
+    class Answers : public AIObjectInterface
+    {
+    public:
+        bool IsValid(CoreObject*) const override { return true; }
+        uint16_t GetWaypoint(CoreObject* object) const override
+        {
+            return static_cast<PeekTestThreat*>(object)->mWaypoint;
+        }
+        Vector3 GetPosition(CoreObject* object) const override
+        {
+            return static_cast<PeekTestThreat*>(object)->GetPosition();
+        }
+    };
+
+    AIObjectRef GetAIObjectRef() override { return AIObjectRef(&sAnswers, this); }
+
+    uint16_t mWaypoint = AINearestWaypointService::kNoWaypoint;
+    static Answers sAnswers;
+};
+
+PeekTestThreat::Answers PeekTestThreat::sAnswers;
+
+DROVMARK_DEFINE_CLASS(PeekTestThreat, LevelBoxEntity) {}
+
 namespace
 {
+
+// The agent's threat knowledge: the confirmed threats in order, each also found by its reference.
+class ScriptedThreats : public AIThreatService
+{
+public:
+    ScriptedThreats() { mPrevious = AIThreatService::Install(this); }
+    ~ScriptedThreats() override { AIThreatService::Install(mPrevious); }
+
+    void UpdateThreats(CoreObject*, Actor*, float) override {}
+    void UpdateAlertLevel(CoreObject*) override {}
+    int NextConfirmedThreat(CoreObject*, int, AIThreatReport&) override { return -1; }
+    void RemoveThreat(CoreObject*, CoreObject*) override {}
+    void ForgetView(CoreObject*) override {}
+    bool IsAlive(const AIObjectRef&) override { return true; }
+    CoreObject* GetSquad(CoreObject*) override { return nullptr; }
+    void ReportThreatSeen(CoreObject*, const AIObjectRef&) override {}
+    void RegisterAtWaypoint(const AIObjectRef&, uint16_t, float) override {}
+    int NextConfirmedAgentThreat(CoreObject*, int previous, AIThreatReport& report) override
+    {
+        const int next = previous + 1;
+        if (next >= static_cast<int>(mThreats.size()))
+        {
+            return -1;
+        }
+        report.mObject = mThreats[static_cast<size_t>(next)]->GetAIObjectRef();
+        return next;
+    }
+    bool FindAgentThreat(CoreObject*, const AIObjectRef& object, bool& confirmed, float& perception) override
+    {
+        confirmed = true;
+        perception = 1.0f;
+        for (PeekTestThreat* threat : mThreats)
+        {
+            if (threat->GetAIObjectRef() == object)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<PeekTestThreat*> mThreats;
+
+private:
+    AIThreatService* mPrevious = nullptr;
+};
+
+// Navigation of a few waypoints: the area's nearest is 7 with the one neighbour 8; grades of pairs and sector answers
+// as set, every question asked written down.
+class ScriptedNavigation : public AINearestWaypointService
+{
+public:
+    ScriptedNavigation() { mPrevious = AINearestWaypointService::Install(this); }
+    ~ScriptedNavigation() override { AINearestWaypointService::Install(mPrevious); }
+
+    bool HasWaypoints() override { return true; }
+    uint16_t FindNearestWaypoint(const Vector3&, uint16_t) override { return mNearest; }
+    int GetVisibilityClass(uint16_t from, uint16_t to, int) override
+    {
+        const auto found = mGrades.find({from, to});
+        return found != mGrades.end() ? found->second : 3;
+    }
+    void GetNeighborWaypoints(uint16_t waypoint, Array<uint16_t>& neighbours) override
+    {
+        neighbours.Clear(true);
+        if (waypoint == 7)
+        {
+            neighbours.Add(8);
+        }
+    }
+    bool SeesPosition(uint16_t waypoint, const Vector3&, int kind, const Vector3* from) override
+    {
+        mAsked.push_back(std::to_string(waypoint) + " kind " + std::to_string(kind) + (from ? " from" : ""));
+        return mSees.count(waypoint * 10 + kind) != 0;
+    }
+
+    uint16_t mNearest = 7;
+    std::map<std::pair<uint16_t, uint16_t>, int> mGrades;
+    std::set<int> mSees;
+    std::vector<std::string> mAsked;
+
+private:
+    AINearestWaypointService* mPrevious = nullptr;
+};
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -53,6 +172,7 @@ protected:
     PeekAreaTest()
     {
         ClassRegistry::RegisterClass(&PeekTestController::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&PeekTestThreat::StaticClassDescriptor);
         mManager.Reset(new AnimationStateManager());
         Array<String> names;
         names.Add(String("Cover Direction"));
@@ -549,6 +669,82 @@ TEST_F(PeekAreaTest, AReservationIsOneAgentsAndGoesWithTheAgent)
     weapon.ReleaseClaim();
     EXPECT_FALSE(weapon.IsClaimed());
     EXPECT_EQ(area->InteractionHook1(), static_cast<void*>(&weapon));
+}
+
+// The area learns its waypoint once, at its first update. It is hidden when no confirmed threat sees it: by the grade
+// from the area's waypoint to a threat's, or the area waypoint's crouching range from the stand position for a threat
+// on no waypoint. It sees a threat whose grade towards the area's waypoint or a neighbour is not 3, or, for a threat
+// on no waypoint, within the standing range from the stand position or from a neighbour.
+TEST_F(PeekAreaTest, HiddenFromThreatsAndSeeingTheTargetGoThroughTheWaypointTables)
+{
+    ScriptedThreats threats;
+    ScriptedNavigation navigation;
+    FakeMountedAI ai;
+    PeekAreaInstance* area = MakeArea(MakeResource());
+    Counted<CoreObject> agent(FakeMountedAI::MakeToken("agent"));
+    int32_t out = 9;
+    EXPECT_FALSE(area->EvaluateForAgent(agent.Get(), nullptr, out)) << "no waypoint yet";
+    EXPECT_EQ(out, 0);
+    area->Update(kFrame);
+    navigation.mNearest = 3;
+    area->Update(kFrame);
+    ASSERT_EQ(area->GetNavWaypointId(), 7);
+    EXPECT_EQ(area->GetNearestWaypoint(String()), 7);
+
+    auto* onWaypoint = Make<PeekTestThreat>("OnWaypoint");
+    onWaypoint->mWaypoint = 3;
+    auto* offWaypoint = Make<PeekTestThreat>("OffWaypoint");
+    struct Case
+    {
+        const char* mWhat;
+        std::vector<PeekTestThreat*> mThreats;
+        std::map<std::pair<uint16_t, uint16_t>, int> mGrades;
+        std::set<int> mSees;
+        bool mHidden;
+        bool mSeesOnWaypoint;
+        bool mSeesOffWaypoint;
+    };
+    const Case cases[] = {
+        {"no threats", {}, {}, {}, true, false, false},
+        {"a threat in plain view of the area", {onWaypoint}, {{{7, 3}, 0}}, {}, false, false, false},
+        {"a threat that half sees the area", {onWaypoint}, {{{7, 3}, 1}, {{3, 7}, 1}}, {}, true, true, false},
+        {"seen only from the neighbour", {onWaypoint}, {{{7, 3}, 2}, {{3, 8}, 2}}, {}, true, true, false},
+        {"an off-waypoint threat in crouching range", {offWaypoint}, {}, {72}, false, false, false},
+        {"an off-waypoint threat in standing range", {offWaypoint}, {}, {74}, true, false, true},
+        {"an off-waypoint threat seen from the neighbour", {offWaypoint}, {}, {84}, true, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        threats.mThreats = c.mThreats;
+        navigation.mGrades = c.mGrades;
+        navigation.mSees = c.mSees;
+        EXPECT_EQ(area->IsHiddenFromThreats(agent.Get()), c.mHidden);
+        threats.mThreats = {onWaypoint, offWaypoint};
+        EXPECT_EQ(area->CanSeeThreat(agent.Get(), onWaypoint), c.mSeesOnWaypoint);
+        EXPECT_EQ(area->CanSeeThreat(agent.Get(), offWaypoint), c.mSeesOffWaypoint);
+    }
+    threats.mThreats.clear();
+    EXPECT_FALSE(area->CanSeeThreat(agent.Get(), onWaypoint)) << "not a threat of the agent";
+    // Measured from the stand position for the area's own waypoint, from its own place for the neighbour.
+    navigation.mAsked.clear();
+    threats.mThreats = {offWaypoint};
+    navigation.mSees.clear();
+    EXPECT_FALSE(area->CanSeeThreat(agent.Get(), offWaypoint));
+    EXPECT_EQ(navigation.mAsked, (std::vector<std::string>{"7 kind 4 from", "8 kind 4"}));
+
+    // The whole evaluation: the agent's actor may use the area, nothing sees it and it sees the target.
+    HumanoidActor* user = MakeUser();
+    ai.mAgentActors[agent.Get()] = user;
+    threats.mThreats = {onWaypoint};
+    navigation.mGrades = {{{7, 3}, 1}, {{3, 7}, 1}};
+    EXPECT_TRUE(area->EvaluateForAgent(agent.Get(), onWaypoint, out));
+    EXPECT_EQ(out, 0);
+    navigation.mGrades = {{{7, 3}, 0}, {{3, 7}, 1}};
+    EXPECT_FALSE(area->EvaluateForAgent(agent.Get(), onWaypoint, out));
+    ai.mAgentActors[agent.Get()] = nullptr;
+    navigation.mGrades = {{{7, 3}, 1}, {{3, 7}, 1}};
+    EXPECT_FALSE(area->EvaluateForAgent(agent.Get(), onWaypoint, out));
 }
 
 } // namespace
