@@ -19,8 +19,8 @@ namespace
 
 // The skills an AI user keeps at the cover, and those it is given there, by class name.
 constexpr const char* kKeptSkillClasses[] = {
-    "AISkillLoadWeaponZor", "AISkillMountObjectZor", "AISkillSwitchWeaponZor", "AISkillTalkZor",
-    "AISkillUnmountObjectZor",
+    "AISkillLoadWeaponZor", "AISkillMountObjectZor",   "AISkillSwitchWeaponZor",
+    "AISkillTalkZor",       "AISkillUnmountObjectZor",
 };
 constexpr const char* kPeekSkillClasses[] = {"AISkillPeekAimAt", "AISkillPeekLookAt", "AISkillPeekUseGun"};
 constexpr int kSkillReserve = 8;
