@@ -12,6 +12,7 @@
 #include "entity/control/ControlState.h"
 #include "entity/humanoid/HumanoidActor.h"
 #include "entity/humanoid/UsePlacement.h"
+#include "entity/services/AIManagerService.h"
 #include "entity/services/AIMountedWeaponService.h"
 #include "entity/services/AINearestWaypointService.h"
 #include "entity/services/AIThreatService.h"
@@ -51,7 +52,12 @@ PeekAreaInstance::PeekAreaInstance()
 
 PeekAreaInstance::~PeekAreaInstance()
 {
-    // The body may outlive the area in an agent's hands: it must not read the area once it is gone.
+    // No command may name the area once it is gone, and the body, which may outlive it in an agent's hands, must not
+    // read it.
+    if (AIManagerService* manager = AIManagerService::Get())
+    {
+        manager->ForgetEntity(this);
+    }
     if (AIMountedWeaponService* ai = AIMountedWeaponService::Get())
     {
         ai->ForgetEmplacedWeapon(this);

@@ -671,6 +671,20 @@ TEST_F(PeekAreaTest, AReservationIsOneAgentsAndGoesWithTheAgent)
     EXPECT_EQ(area->InteractionHook1(), static_cast<void*>(&weapon));
 }
 
+// An area that goes has the AI forget it: no command names it, and its body lets go of it.
+TEST_F(PeekAreaTest, AnAreaThatGoesIsForgottenByTheAI)
+{
+    FakeMountedAI ai;
+    Counted<PeekAreaInstance> area(new PeekAreaInstance());
+    (void)area->SetName(String("Going"));
+    AIEmplacedWeapon* weapon = area.Get();
+    mServices.mTranscript.Clear();
+    area = nullptr;
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("AIManager.ForgetEntity"),
+              std::vector<std::string>{"AIManager.ForgetEntity Going"});
+    EXPECT_EQ(ai.mForgotten, std::vector<AIEmplacedWeapon*>{weapon});
+}
+
 // The area learns its waypoint once, at its first update. It is hidden when no confirmed threat sees it: by the grade
 // from the area's waypoint to a threat's, or the area waypoint's crouching range from the stand position for a threat
 // on no waypoint. It sees a threat whose grade towards the area's waypoint or a neighbour is not 3, or, for a threat
