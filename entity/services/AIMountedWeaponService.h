@@ -7,6 +7,7 @@
 
 class Actor;
 class AIEmplacedWeapon;
+class AIPeekArea;
 class CoreObject;
 class Entity;
 class WeaponFunctionService;
@@ -26,6 +27,13 @@ public:
     virtual void BindBodyOwner(CoreObject* body, Entity* owner) = 0;
     virtual void BindBodyUser(CoreObject* body, Actor* user) = 0;
     virtual void ClearWeaponState(CoreObject* body) = 0;
+    // A peek body stands at the peek area and takes its permitted positions (null unbinds it). Nothing for a body of
+    // another kind, or where the AI makes no peek bodies.
+    virtual void BindPeekArea(CoreObject* body, AIPeekArea* area)
+    {
+        (void)body;
+        (void)area;
+    }
     // The fire modes the body fires with; the second null for a weapon of one fire mode. Added to what the body
     // offers: an actor calls it for each weapon it takes up.
     virtual void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) = 0;

@@ -53,6 +53,15 @@ public:
         perception = 0.0f;
         return false;
     }
+    // The index of the agent's next threat record after `previous` (-1 for the first) that is confirmed, with the
+    // record written; -1 when there is none, and always where the AI keeps no threat knowledge for agents.
+    virtual int NextConfirmedAgentThreat(CoreObject* agent, int previous, AIThreatReport& report)
+    {
+        (void)agent;
+        (void)previous;
+        (void)report;
+        return -1;
+    }
     // How surprised the agent is (0 when calm).
     virtual float GetSurprise(CoreObject* agent)
     {

@@ -40,6 +40,7 @@ public:
     void BindBodyOwner(CoreObject* body, Entity* owner) override { mOwners[body] = owner; }
     void BindBodyUser(CoreObject* body, Actor* user) override { mUsers[body] = user; }
     void ClearWeaponState(CoreObject* body) override { mFireModes[body] = {nullptr, nullptr}; }
+    void BindPeekArea(CoreObject* body, AIPeekArea* area) override { mPeekAreas[body] = area; }
     void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) override
     {
         mFireModes[body] = {first, second};
@@ -69,6 +70,7 @@ public:
     std::map<CoreObject*, Counted<CoreObject>> mBodies;
     std::map<CoreObject*, Entity*> mOwners;
     std::map<CoreObject*, Actor*> mUsers;
+    std::map<CoreObject*, AIPeekArea*> mPeekAreas;
     std::map<CoreObject*, std::pair<WeaponFunctionService*, WeaponFunctionService*>> mFireModes;
     std::map<CoreObject*, std::vector<WeaponFunctionService*>> mRemovedFireModes;
     std::map<CoreObject*, WeaponFunctionService*> mInterfaceModes;
