@@ -2,7 +2,9 @@
 
 #include "base/system/Report.h"
 #include "core/object/ClassRegistry.h"
+#include "entity/services/PlayerHudService.h"
 #include "game/GameLibrary.h"
+#include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
@@ -11,12 +13,15 @@
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerConfig.h"
+#include "ui/menu/MenuControllerDrawer.h"
 #include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/MenuTextField.h"
 #include "ui/menu/ZORMenu.h"
+#include "ui/movie/FullScreenMovie.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
@@ -46,6 +51,8 @@ ClassDescriptor* const kMenuClasses[] = {
     &MenuTextField::StaticClassDescriptor,
     &MenuMapSelect::StaticClassDescriptor,
     &MenuChatControl::StaticClassDescriptor,
+    &MenuControllerConfig::StaticClassDescriptor,
+    &MenuControllerDrawer::StaticClassDescriptor,
     nullptr,
 };
 
@@ -100,6 +107,8 @@ void RegisterUI()
     hud.mRelease = &ReleasePlayerHudHook;
     hud.mDraw = &DrawPlayerHudHook;
     (void)SetPlayerHudHooks(hud);
+    (void)PlayerHudService::Install(&GetPlayerHudStreaming());
+    (void)ScriptInterface::SetMoviePlayFunction(&FullScreenMovie::PlayScriptMovie);
     GameStyledTextParser::PlayerSource source;
     source.mProfile = &GetCurrentPlayerProfile;
     source.mStatistics = &GetCurrentPlayerStatistics;
@@ -108,8 +117,7 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
-                             "MenuControllerConfig", "MenuControllerDrawer"})
+    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect"})
     {
         out.Add(name);
     }

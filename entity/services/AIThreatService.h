@@ -53,6 +53,16 @@ public:
         perception = 0.0f;
         return false;
     }
+    // The index of the agent's next threat record after `previous` (-1 for the first) that is valid with its confirmed
+    // flag set, with the record written; -1 when there is none, and always where the AI keeps no threat knowledge for
+    // agents.
+    virtual int NextConfirmedAgentThreat(CoreObject* agent, int previous, AIThreatReport& report)
+    {
+        (void)agent;
+        (void)previous;
+        (void)report;
+        return -1;
+    }
     // How surprised the agent is (0 when calm).
     virtual float GetSurprise(CoreObject* agent)
     {
@@ -67,15 +77,6 @@ public:
         (void)index;
         perceived = false;
         return 0.0f;
-    }
-    // The index of the agent's next record after `previous` (-1 for the first) that is valid with its confirmed flag
-    // set, with its object written; -1 when there is none.
-    virtual int NextAgentConfirmedThreat(CoreObject* agent, int previous, AIObjectRef& threat)
-    {
-        (void)agent;
-        (void)previous;
-        (void)threat;
-        return -1;
     }
     // The score the view's knowledge gives the agent's record at the index.
     virtual float ScoreAgentThreat(CoreObject* view, CoreObject* agent, int index)

@@ -139,6 +139,11 @@ void RecordingAIManager::ResetDirectedSquad(CoreObject* agent)
     mTranscript.Add("AIManager.ResetDirectedSquad " + ServiceTranscript::Name(agent));
 }
 
+void RecordingAIManager::ForgetEntity(Entity* entity)
+{
+    mTranscript.Add("AIManager.ForgetEntity " + ServiceTranscript::Name(entity));
+}
+
 void RecordingInGameNotifications::ForgetEntity(Entity* entity)
 {
     mTranscript.Add("InGameNotifications.ForgetEntity " + ServiceTranscript::Name(entity));

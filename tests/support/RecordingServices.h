@@ -126,10 +126,12 @@ public:
                                   uint8_t flags, float lifetime, float radius, float inner, float outer) override;
 
     // "AIManager.AddDangerArea <name>" and "AIManager.RemoveDangerArea" (", unknown" for an area not listed, which
-    // stays unfreed); the listed areas are mDangerAreas. "AIManager.ResetDirectedSquad <agent>".
+    // stays unfreed); the listed areas are mDangerAreas. "AIManager.ResetDirectedSquad <agent>" and
+    // "AIManager.ForgetEntity <entity>".
     AIDangerArea* AddDangerArea(const String& name) override;
     void RemoveDangerArea(AIDangerArea* area) override;
     void ResetDirectedSquad(CoreObject* agent) override;
+    void ForgetEntity(Entity* entity) override;
     // The unnamed areas that charges and projectiles place, in order, never expiring: mCreatedAreas.
     void CreateDangerArea(const Vector3& position, float radius, float expiry) override;
 

@@ -22,11 +22,13 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
     }
+    EXPECT_NE(ClassRegistry::FindClass(String("MenuControllerConfig")), nullptr);
+    EXPECT_NE(ClassRegistry::FindClass(String("MenuControllerDrawer")), nullptr);
     // The game system's queued menus run through the menus' hook.
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 5);
+    EXPECT_EQ(unbuilt.GetCount(), 3);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

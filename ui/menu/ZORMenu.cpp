@@ -28,6 +28,7 @@
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
 #include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerConfig.h"
 #include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
@@ -192,6 +193,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
     DROVMARK_SCRIPT_METHOD(AddTextField, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddMapSelect, "iiii", "o");
+    DROVMARK_SCRIPT_METHOD(AddControllerConfig, "", "o");
     DROVMARK_SCRIPT_METHOD(AddChatControl, "iiiib", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
@@ -502,6 +504,11 @@ void ZORMenu::ReadPad()
     {
         option->HandlePad(mPadState);
     }
+    // The controller screen takes the pad while it captures a button and applies a choice.
+    if (MenuControllerConfig* config = RttiCast<MenuControllerConfig>(mInputFocus))
+    {
+        config->OnJoystick(mPadState);
+    }
     // The chat control takes the pad while it types.
     if (MenuChatControl* chat = RttiCast<MenuChatControl>(mInputFocus))
     {
@@ -780,6 +787,18 @@ MenuChatControl* ZORMenu::AddChatControl(int x, int y, int w, int h, bool /*flag
         return nullptr;
     }
     widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuControllerConfig* ZORMenu::AddControllerConfig()
+{
+    MenuControllerConfig* widget = CreateWidget<MenuControllerConfig>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->Setup(mStyle);
     AppendToTargetPage(widget);
     return widget;
 }

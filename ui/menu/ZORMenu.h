@@ -30,6 +30,7 @@ class MenuListBox;
 class MenuMapSelect;
 class MenuCenterScreen;
 class MenuChatControl;
+class MenuControllerConfig;
 class MenuControllerOption;
 class MenuRectangle;
 class MenuSelection;
@@ -142,6 +143,7 @@ public:
     MenuMapSelect* AddMapSelect(int x, int y, int w, int h);
     // The flag is taken and not used.
     MenuChatControl* AddChatControl(int x, int y, int w, int h, bool flag);
+    MenuControllerConfig* AddControllerConfig();
     // A text field set up as a text widget with the text, which is also its keyboard's prompt.
     MenuTextField* AddTextField(int x, int y, int w, int h, const String& description);
     // Over the whole menu area with the texture of that name (none when the menu has no such texture).

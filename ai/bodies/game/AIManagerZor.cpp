@@ -471,11 +471,12 @@ bool AIManagerZor::IsThreatBehindPlayer(const FeedbackPlayer& player, const Arra
         {
             continue;
         }
-        AIObjectRef threat;
-        for (int i = threats->NextAgentConfirmedThreat(buddy.mAgent, -1, threat); i >= 0;
-             i = threats->NextAgentConfirmedThreat(buddy.mAgent, i, threat))
+        AIThreatReport threat;
+        for (int i = threats->NextConfirmedAgentThreat(buddy.mAgent, -1, threat); i >= 0;
+             i = threats->NextConfirmedAgentThreat(buddy.mAgent, i, threat))
         {
-            const Vector3 toThreat = threat.Answers().GetPosition(threat.mObject) - player.mViewPosition;
+            const Vector3 toThreat =
+                threat.mObject.Answers().GetPosition(threat.mObject.mObject) - player.mViewPosition;
             if (Vector3::Dot(toThreat, player.mViewDirection) < 0.0f)
             {
                 behind = std::max(behind, threats->ScoreAgentThreat(player.mView, buddy.mAgent, i));

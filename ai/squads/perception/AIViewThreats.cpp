@@ -125,6 +125,23 @@ int AIViewThreats::NextConfirmedThreat(CoreObject* view, int previous, AIThreatR
     return -1;
 }
 
+float AIViewThreats::ScoreThreat(CoreObject* view, int index, bool& perceived)
+{
+    perceived = false;
+    View* entry = Find(view);
+    if (entry == nullptr || index < 0 || index >= AIThreatKnowledge::kMaxThreats)
+    {
+        return 0.0f;
+    }
+    const AIThreat& record = entry->mKnowledge.GetThreat(index);
+    if (!record.IsInUse())
+    {
+        return 0.0f;
+    }
+    perceived = record.mSmoothedPerception > 0.0f;
+    return entry->mKnowledge.GetThreatScore(record.mObject);
+}
+
 void AIViewThreats::RemoveThreat(CoreObject* view, CoreObject* entity)
 {
     View* entry = Find(view);

@@ -29,6 +29,7 @@ public:
     void UpdateThreats(CoreObject* view, Actor* owner, float dt) override;
     void UpdateAlertLevel(CoreObject* view) override;
     int NextConfirmedThreat(CoreObject* view, int previous, AIThreatReport& report) override;
+    float ScoreThreat(CoreObject* view, int index, bool& perceived) override;
     void RemoveThreat(CoreObject* view, CoreObject* entity) override;
     void ForgetView(CoreObject* view) override;
     bool IsAlive(const AIObjectRef& object) override;

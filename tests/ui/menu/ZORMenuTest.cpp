@@ -455,7 +455,7 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"AddTextField", "iiiis", "o", true},
         {"AddMapSelect", "iiii", "o", true},
         {"AddCharacterSelect", "o{MenuListBox}", "o", false},
-        {"AddControllerConfig", "", "o", false},
+        {"AddControllerConfig", "", "o", true},
         {"AddChatControl", "iiiib", "o", true},
         {"EscapeText", "s", "s", true},
     };

@@ -459,13 +459,14 @@ public:
         perceived = mOwn[size_t(index)].mPerceived;
         return mOwn[size_t(index)].mScore;
     }
-    int NextAgentConfirmedThreat(CoreObject* agent, int previous, AIObjectRef& threat) override
+    int NextConfirmedAgentThreat(CoreObject* agent, int previous, AIThreatReport& threat) override
     {
         for (int i = previous + 1; i < int(mTheirs.size()); ++i)
         {
             if (mTheirs[size_t(i)].mAgent == agent)
             {
-                threat = mTheirs[size_t(i)].mThreat;
+                threat.mObject = mTheirs[size_t(i)].mThreat;
+                threat.mFlags = AIThreatReport::kValid | AIThreatReport::kConfirmed;
                 return i;
             }
         }

@@ -73,6 +73,12 @@ TEST_F(ViewThreats, AViewsKnowledgeUsesTheBuiltInPerceptionAndReportsByRecord)
     EXPECT_EQ(report.mTimeSincePerceived, knowledge.GetThreat(index).mTimeInSight);
     EXPECT_EQ(report.mFlags, knowledge.GetThreat(index).mFlags);
     EXPECT_EQ(mThreats.NextConfirmedThreat(&mView, index, report), -1) << "the far one is only suspected";
+    bool perceived = false;
+    EXPECT_EQ(mThreats.ScoreThreat(&mView, index, perceived), knowledge.GetThreatScore(Things::Ref(near)));
+    EXPECT_GT(mThreats.ScoreThreat(&mView, index, perceived), 0.0f);
+    EXPECT_TRUE(perceived);
+    EXPECT_EQ(mThreats.ScoreThreat(&mView, AIThreatKnowledge::kMaxThreats, perceived), 0.0f);
+    EXPECT_FALSE(perceived);
 
     // The alert level follows the records.
     mThreats.UpdateAlertLevel(&mView);
