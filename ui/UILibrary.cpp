@@ -10,6 +10,8 @@
 #include "ui/menu/InGameMenuMessageQueue.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuCharacterSelect.h"
+#include "ui/menu/MenuCharacterSelectModel.h"
 #include "ui/menu/MenuChatControl.h"
 #include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
@@ -46,6 +48,9 @@ ClassDescriptor* const kMenuClasses[] = {
     &MenuTextField::StaticClassDescriptor,
     &MenuMapSelect::StaticClassDescriptor,
     &MenuChatControl::StaticClassDescriptor,
+    &MenuCharacterSelectResource::StaticClassDescriptor,
+    &MenuCharacterSelectModel::StaticClassDescriptor,
+    &MenuCharacterSelect::StaticClassDescriptor,
     nullptr,
 };
 
@@ -108,8 +113,7 @@ void RegisterUI()
 
 void GetUnbuiltMenuClasses(Array<const char*>& out)
 {
-    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
-                             "MenuControllerConfig", "MenuControllerDrawer"})
+    for (const char* name : {"MenuControllerConfig", "MenuControllerDrawer"})
     {
         out.Add(name);
     }

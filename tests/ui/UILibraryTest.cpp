@@ -14,10 +14,27 @@ namespace
 TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
 {
     RegisterUI();
-    for (const char* name :
-         {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection", "MenuDrawObject", "MenuText",
-          "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuListBox", "MenuRectangle", "MenuCenterScreen",
-          "MenuHeaderFooter", "MenuTextField", "MenuMapSelect", "MenuChatControl", "MenuControllerOption"})
+    for (const char* name : {"PhysicsWorld",
+                             "EntityManager",
+                             "GameSystem",
+                             "ZORMenu",
+                             "MenuSelection",
+                             "MenuDrawObject",
+                             "MenuText",
+                             "MenuAttributeEdit",
+                             "MenuAttributeSlider",
+                             "MenuImage",
+                             "MenuListBox",
+                             "MenuRectangle",
+                             "MenuCenterScreen",
+                             "MenuHeaderFooter",
+                             "MenuTextField",
+                             "MenuMapSelect",
+                             "MenuChatControl",
+                             "MenuControllerOption",
+                             "MenuCharacterSelectResource",
+                             "MenuCharacterSelectModel",
+                             "MenuCharacterSelect"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -26,7 +43,7 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
     Array<const char*> unbuilt;
     GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 5);
+    EXPECT_EQ(unbuilt.GetCount(), 2);
     for (const char* name : unbuilt)
     {
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;

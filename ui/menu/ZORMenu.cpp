@@ -27,6 +27,7 @@
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuCharacterSelect.h"
 #include "ui/menu/MenuChatControl.h"
 #include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
@@ -192,6 +193,7 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
     DROVMARK_SCRIPT_METHOD(AddTextField, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddMapSelect, "iiii", "o");
+    DROVMARK_SCRIPT_METHOD(AddCharacterSelect, "o{MenuListBox}", "o");
     DROVMARK_SCRIPT_METHOD(AddChatControl, "iiiib", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
@@ -768,6 +770,24 @@ MenuMapSelect* ZORMenu::AddMapSelect(int x, int y, int w, int h)
         return nullptr;
     }
     widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuCharacterSelect* ZORMenu::AddCharacterSelect(MenuListBox* listBox)
+{
+    if (listBox == nullptr)
+    {
+        return nullptr;
+    }
+    MenuCharacterSelect* widget = CreateWidget<MenuCharacterSelect>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(0, 0, 512, 448, mStyle);
+    widget->SetDrawOrder(0);
+    widget->Bind(listBox);
     AppendToTargetPage(widget);
     return widget;
 }

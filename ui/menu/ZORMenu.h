@@ -29,6 +29,7 @@ class MenuImage;
 class MenuListBox;
 class MenuMapSelect;
 class MenuCenterScreen;
+class MenuCharacterSelect;
 class MenuChatControl;
 class MenuControllerOption;
 class MenuRectangle;
@@ -118,6 +119,9 @@ public:
     static float GetBurnRow(double menuSeconds, float speed, float textureHeight);
     // The added glow's colour, clamped: 0 (or less) adds nothing.
     static Colour GetBurnColour(float intensity);
+    // The picture drawn so far blurred in place, as the backdrop of what is drawn over it: a half-size copy, a
+    // quarter-size one beside it in the extra off-screen buffer, smeared back and stretched over the screen.
+    void BlurBackdrop();
     void SetBurnIntensity(float intensity) { mBurnIntensity = intensity; }
     void SetStyleColor(const String& text);
     void SetSelectSize(int size) { mStyle.mSelectSize = size; }
@@ -140,6 +144,8 @@ public:
     MenuControllerOption* AddControllerOption(int x, int y, int w, int h, const String& name);
     MenuListBox* AddListBox(int x, int y, int w, int h);
     MenuMapSelect* AddMapSelect(int x, int y, int w, int h);
+    // The character select of the list box's rows, over the whole menu area; null without a list box.
+    MenuCharacterSelect* AddCharacterSelect(MenuListBox* listBox);
     // The flag is taken and not used.
     MenuChatControl* AddChatControl(int x, int y, int w, int h, bool flag);
     // A text field set up as a text widget with the text, which is also its keyboard's prompt.
@@ -249,6 +255,7 @@ public:
     PadReading mPadState = {};
     Texture* mBurnTexture = nullptr;
     int mBurnPasses = 0;
+    int mBackdropPasses = 0;
     Array<String> mHistory;
     GameClock mClock;
     CoreScript* mScript = nullptr;

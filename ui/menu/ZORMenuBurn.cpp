@@ -115,3 +115,47 @@ void ZORMenu::DrawBurnEffect()
                      Scaled(TexelRect{float(b.mX0) + 0.5f, 0.5f, float(b.mX1) + 0.5f, h2 + 0.5f}, scratchScale), frame,
                      TexelRect{0.0f, 0.0f, float(width), float(height)}, BlitBlend::Add, GetBurnColour(mBurnIntensity));
 }
+
+void ZORMenu::BlurBackdrop()
+{
+    RenderTarget* scratch = ScreenPass::GetFrameBuffer(2);
+    RenderTarget* frame = ScreenPass::GetFrameBuffer(0);
+    HwRenderer* renderer = HwRenderer::Get();
+    if (scratch == nullptr || frame == nullptr || renderer == nullptr)
+    {
+        return;
+    }
+    ++mBackdropPasses;
+    const IntRect target = renderer->GetRenderTargetRect();
+    const float width = float(target.mX1 - target.mX0);
+    const float height = float(target.mY1 - target.mY0);
+    const float w2 = width * 0.5f;
+    const float h2 = height * 0.5f;
+    const float w4 = width * 0.25f;
+    const float h4 = height * 0.25f;
+    constexpr float kBeside = 256.0f;
+    const Colour white(0xFFFFFFFFu);
+    BlitSource frameSource;
+    frameSource.mTarget = frame;
+    BlitSource scratchSource;
+    scratchSource.mTarget = scratch;
+    const TargetScale frameScale = ScaleOf(*frame);
+    const TargetScale scratchScale = ScaleOf(*scratch);
+    ScreenPass::Blit(frameSource, Scaled(TexelRect{0.0f, 0.0f, width, height}, frameScale), scratch,
+                     TexelRect{0.0f, 0.0f, w2, h2}, BlitBlend::Copy, white);
+    ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.0f, 0.0f, w2, h2}, scratchScale), scratch,
+                     TexelRect{kBeside, 0.0f, kBeside + w4, h4}, BlitBlend::Copy, white);
+    // Three copies of the quarter picture a texel apart, a third each, smear it back over the half picture.
+    const uint8_t third = Colour::SaturateByte(255.0f / 3.0f + 0.5f);
+    const Colour share(third, third, third, 255);
+    constexpr float kSmear[3][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+    for (int copy = 0; copy < 3; ++copy)
+    {
+        const TexelRect texels{kBeside + kSmear[copy][0], kSmear[copy][1], kBeside + w4 + kSmear[copy][0],
+                               h4 + kSmear[copy][1]};
+        ScreenPass::Blit(scratchSource, Scaled(texels, scratchScale), scratch, TexelRect{0.0f, 0.0f, w2, h2},
+                         copy == 0 ? BlitBlend::Copy : BlitBlend::Add, share);
+    }
+    ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.5f, 0.5f, w2 + 0.5f, h2 + 0.5f}, scratchScale), frame,
+                     TexelRect{0.0f, 0.0f, width, height}, BlitBlend::Copy, white);
+}
