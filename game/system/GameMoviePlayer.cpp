@@ -153,6 +153,16 @@ String GameMoviePlayer::GetMoviePath(const String& movie)
     return path;
 }
 
+bool GameMoviePlayer::GetPictureTarget(HwRenderer& renderer, int movieHeight, RenderTarget& picture)
+{
+    return MakePictureTarget(renderer, movieHeight, picture);
+}
+
+void GameMoviePlayer::UploadFromFrame(const MpegUploadPacket& packet)
+{
+    CallUploadFromFrame(packet);
+}
+
 int GameMoviePlayer::GetLastPictureCount()
 {
     return gLastPictures;

@@ -2,6 +2,10 @@
 
 #include "base/containers/String.h"
 
+class HwRenderer;
+struct MpegUploadPacket;
+struct RenderTarget;
+
 // The game's full-screen movies, as the scripts' "PlayMovie" plays them: the movie of that name on the disc (".pss"
 // added unless the name has it), played modally to its end, its sound streamed to the sound processor.
 //
@@ -28,4 +32,10 @@ public:
     static int GetLastPictureCount();
     // Frames of the last Play that showed a picture (0 without a renderer).
     static int GetLastDrawnFrameCount();
+
+    // For the other players drawn in the frame (the menus' background movie): the target in frame buffer 2's memory
+    // that a movie of that height is uploaded into and drawn from (false when it has no room), and the display hook
+    // that uploads each picture from the frame's display list.
+    static bool GetPictureTarget(HwRenderer& renderer, int movieHeight, RenderTarget& picture);
+    static void UploadFromFrame(const MpegUploadPacket& packet);
 };

@@ -18,12 +18,14 @@
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/text/QJLocalizer.h"
+#include "render/RenderPass.h"
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/RenderTarget.h"
 #include "render/screen/Draw2D.h"
 #include "render/texture/Texture.h"
 #include "sound/UsbKeyboard.h"
+#include "sound/movie/MoviePlayer.h"
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
@@ -150,6 +152,8 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
 {
     // In the order of the whole table; the methods of the backgrounds and of the widgets not built yet take their
     // places as they come.
+    DROVMARK_SCRIPT_METHOD(SetBackgroundMovie, "s", "");
+    DROVMARK_SCRIPT_METHOD(SetBackgroundFromCurrent, "s", "");
     DROVMARK_SCRIPT_METHOD(SetBurnSpeed, "f", "");
     DROVMARK_SCRIPT_METHOD(SetBurnIntensity, "f", "");
     DROVMARK_SCRIPT_METHOD(SwitchToMenu, "sb", "");
@@ -205,6 +209,11 @@ ZORMenu::~ZORMenu()
     if (mBegun)
     {
         End();
+    }
+    StopBackgroundMovie();
+    if (mBackgroundImage != nullptr)
+    {
+        RenderPass::DestroyRenderTarget(mBackgroundImage, 1);
     }
 }
 
@@ -425,7 +434,7 @@ void ZORMenu::DrawFrame()
     renderer->SetViewport(target);
     renderer->ResetRenderState();
     renderer->SetCamera(kCameraScreen);
-    if ((mUpdateMask & kUpdateClear) != 0)
+    if (!DrawBackground() && (mUpdateMask & kUpdateClear) != 0)
     {
         renderer->Clear(1, 0xFF000000u, 1, 1.0f);
     }
@@ -1046,6 +1055,7 @@ void ZORMenu::End()
     mPages.clear();
     mSelections.Clear(false);
     mDialogBox.reset();
+    StopBackgroundMovie();
     StopStream();
     mMoveSound = nullptr;
     mMadeWidgets.Clear(false);

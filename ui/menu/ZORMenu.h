@@ -9,6 +9,7 @@
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
 #include "core/world/GameClock.h"
+#include "render/screen/ScreenEffect.h"
 #include "sound/SoundInstance.h"
 #include "ui/widgets/MenuPage.h"
 #include "ui/widgets/MenuWidgetContext.h"
@@ -36,6 +37,8 @@ class MenuRectangle;
 class MenuSelection;
 class MenuText;
 class MenuTextField;
+class MoviePlayer;
+struct RenderTarget;
 class ObjectDatabase;
 class SoundResource;
 class Texture;
@@ -199,6 +202,19 @@ public:
     // The key slot of a pad key code; 4 for a code of no slot.
     static int GetKeySlotOfCode(int32_t code);
 
+    // Backgrounds (ZORMenuBackground.cpp), drawn before the widgets: a movie that restarts whenever it ends, else the
+    // picture captured from the frame, blurred and colourised, else black. The movie is the disc's ".pss" of the name
+    // and the application's video mode ("_PAL", "_NTSC", "_Wide" after it), without sound; one that cannot be opened
+    // or drawn leaves none.
+    void SetBackgroundMovie(const String& name);
+    void StopBackgroundMovie();
+    // Captures the frame being drawn, in a frame of its own, with the colours of the post-process preset of that name
+    // (the defaults without one).
+    void SetBackgroundFromCurrent(const String& presetName);
+    // False when there is neither background.
+    bool DrawBackground();
+    static ScreenEffectSettings GetDefaultBackgroundEffect();
+
     // Advances the clock once so that a long frame (a video mode change) is not counted by the next.
     void SkipFrameTime() { AdvanceClock(); }
 
@@ -256,6 +272,14 @@ public:
     Texture* mBurnTexture = nullptr;
     int mBurnPasses = 0;
     int mBackdropPasses = 0;
+    std::unique_ptr<MoviePlayer> mBackgroundMovie;
+    String mBackgroundMovieName;
+    // The picture memory the movie decodes into, while one plays.
+    std::unique_ptr<RenderTarget> mMovieTarget;
+    int mBackgroundRestarts = 0;
+    // The captured picture, the manager's until it goes.
+    RenderTarget* mBackgroundImage = nullptr;
+    ScreenEffectSettings mBackgroundEffect = GetDefaultBackgroundEffect();
     Array<String> mHistory;
     GameClock mClock;
     CoreScript* mScript = nullptr;
@@ -267,6 +291,8 @@ public:
 
 private:
     void AdvanceClock();
+    void DrawBackgroundMovie();
+    void DrawBackgroundPicture();
     enum class DialogStep
     {
         kNone,

@@ -1,5 +1,7 @@
 #include "ui/menu/ZORMenu.h"
 
+#include "ui/menu/MenuTargetScale.h"
+
 #include "render/ScreenPass.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
@@ -14,30 +16,6 @@ namespace
 
 constexpr int kBlurPasses = 8;
 constexpr float kBlurGain = 1.1f;
-
-// The blits read a render target through texture coordinates divided by its own size, while the graphics synthesizer
-// spans its power-of-two size: texel rectangles of a target are scaled by the ratio, so that they read what they name
-// (a 448-line frame would otherwise be read squeezed by 7/8 at each copy).
-struct TargetScale
-{
-    float mX = 1.0f;
-    float mY = 1.0f;
-};
-
-TargetScale ScaleOf(const RenderTarget& target)
-{
-    TargetScale scale;
-    const float across = float(1u << target.mLog2Width);
-    const float down = float(1u << target.mLog2Height);
-    scale.mX = across > 0.0f && target.mWidth > 0 ? float(target.mWidth) / across : 1.0f;
-    scale.mY = down > 0.0f && target.mHeight > 0 ? float(target.mHeight) / down : 1.0f;
-    return scale;
-}
-
-TexelRect Scaled(const TexelRect& rect, const TargetScale& scale)
-{
-    return TexelRect{rect.mU0 * scale.mX, rect.mV0 * scale.mY, rect.mU1 * scale.mX, rect.mV1 * scale.mY};
-}
 
 // A 2 x 2 box filter of the source rectangle onto the destination's, brightened by the gain: four taps a texel
 // apart, each a quarter. (The screen passes' own overlay takes its destination's size from the source rectangle,

@@ -79,20 +79,7 @@ class TestMenuSetTest : public LumpWorld
 protected:
     TestMenuSetTest()
     {
-        mSavedFrameCounter = gRendererFrameCounter;
-        ScratchpadStack::Reset();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        DisplaySettings settings;
-        settings.mWidth = 512;
-        settings.mHeight = 448;
-        settings.mColourBits = 32;
-        settings.mDepthBits = 24;
-        settings.mVideoMode = 1;
-        settings.mDisplayListSize = 512 * 1024;
-        settings.mMicroprogramBudget = 262144;
-        EXPECT_EQ(HwRenderer::Get()->Init(settings), 1);
+        EXPECT_TRUE(mScreen.mStarted);
         RegisterUI();
         ZORMenu::SetInputDevices(&mPad, &mKeyboard);
         mProfile = Counted<PlayerProfile>(new PlayerProfile());
@@ -122,22 +109,17 @@ protected:
         gTester = nullptr;
         mProfile = Counted<PlayerProfile>();
         ZORMenu::SetInputDevices(nullptr, nullptr);
-        HwRenderer::Get()->Shutdown();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        ScratchpadStack::Reset();
-        gRendererFrameCounter = mSavedFrameCounter;
     }
 
     TimeGuard mTime;
     HostSettingsGuard mSettings;
     SystemObjectGuard mSystem;
+    // Started after the guards and stopped before them.
+    HeadlessMenuScreen mScreen;
     ScriptedPad mPad;
     ScriptedKeyboard mKeyboard;
     Counted<PlayerProfile> mProfile;
     GameStyledTextParser::PlayerSource mSource;
-    uint32_t mSavedFrameCounter = 0;
     int32_t mRegion = gApplicationVersion.mRegion;
 };
 
