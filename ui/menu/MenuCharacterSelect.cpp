@@ -5,12 +5,16 @@
 #include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
+#include "game/system/GameMoviePlayer.h"
 #include "game/system/GameView.h"
 #include "level/cameras/Camera.h"
 #include "level/cameras/CameraManager.h"
 #include "lighting/Light.h"
 #include "lighting/LightingManager.h"
+#include "render/ScreenPass.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/RenderTarget.h"
+#include "sound/movie/MoviePlayer.h"
 #include "ui/menu/MenuCharacterSelectModel.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/ZORMenu.h"
@@ -26,6 +30,12 @@ constexpr const char* kCharacterNames[MenuCharacterSelect::kCharacters] = {"Corw
 constexpr float kAcceptFadeRate = 0.2f;
 constexpr uint32_t kLightFlags = 3;
 constexpr uint32_t kGrey = 0xFF808080u;
+// The background movie's bands over the screen's 512 units: opaque to the first edge, a gradient to the second, then
+// faded with the character; the gradient in strips.
+constexpr float kScreenUnits = 512.0f;
+constexpr float kOpaqueEdge = 100.0f;
+constexpr float kGradientEdge = 300.0f;
+constexpr int kGradientStrips = 8;
 
 CameraManager* LevelCameras()
 {
@@ -351,6 +361,56 @@ void MenuCharacterSelect::Draw()
     {
         camera->SetLocalTransform(saved);
         camera->SetChanged();
+    }
+    DrawMovieBands(current.mEnabled);
+}
+
+float MenuCharacterSelect::GetMovieAlpha(float fade, bool enabled)
+{
+    const float alpha = (1.0f - std::clamp(fade, 0.0f, 1.0f)) * 255.0f;
+    return enabled ? alpha : std::min(255.0f, 3.0f * alpha / 4.0f + 64.0f);
+}
+
+void MenuCharacterSelect::DrawMovieBands(bool enabled)
+{
+    ZORMenu* menu = ZORMenu::Current;
+    if (menu == nullptr || menu->mBackgroundMovie == nullptr || menu->mMovieTarget == nullptr)
+    {
+        return;
+    }
+    // The view drew over the picture's memory: the present picture is uploaded again.
+    const MoviePlayer::DisplayHook previous = MoviePlayer::SetDisplayHook(&GameMoviePlayer::UploadFromFrame);
+    (void)menu->mBackgroundMovie->Update(MovieFrameBuffer{menu->mMovieTarget->mGsBlock}, true);
+    (void)MoviePlayer::SetDisplayHook(previous);
+    if (menu->mBackgroundMovie->GetPicturePacket() == nullptr)
+    {
+        return;
+    }
+    const float lines = float(menu->mBackgroundMovie->GetHeight());
+    const float across = float(menu->mBackgroundMovie->GetWidth());
+    const float scale = across / kScreenUnits;
+    BlitSource source;
+    source.mTarget = menu->mMovieTarget.get();
+    RenderTarget* frame = ScreenPass::GetFrameBuffer(0);
+    const auto band = [&](float x0, float x1, float alpha)
+    {
+        const uint8_t a = Colour::SaturateByte(alpha);
+        ScreenPass::Blit(source, TexelRect{x0 * scale, 0.0f, x1 * scale, lines}, frame,
+                         TexelRect{x0 * scale, 0.0f, x1 * scale, lines},
+                         a == 255 ? BlitBlend::Copy : BlitBlend::FixedMix, Colour(255, 255, 255, a));
+    };
+    const float faded = GetMovieAlpha(mFade, enabled);
+    ++mMovieBandDraws;
+    band(0.0f, kOpaqueEdge, 255.0f);
+    const float step = (kGradientEdge - kOpaqueEdge) / float(kGradientStrips);
+    for (int strip = 0; strip < kGradientStrips; ++strip)
+    {
+        const float t = (float(strip) + 0.5f) / float(kGradientStrips);
+        band(kOpaqueEdge + step * float(strip), kOpaqueEdge + step * float(strip + 1), 255.0f + (faded - 255.0f) * t);
+    }
+    if (faded > 0.0f)
+    {
+        band(kGradientEdge, kScreenUnits, faded);
     }
 }
 

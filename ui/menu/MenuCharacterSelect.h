@@ -67,6 +67,9 @@ public:
     int ClampToEntries(int row) const;
     // One draw's turn from the left stick's x.
     void StepTurn(float stickX);
+    // The alpha (0..255) of the background movie over the character at the fade: what the character does not cover,
+    // more for a disabled one.
+    static float GetMovieAlpha(float fade, bool enabled);
     // The entry 0..3 of a character name (any case), -1 for another name.
     static int EntryOfName(const String& name);
 
@@ -82,8 +85,11 @@ public:
     Array<Entry> mEntries;
     Counted<Camera> mDefaultCamera;
     float mStick[4] = {};
+    int mMovieBandDraws = 0;
 
 private:
     void EnterMood(int entry, int mood);
     void DrawView();
+    // The background movie over the view in three bands: opaque at the left, a gradient, then faded.
+    void DrawMovieBands(bool enabled);
 };

@@ -302,3 +302,27 @@ TEST_F(MenuCharacterSelectTest, KovraAloneBlinksAndTheMoodsAnswerAsStates)
 }
 
 } // namespace
+
+namespace
+{
+
+// The background movie covers what the character does not: all of it before the fade-in, none of the right band once
+// shown, and a disabled character always keeps a quarter of it and more.
+TEST(MenuCharacterSelectMovie, TheMovieBandFadesWithTheCharacter)
+{
+    struct Case
+    {
+        float mFade;
+        bool mEnabled;
+        float mAlpha;
+    };
+    const Case cases[] = {{0.0f, true, 255.0f},  {1.0f, true, 0.0f},      {0.5f, true, 127.5f}, {1.0f, false, 64.0f},
+                          {0.0f, false, 255.0f}, {0.5f, false, 159.625f}, {1.5f, true, 0.0f},   {-1.0f, true, 255.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mFade << (c.mEnabled ? " enabled" : " disabled"));
+        EXPECT_FLOAT_EQ(MenuCharacterSelect::GetMovieAlpha(c.mFade, c.mEnabled), c.mAlpha);
+    }
+}
+
+} // namespace

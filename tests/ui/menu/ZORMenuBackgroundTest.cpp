@@ -8,6 +8,9 @@
 #include "sound/movie/MoviePlayer.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/ui/menu/RunningMenuTest.h"
+#include "ui/menu/MenuCharacterSelect.h"
+#include "ui/menu/MenuCharacterSelectModel.h"
+#include "ui/menu/MenuListBox.h"
 #include "ui/menu/ZORMenu.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +111,37 @@ TEST_F(ZORMenuBackgroundTest, TheCapturedPictureTakesThePresetsColours)
     EXPECT_TRUE(mMenu->DrawBackground() || !HwRenderer::Get()->IsInitialised());
     Frame({});
     Frame({});
+}
+
+} // namespace
+
+namespace
+{
+
+// Over a background movie the character select blurs the backdrop, draws its view and lays the movie's bands over
+// it: the left of the screen shows the movie, every frame.
+TEST_F(ZORMenuBackgroundTest, TheCharacterSelectDrawsTheMovieOverItsView)
+{
+    mMenu->SetBackgroundMovie(String("movies0:MOVIE/MENUBACK"));
+    ASSERT_NE(mMenu->mBackgroundMovie, nullptr);
+    auto* resource = new MenuCharacterSelectResource();
+    resource->SetName(String("Corwell"));
+    gGlobalContext.mDatabase->AddObject(resource);
+    MenuListBox* list = mMenu->AddListBox(100, 100, 200, 100);
+    list->AddTextItem(String("Corwell"));
+    MenuCharacterSelect* select = mMenu->AddCharacterSelect(list);
+    ASSERT_NE(select, nullptr);
+    select->Show();
+    select->Appear(0.0f);
+    const int passes = mMenu->mBackdropPasses;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        Frame({});
+    }
+    EXPECT_EQ(mMenu->mBackdropPasses - passes, 10);
+    EXPECT_EQ(select->mMovieBandDraws, 10);
+    EXPECT_EQ(select->mState, MenuCharacterSelect::kShown);
+    EXPECT_GT(ShownBrightness(), 0u);
 }
 
 } // namespace
