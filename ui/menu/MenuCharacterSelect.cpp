@@ -311,10 +311,7 @@ bool MenuCharacterSelect::IsSelectionValid() const
 
 void MenuCharacterSelect::Draw()
 {
-    if (ZORMenu::Current != nullptr)
-    {
-        ZORMenu::Current->BlurBackdrop();
-    }
+    ZORMenu::BlurBackdrop(1.0f);
     mCurrent = ClampToEntries(mCurrent);
     if (mEntries.GetCount() == 0)
     {

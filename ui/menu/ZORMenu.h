@@ -122,9 +122,11 @@ public:
     static float GetBurnRow(double menuSeconds, float speed, float textureHeight);
     // The added glow's colour, clamped: 0 (or less) adds nothing.
     static Colour GetBurnColour(float intensity);
-    // The picture drawn so far blurred in place, as the backdrop of what is drawn over it: a half-size copy, a
-    // quarter-size one beside it in the extra off-screen buffer, smeared back and stretched over the screen.
-    void BlurBackdrop();
+    // The picture drawn so far blurred in place at the opacity, as the backdrop of what is drawn over it (the dialog
+    // box, the character select): a half-size copy, a quarter-size one beside it in the extra off-screen buffer,
+    // softened by three overlay copies and stretched over the screen. Counted in sBackdropPasses.
+    static void BlurBackdrop(float opacity);
+    static int sBackdropPasses;
     void SetBurnIntensity(float intensity) { mBurnIntensity = intensity; }
     void SetStyleColor(const String& text);
     void SetSelectSize(int size) { mStyle.mSelectSize = size; }
@@ -271,7 +273,6 @@ public:
     PadReading mPadState = {};
     Texture* mBurnTexture = nullptr;
     int mBurnPasses = 0;
-    int mBackdropPasses = 0;
     std::unique_ptr<MoviePlayer> mBackgroundMovie;
     String mBackgroundMovieName;
     // The picture memory the movie decodes into, while one plays.

@@ -94,24 +94,26 @@ void ZORMenu::DrawBurnEffect()
                      TexelRect{0.0f, 0.0f, float(width), float(height)}, BlitBlend::Add, GetBurnColour(mBurnIntensity));
 }
 
-void ZORMenu::BlurBackdrop()
+int ZORMenu::sBackdropPasses = 0;
+
+void ZORMenu::BlurBackdrop(float opacity)
 {
     RenderTarget* scratch = ScreenPass::GetFrameBuffer(2);
     RenderTarget* frame = ScreenPass::GetFrameBuffer(0);
     HwRenderer* renderer = HwRenderer::Get();
-    if (scratch == nullptr || frame == nullptr || renderer == nullptr)
+    if (scratch == nullptr || frame == nullptr || renderer == nullptr || !renderer->IsInitialised() || opacity <= 0.0f)
     {
         return;
     }
-    ++mBackdropPasses;
+    ++sBackdropPasses;
     const IntRect target = renderer->GetRenderTargetRect();
-    const float width = float(target.mX1 - target.mX0);
-    const float height = float(target.mY1 - target.mY0);
-    const float w2 = width * 0.5f;
-    const float h2 = height * 0.5f;
-    const float w4 = width * 0.25f;
-    const float h4 = height * 0.25f;
-    constexpr float kBeside = 256.0f;
+    const int32_t width = target.mX1 - target.mX0;
+    const int32_t height = target.mY1 - target.mY0;
+    const float w2 = float(width) * 0.5f;
+    const float h2 = float(height) * 0.5f;
+    const int32_t w4 = width / 4;
+    const int32_t h4 = height / 4;
+    constexpr int32_t kBeside = 256;
     const Colour white(0xFFFFFFFFu);
     BlitSource frameSource;
     frameSource.mTarget = frame;
@@ -119,21 +121,19 @@ void ZORMenu::BlurBackdrop()
     scratchSource.mTarget = scratch;
     const TargetScale frameScale = ScaleOf(*frame);
     const TargetScale scratchScale = ScaleOf(*scratch);
-    ScreenPass::Blit(frameSource, Scaled(TexelRect{0.0f, 0.0f, width, height}, frameScale), scratch,
+    ScreenPass::Blit(frameSource, Scaled(TexelRect{0.0f, 0.0f, float(width), float(height)}, frameScale), scratch,
                      TexelRect{0.0f, 0.0f, w2, h2}, BlitBlend::Copy, white);
     ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.0f, 0.0f, w2, h2}, scratchScale), scratch,
-                     TexelRect{kBeside, 0.0f, kBeside + w4, h4}, BlitBlend::Copy, white);
-    // Three copies of the quarter picture a texel apart, a third each, smear it back over the half picture.
-    const uint8_t third = Colour::SaturateByte(255.0f / 3.0f + 0.5f);
-    const Colour share(third, third, third, 255);
-    constexpr float kSmear[3][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
-    for (int copy = 0; copy < 3; ++copy)
-    {
-        const TexelRect texels{kBeside + kSmear[copy][0], kSmear[copy][1], kBeside + w4 + kSmear[copy][0],
-                               h4 + kSmear[copy][1]};
-        ScreenPass::Blit(scratchSource, Scaled(texels, scratchScale), scratch, TexelRect{0.0f, 0.0f, w2, h2},
-                         copy == 0 ? BlitBlend::Copy : BlitBlend::Add, share);
-    }
-    ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.5f, 0.5f, w2 + 0.5f, h2 + 0.5f}, scratchScale), frame,
-                     TexelRect{0.0f, 0.0f, width, height}, BlitBlend::Copy, white);
+                     TexelRect{float(kBeside), 0.0f, float(kBeside + w4), float(h4)}, BlitBlend::Copy, white);
+    // The renderer's softening copy, there and back and there again.
+    const IntRect beside{kBeside, 0, kBeside + w4, h4};
+    const IntRect corner{0, 0, w4, h4};
+    ScreenPass::DrawOverlay(scratch, 0, 0, scratch, beside, 1.0f);
+    ScreenPass::DrawOverlay(scratch, kBeside, 0, scratch, corner, 1.0f);
+    ScreenPass::DrawOverlay(scratch, 0, 0, scratch, beside, 1.0f);
+    const uint8_t alpha = Colour::SaturateByte(opacity * 255.0f);
+    ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.5f, 0.5f, float(w4) + 0.5f, float(h4) + 0.5f}, scratchScale),
+                     frame, TexelRect{0.0f, 0.0f, float(width), float(height)},
+                     alpha == 255 ? BlitBlend::Copy : BlitBlend::FixedMix, Colour(255, 255, 255, alpha));
+    renderer->ResetRenderState();
 }

@@ -133,12 +133,12 @@ TEST_F(ZORMenuBackgroundTest, TheCharacterSelectDrawsTheMovieOverItsView)
     ASSERT_NE(select, nullptr);
     select->Show();
     select->Appear(0.0f);
-    const int passes = mMenu->mBackdropPasses;
+    const int passes = ZORMenu::sBackdropPasses;
     for (int frame = 0; frame < 10; ++frame)
     {
         Frame({});
     }
-    EXPECT_EQ(mMenu->mBackdropPasses - passes, 10);
+    EXPECT_EQ(ZORMenu::sBackdropPasses - passes, 10);
     EXPECT_EQ(select->mMovieBandDraws, 10);
     EXPECT_EQ(select->mState, MenuCharacterSelect::kShown);
     EXPECT_GT(ShownBrightness(), 0u);
