@@ -1,8 +1,10 @@
+#include "base/files/FileSystem.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ScratchpadStack.h"
 #include "core/script/CoreScript.h"
 #include "core/world/RendererFrameCounter.h"
 #include "game/profile/PlayerProfile.h"
+#include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
@@ -220,6 +222,50 @@ TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
         ASSERT_EQ(capture.mPictures.count(name), 1u);
         ExpectGolden((std::string("ui/testmenu_") + name).c_str(), capture.mPictures[name]);
     }
+}
+
+// The character page from the scripted pad, over the disc's background movie: down twice, past Dace, whom the page
+// disabled (greyed in the list), to Yrsel, taken when shown; up to Kovra, cross; the choice plays its three seconds and
+// the page goes back.
+TEST_F(TestMenuSetTest, TheCharacterPageRunsFromTheScriptedPad)
+{
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
+    const PadReading none = {};
+    std::vector<PadReading>& pad = mPad.mReadings;
+    std::map<size_t, std::string> wanted;
+    const auto idle = [&](int frames) { pad.insert(pad.end(), size_t(frames), none); };
+    const auto press = [&](std::initializer_list<int> keys)
+    {
+        pad.push_back(ScriptedPad::Holding(keys));
+        pad.push_back(none);
+    };
+    idle(12);
+    press({12});
+    idle(20);
+    pad.push_back(ScriptedPad::Holding({13}));
+    idle(30);
+    press({3});
+    idle(4);
+    press({3});
+    // 0.6 a second out from full, 4 a second in: 2 s at 20 ms a frame.
+    idle(100);
+    wanted[pad.size()] = "characters";
+    idle(2);
+    press({2});
+    idle(100);
+    press({6});
+    // The accept's three seconds, then back on "Widgets" and on to "Main".
+    idle(160);
+    press({5});
+    idle(20);
+    pad.push_back(ScriptedPad::Holding({13}));
+    FrameCapture capture(mPad, wanted);
+    RunMenu(6, &capture, true, true);
+    EXPECT_EQ(mPad.mFrame, pad.size());
+    EXPECT_EQ(capture.mTrace, "MainInit;MainEntry;WidgetsInit;WidgetsEntry;CharactersInit;CharactersEntry;Character "
+                              "Kovra valid;WidgetsEntry;MainEntry;");
+    ASSERT_EQ(capture.mPictures.count("characters"), 1u);
+    ExpectGolden("ui/testmenu_characters", capture.mPictures["characters"]);
 }
 
 // The page's frame at full brightness, half and none: none is black all over (within the blend's rounding), half
