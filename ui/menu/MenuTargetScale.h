@@ -26,3 +26,13 @@ inline TexelRect Scaled(const TexelRect& rect, const TargetScale& scale)
 {
     return TexelRect{rect.mU0 * scale.mX, rect.mV0 * scale.mY, rect.mU1 * scale.mX, rect.mV1 * scale.mY};
 }
+
+// The frame's width x height picture copied at half size into the top-left corner of the scratch target, opaque.
+inline void CopyAtHalfSize(RenderTarget* frame, RenderTarget* scratch, int32_t width, int32_t height)
+{
+    BlitSource source;
+    source.mTarget = frame;
+    ScreenPass::Blit(source, Scaled(TexelRect{0.0f, 0.0f, float(width), float(height)}, ScaleOf(*frame)), scratch,
+                     TexelRect{0.0f, 0.0f, float(width) * 0.5f, float(height) * 0.5f}, BlitBlend::Copy,
+                     Colour(0xFFFFFFFFu));
+}

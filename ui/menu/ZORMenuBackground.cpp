@@ -137,12 +137,7 @@ void ZORMenu::SetBackgroundFromCurrent(const String& presetName)
     RenderTarget* scratch = ScreenPass::GetFrameBuffer(2);
     if (frame != nullptr && scratch != nullptr)
     {
-        BlitSource source;
-        source.mTarget = frame;
-        const TargetScale scale = ScaleOf(*frame);
-        ScreenPass::Blit(source,
-                         Scaled(TexelRect{0.0f, 0.0f, float(rect.mX1 - rect.mX0), float(rect.mY1 - rect.mY0)}, scale),
-                         scratch, TexelRect{0.0f, 0.0f, float(w2), float(h2)}, BlitBlend::Copy, Colour(0xFFFFFFFFu));
+        CopyAtHalfSize(frame, scratch, rect.mX1 - rect.mX0, rect.mY1 - rect.mY0);
         const IntRect left{0, 0, w2, h2};
         const IntRect right{kBeside, 0, kBeside + w2, h2};
         for (int pass = 0; pass < 4; ++pass)

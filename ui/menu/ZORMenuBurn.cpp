@@ -69,14 +69,10 @@ void ZORMenu::DrawBurnEffect()
     const int32_t iw2 = int32_t(w2);
     const int32_t ih2 = int32_t(h2);
     const Colour white(0xFFFFFFFFu);
-    BlitSource frameSource;
-    frameSource.mTarget = frame;
     BlitSource scratchSource;
     scratchSource.mTarget = scratch;
-    const TargetScale frameScale = ScaleOf(*frame);
     const TargetScale scratchScale = ScaleOf(*scratch);
-    ScreenPass::Blit(frameSource, Scaled(TexelRect{0.0f, 0.0f, float(width), float(height)}, frameScale), scratch,
-                     TexelRect{0.0f, 0.0f, w2, h2}, BlitBlend::Copy, white);
+    CopyAtHalfSize(frame, scratch, width, height);
     IntRect a{iw2, 0, width, ih2};
     IntRect b{0, 0, iw2, ih2};
     for (int pass = 0; pass < kBlurPasses; ++pass)
@@ -115,14 +111,10 @@ void ZORMenu::BlurBackdrop(float opacity)
     const int32_t h4 = height / 4;
     constexpr int32_t kBeside = 256;
     const Colour white(0xFFFFFFFFu);
-    BlitSource frameSource;
-    frameSource.mTarget = frame;
     BlitSource scratchSource;
     scratchSource.mTarget = scratch;
-    const TargetScale frameScale = ScaleOf(*frame);
     const TargetScale scratchScale = ScaleOf(*scratch);
-    ScreenPass::Blit(frameSource, Scaled(TexelRect{0.0f, 0.0f, float(width), float(height)}, frameScale), scratch,
-                     TexelRect{0.0f, 0.0f, w2, h2}, BlitBlend::Copy, white);
+    CopyAtHalfSize(frame, scratch, width, height);
     ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.0f, 0.0f, w2, h2}, scratchScale), scratch,
                      TexelRect{float(kBeside), 0.0f, float(kBeside + w4), float(h4)}, BlitBlend::Copy, white);
     // The renderer's softening copy, there and back and there again.

@@ -123,6 +123,14 @@ protected:
     Counted<PlayerProfile> mProfile;
     GameStyledTextParser::PlayerSource mSource;
     int32_t mRegion = gApplicationVersion.mRegion;
+
+    // The pad's script: frames holding nothing, and a press (held one frame, then let go).
+    void Idle(int frames) { mPad.mReadings.insert(mPad.mReadings.end(), size_t(frames), PadReading{}); }
+    void Press(std::initializer_list<int> keys)
+    {
+        mPad.mReadings.push_back(ScriptedPad::Holding(keys));
+        mPad.mReadings.push_back(PadReading{});
+    }
 };
 
 TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
@@ -174,42 +182,35 @@ TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
 // answered, and back.
 TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
 {
-    const PadReading none = {};
     std::vector<PadReading>& pad = mPad.mReadings;
     std::map<size_t, std::string> wanted;
-    const auto idle = [&](int frames) { pad.insert(pad.end(), size_t(frames), none); };
-    const auto press = [&](std::initializer_list<int> keys)
-    {
-        pad.push_back(ScriptedPad::Holding(keys));
-        pad.push_back(none);
-    };
-    idle(12);
-    press({12});
-    idle(20);
-    press({3});
-    idle(4);
-    press({6});
-    idle(4);
-    press({0});
-    idle(20);
+    Idle(12);
+    Press({12});
+    Idle(20);
+    Press({3});
+    Idle(4);
+    Press({6});
+    Idle(4);
+    Press({0});
+    Idle(20);
     wanted[pad.size()] = "widgets";
-    idle(2);
+    Idle(2);
     // Square opens the keyboard: up and triangle type "a", cross in the centre accepts on its release.
     pad.push_back(ScriptedPad::Holding({7}));
-    idle(3);
+    Idle(3);
     pad.push_back(ScriptedPad::Holding({2, 4}));
-    idle(3);
+    Idle(3);
     wanted[pad.size()] = "keyboard";
-    idle(1);
-    press({6});
-    idle(6);
+    Idle(1);
+    Press({6});
+    Idle(6);
     // Triangle asks; the box opens before cross answers it.
-    press({4});
-    idle(30);
-    press({6});
-    idle(30);
-    press({5});
-    idle(20);
+    Press({4});
+    Idle(30);
+    Press({6});
+    Idle(30);
+    Press({5});
+    Idle(20);
     pad.push_back(ScriptedPad::Holding({13}));
     FrameCapture capture(mPad, wanted);
     RunMenu(6, &capture, true, true);
@@ -230,34 +231,27 @@ TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
 TEST_F(TestMenuSetTest, TheCharacterPageRunsFromTheScriptedPad)
 {
     ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
-    const PadReading none = {};
     std::vector<PadReading>& pad = mPad.mReadings;
     std::map<size_t, std::string> wanted;
-    const auto idle = [&](int frames) { pad.insert(pad.end(), size_t(frames), none); };
-    const auto press = [&](std::initializer_list<int> keys)
-    {
-        pad.push_back(ScriptedPad::Holding(keys));
-        pad.push_back(none);
-    };
-    idle(12);
-    press({12});
-    idle(20);
+    Idle(12);
+    Press({12});
+    Idle(20);
     pad.push_back(ScriptedPad::Holding({13}));
-    idle(30);
-    press({3});
-    idle(4);
-    press({3});
+    Idle(30);
+    Press({3});
+    Idle(4);
+    Press({3});
     // 0.6 a second out from full, 4 a second in: 2 s at 20 ms a frame.
-    idle(100);
+    Idle(100);
     wanted[pad.size()] = "characters";
-    idle(2);
-    press({2});
-    idle(100);
-    press({6});
+    Idle(2);
+    Press({2});
+    Idle(100);
+    Press({6});
     // The accept's three seconds, then back on "Widgets" and on to "Main".
-    idle(160);
-    press({5});
-    idle(20);
+    Idle(160);
+    Press({5});
+    Idle(20);
     pad.push_back(ScriptedPad::Holding({13}));
     FrameCapture capture(mPad, wanted);
     RunMenu(6, &capture, true, true);
