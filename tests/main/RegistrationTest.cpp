@@ -148,8 +148,18 @@ TEST(RegistrationTest, TheSceneViewerEndsWithTheGamesRegistrationsAndHooks)
             EXPECT_EQ(line.find(" none"), std::string::npos) << line;
         }
     }
-    const std::vector<std::string> tool = WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "});
-    EXPECT_TRUE(tool == game) << "the scene viewer's registrations differ from the game's:\n" << Difference(game, tool);
+    std::vector<std::string> tool = WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "});
+    // The registry's classes are walked in its hash table's order, which the scene's two classes of its own may
+    // reshuffle when they make the table grow: the classes are compared by name, the managers and hooks in order.
+    std::vector<std::string> games = game;
+    for (std::vector<std::string>* lines : {&games, &tool})
+    {
+        const auto classes = std::partition_point(lines->begin(), lines->end(),
+                                                  [](const std::string& line) { return line.rfind("class ", 0) == 0; });
+        std::sort(lines->begin(), classes);
+    }
+    EXPECT_TRUE(tool == games) << "the scene viewer's registrations differ from the game's:\n"
+                               << Difference(games, tool);
 }
 
 struct Library
