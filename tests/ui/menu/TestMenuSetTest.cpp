@@ -225,9 +225,9 @@ TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
     }
 }
 
-// The character page from the scripted pad, over the disc's background movie: down twice, past Dace, whom the page
-// disabled (greyed in the list), to Yrsel, taken when shown; up to Kovra, cross; the choice plays its three seconds and
-// the page goes back.
+// The character page from the scripted pad, over the disc's background movie: down twice while the first character
+// fades in, past Dace, whom the page disabled (greyed in the list), to Yrsel, taken as Yrsel fades in (the movie still
+// showing through on the right); cross chooses, the choice plays its second and the page goes back.
 TEST_F(TestMenuSetTest, TheCharacterPageRunsFromTheScriptedPad)
 {
     ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
@@ -237,19 +237,17 @@ TEST_F(TestMenuSetTest, TheCharacterPageRunsFromTheScriptedPad)
     Press({12});
     Idle(20);
     pad.push_back(ScriptedPad::Holding({13}));
-    Idle(30);
+    Idle(20);
     Press({3});
-    Idle(4);
+    Idle(2);
     Press({3});
-    // 0.6 a second out from full, 4 a second in: 2 s at 20 ms a frame.
-    Idle(100);
+    // The first character's fade back out from where its fade-in had come (0.6 a second), then Yrsel's in.
+    Idle(90);
     wanted[pad.size()] = "characters";
     Idle(2);
-    Press({2});
-    Idle(100);
     Press({6});
-    // The accept's three seconds, then back on "Widgets" and on to "Main".
-    Idle(160);
+    // The accept's second, then back on "Widgets" and on to "Main".
+    Idle(60);
     Press({5});
     Idle(20);
     pad.push_back(ScriptedPad::Holding({13}));
@@ -257,7 +255,7 @@ TEST_F(TestMenuSetTest, TheCharacterPageRunsFromTheScriptedPad)
     RunMenu(6, &capture, true, true);
     EXPECT_EQ(mPad.mFrame, pad.size());
     EXPECT_EQ(capture.mTrace, "MainInit;MainEntry;WidgetsInit;WidgetsEntry;CharactersInit;CharactersEntry;Character "
-                              "Kovra valid;WidgetsEntry;MainEntry;");
+                              "Yrsel valid;WidgetsEntry;MainEntry;");
     ASSERT_EQ(capture.mPictures.count("characters"), 1u);
     ExpectGolden("ui/testmenu_characters", capture.mPictures["characters"]);
 }

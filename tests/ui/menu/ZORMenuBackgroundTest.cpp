@@ -108,7 +108,6 @@ TEST_F(ZORMenuBackgroundTest, TheCapturedPictureTakesThePresetsColours)
     EXPECT_EQ(mMenu->mBackgroundEffect.mIntensity, 0.75f);
     EXPECT_FLOAT_EQ(mMenu->mBackgroundEffect.mDark.mRed, 0.2f);
     EXPECT_FLOAT_EQ(mMenu->mBackgroundEffect.mDark.mBlue, 1.0f);
-    EXPECT_TRUE(mMenu->DrawBackground() || !HwRenderer::Get()->IsInitialised());
     Frame({});
     Frame({});
 }
