@@ -12,6 +12,8 @@
 #include "ui/menu/InGameMenuMessageQueue.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuCharacterSelect.h"
+#include "ui/menu/MenuCharacterSelectModel.h"
 #include "ui/menu/MenuChatControl.h"
 #include "ui/menu/MenuControllerConfig.h"
 #include "ui/menu/MenuControllerDrawer.h"
@@ -33,8 +35,7 @@
 namespace
 {
 
-// The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built, after the chat control.
+// The menu classes in their order, ended by null.
 ClassDescriptor* const kMenuClasses[] = {
     &ZORMenu::StaticClassDescriptor,
     &MenuSelection::StaticClassDescriptor,
@@ -53,6 +54,9 @@ ClassDescriptor* const kMenuClasses[] = {
     &MenuChatControl::StaticClassDescriptor,
     &MenuControllerConfig::StaticClassDescriptor,
     &MenuControllerDrawer::StaticClassDescriptor,
+    &MenuCharacterSelectResource::StaticClassDescriptor,
+    &MenuCharacterSelectModel::StaticClassDescriptor,
+    &MenuCharacterSelect::StaticClassDescriptor,
     nullptr,
 };
 
@@ -113,12 +117,4 @@ void RegisterUI()
     source.mProfile = &GetCurrentPlayerProfile;
     source.mStatistics = &GetCurrentPlayerStatistics;
     (void)GameStyledTextParser::SetPlayerSource(source);
-}
-
-void GetUnbuiltMenuClasses(Array<const char*>& out)
-{
-    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect"})
-    {
-        out.Add(name);
-    }
 }

@@ -6,6 +6,3 @@
 // start-up table runs it in place of the game's; tools and tests call it too. Calling it again changes nothing. Main
 // thread only.
 void RegisterUI();
-
-// The names of the menu classes not built yet, in list order, which the registration leaves out.
-void GetUnbuiltMenuClasses(Array<const char*>& out);

@@ -14,10 +14,27 @@ namespace
 TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
 {
     RegisterUI();
-    for (const char* name :
-         {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection", "MenuDrawObject", "MenuText",
-          "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuListBox", "MenuRectangle", "MenuCenterScreen",
-          "MenuHeaderFooter", "MenuTextField", "MenuMapSelect", "MenuChatControl", "MenuControllerOption"})
+    for (const char* name : {"PhysicsWorld",
+                             "EntityManager",
+                             "GameSystem",
+                             "ZORMenu",
+                             "MenuSelection",
+                             "MenuDrawObject",
+                             "MenuText",
+                             "MenuAttributeEdit",
+                             "MenuAttributeSlider",
+                             "MenuImage",
+                             "MenuListBox",
+                             "MenuRectangle",
+                             "MenuCenterScreen",
+                             "MenuHeaderFooter",
+                             "MenuTextField",
+                             "MenuMapSelect",
+                             "MenuChatControl",
+                             "MenuControllerOption",
+                             "MenuCharacterSelectResource",
+                             "MenuCharacterSelectModel",
+                             "MenuCharacterSelect"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
@@ -26,13 +43,6 @@ TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
     EXPECT_NE(ClassRegistry::FindClass(String("MenuControllerDrawer")), nullptr);
     // The game system's queued menus run through the menus' hook.
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
-    Array<const char*> unbuilt;
-    GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 3);
-    for (const char* name : unbuilt)
-    {
-        EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;
-    }
 }
 
 } // namespace
