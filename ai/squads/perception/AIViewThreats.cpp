@@ -138,7 +138,7 @@ float AIViewThreats::ScoreThreat(CoreObject* view, int index, bool& perceived)
     {
         return 0.0f;
     }
-    perceived = record.mSmoothedPerception > 0.0f;
+    perceived = record.mSightLevel + record.mHearingLevel > 0.0f;
     return entry->mKnowledge.GetThreatScore(record.mObject);
 }
 

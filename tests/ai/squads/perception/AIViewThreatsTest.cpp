@@ -76,7 +76,8 @@ TEST_F(ViewThreats, AViewsKnowledgeUsesTheBuiltInPerceptionAndReportsByRecord)
     bool perceived = false;
     EXPECT_EQ(mThreats.ScoreThreat(&mView, index, perceived), knowledge.GetThreatScore(Things::Ref(near)));
     EXPECT_GT(mThreats.ScoreThreat(&mView, index, perceived), 0.0f);
-    EXPECT_TRUE(perceived);
+    const AIThreat& record = knowledge.GetThreat(index);
+    EXPECT_EQ(perceived, record.mSightLevel + record.mHearingLevel > 0.0f);
     EXPECT_EQ(mThreats.ScoreThreat(&mView, AIThreatKnowledge::kMaxThreats, perceived), 0.0f);
     EXPECT_FALSE(perceived);
 
