@@ -5,6 +5,7 @@
 // Nothing may crash or read out of range, no wait may run for ever, and the error counter stays within 0 to 5.
 
 #include "base/system/ApplicationVersion.h"
+#include "base/system/PadDevice.h"
 #include "base/system/PadReading.h"
 #include "entity/control/PadKeys.h"
 #include "fuzz/FuzzQuietSystem.h"
