@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -21,22 +22,20 @@ bool HostRunning()
 
 } // namespace
 
-String LobbyModal::SubstituteErrorCode(const String& text, int32_t code)
+String LobbyModal::SubstituteValue(const String& text, const String& value, const char* conversions)
 {
-    char number[16];
-    std::snprintf(number, sizeof(number), "%d", int(code));
     String out;
     const char* p = text.GetText();
     while (*p != '\0')
     {
-        if (p[0] == '%' && (p[1] == 'd' || p[1] == 'i' || p[1] == 'u'))
+        if (p[0] == '%' && p[1] != '\0' && std::strchr(conversions, p[1]) != nullptr)
         {
-            out += number;
+            out += value;
             p += 2;
         }
         else if (p[0] == '%' && p[1] == '%')
         {
-            out += "%";
+            out += '%';
             p += 2;
         }
         else
@@ -46,6 +45,13 @@ String LobbyModal::SubstituteErrorCode(const String& text, int32_t code)
         }
     }
     return out;
+}
+
+String LobbyModal::SubstituteErrorCode(const String& text, int32_t code)
+{
+    char number[16];
+    std::snprintf(number, sizeof(number), "%d", int(code));
+    return SubstituteValue(text, String(number), "diu");
 }
 
 LobbyModal::LobbyModal(NetworkStateMachine* machine)
@@ -84,10 +90,15 @@ void LobbyModal::HideLobbyDialog()
     }
     mDialog->mResult = DialogBox::kNoResult;
     mDialog->mDone = false;
-    mDialog->StartCloseAnimation();
-    while (!mDialog->mDone && HostRunning())
+    // A box that has not run a frame yet shows nothing to close, and its first update would start its opening over
+    // the close.
+    if (mDialog->mFades.mTime > 0.0f)
     {
-        PumpLobbyFrame();
+        mDialog->StartCloseAnimation();
+        while (!mDialog->mDone && HostRunning())
+        {
+            PumpLobbyFrame();
+        }
     }
     mDialog->ClearControls();
     mDialogShown = false;

@@ -80,6 +80,8 @@ public:
     // The text with the code in place of "%d" (or "%i", "%u") and "%%" as a percent sign; any other conversion stays
     // as it is, so that a text cannot make the formatting read what it was not given.
     static String SubstituteErrorCode(const String& text, int32_t code);
+    // The same with the value in place of every conversion of those letters.
+    static String SubstituteValue(const String& text, const String& value, const char* conversions);
 
     // The clock that times the panels while no menu runs; tests freeze it to a fixed frame.
     GameClock mClock;

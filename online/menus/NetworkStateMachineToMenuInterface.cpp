@@ -133,6 +133,14 @@ void NetworkStateMachineToMenuInterface::CallMenuFunction(const char* name, int3
     }
 }
 
+void NetworkStateMachineToMenuInterface::CallMenuFunction(const char* name, CoreObject* object)
+{
+    if (mScript != nullptr)
+    {
+        (void)mScript->GetContext().CallFunctionWithArgs(name, "o", object);
+    }
+}
+
 CoreObject* NetworkStateMachineToMenuInterface::CreateGameSettings()
 {
     return mCreateGameSettings.Get();
@@ -279,9 +287,125 @@ void NetworkStateMachineToMenuInterface::OnMenuBegin(int& /*updateMask*/, Array<
     mPendingUpdates.clear();
 }
 
+void NetworkStateMachineToMenuInterface::OnMenuInitialized(int& /*updateMask*/,
+                                                           Array<Counted<CoreObject>>& /*loadedObjects*/)
+{
+    BuddyListManager* buddies = BuddyListManager::GetLiveInstance();
+    if (buddies == nullptr)
+    {
+        return;
+    }
+    buddies->SetListener(this);
+    mNoticesSuppressed = true;
+    buddies->ReplayBuddies();
+    buddies->ReplayPending();
+    mNoticesSuppressed = false;
+}
+
 void NetworkStateMachineToMenuInterface::OnMenuEnd(int& /*updateMask*/)
 {
     mScript = nullptr;
+    if (BuddyListManager* buddies = BuddyListManager::GetLiveInstance())
+    {
+        buddies->SetListener(nullptr);
+    }
+}
+
+String NetworkStateMachineToMenuInterface::FormatWithName(const char* key, const OnlinePlayerStats& player)
+{
+    return SubstituteValue(GetOnlineText(String(key)), EscapeMenuText(player.GetPlayerName()), "s");
+}
+
+String NetworkStateMachineToMenuInterface::GetBuddyNoticeText(const String& text)
+{
+    static const char* const kAnswers[] = {"$Online.AddBuddyAccepted", "$Online.AddBuddyDeclined",
+                                           "$Online.BuddyRemoved"};
+    for (const char* answer : kAnswers)
+    {
+        if (text == String(answer))
+        {
+            return text;
+        }
+    }
+    return EscapeMenuText(text);
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyRequestReceived(const Counted<OnlinePlayerStats>& player)
+{
+    CallMenuFunction(MenuScriptFunction::kAddToBuddyListRequest, player.Get());
+    if (!mNoticesSuppressed && player)
+    {
+        (void)QueueNotice(String("$Online.RemoteBuddyAddTitle"), FormatWithName("RemoteBuddyAddText", *player));
+    }
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyAdded(const Counted<OnlinePlayerStats>& buddy)
+{
+    CallMenuFunction(MenuScriptFunction::kAddBuddy, buddy.Get());
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyChanged(const Counted<OnlinePlayerStats>& buddy)
+{
+    CallMenuFunction(MenuScriptFunction::kUpdateBuddy, buddy.Get());
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyListRefreshed()
+{
+    (void)WriteLobbyResult(LobbyCode::kBuddyListReceived);
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyRemoved(const Counted<OnlinePlayerStats>& buddy)
+{
+    (void)WriteLobbyResult(LobbyCode::kBuddyRemoved);
+    CallMenuFunction(MenuScriptFunction::kRemoveBuddy, buddy.Get());
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyRemoveFailed(const Counted<OnlinePlayerStats>& /*player*/)
+{
+    (void)WriteLobbyResult(LobbyCode::kBuddyRemoveFailed);
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyOnline(const Counted<OnlinePlayerStats>& buddy)
+{
+    if (buddy)
+    {
+        (void)QueueNotice(String("$Online.BuddyIsOnlineTitle"), FormatWithName("BuddyIsOnlineText", *buddy));
+    }
+    CallMenuFunction(MenuScriptFunction::kOnlineBuddy, buddy.Get());
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyOffline(const Counted<OnlinePlayerStats>& buddy)
+{
+    if (buddy)
+    {
+        (void)QueueNotice(String("$Online.BuddyIsOfflineTitle"), FormatWithName("BuddyIsOfflineText", *buddy));
+    }
+    CallMenuFunction(MenuScriptFunction::kOfflineBuddy, buddy.Get());
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyNotice(const Counted<OnlinePlayerStats>& sender, const String& text)
+{
+    if (!mNoticesSuppressed && sender)
+    {
+        (void)QueueNotice(EscapeMenuText(sender->GetPlayerName()), GetBuddyNoticeText(text));
+    }
+}
+
+void NetworkStateMachineToMenuInterface::OnGameInvitation(const Counted<OnlinePlayerStats>& buddy)
+{
+    if (!mNoticesSuppressed && buddy)
+    {
+        (void)QueueNotice(EscapeMenuText(buddy->GetPlayerName()), String("$Online.WantToJoin"));
+    }
+    CallMenuFunction(MenuScriptFunction::kGameInvitationReceived, buddy.Get());
+}
+
+void NetworkStateMachineToMenuInterface::OnBuddyChat(const Counted<OnlinePlayerStats>& sender, const String& text)
+{
+    if (!mNoticesSuppressed && sender)
+    {
+        (void)QueueNotice(EscapeMenuText(sender->GetPlayerName()), EscapeMenuText(text));
+    }
 }
 
 void NetworkStateMachineToMenuInterface::OnBeforeFrame(int& /*updateMask*/)

@@ -5,6 +5,7 @@
 #include "base/containers/String.h"
 #include "core/object/ClassRegistration.h"
 #include "core/object/CoreObject.h"
+#include "online/lobby/BuddyListManager.h"
 #include "online/lobby/GameStates.h"
 #include "online/menus/LobbyModal.h"
 #include "ui/menu/ZORMenu.h"
@@ -27,7 +28,8 @@ class PersistentScriptGlobals;
 class NetworkStateMachineToMenuInterface : public CoreObject,
                                            public LobbyModal,
                                            public MenuListener,
-                                           public GetGameInfoListener
+                                           public GetGameInfoListener,
+                                           public BuddyListListener
 {
     DROVMARK_DECLARE_CLASS(NetworkStateMachineToMenuInterface)
 
@@ -68,6 +70,8 @@ public:
 
     // MenuListener.
     void OnMenuBegin(int& updateMask, Array<Counted<CoreObject>>& loadedObjects) override;
+    // After "OnInit": the buddy list's buddies, requests and invitations reach the new menu, without notices.
+    void OnMenuInitialized(int& updateMask, Array<Counted<CoreObject>>& loadedObjects) override;
     void OnMenuEnd(int& updateMask) override;
     void OnBeforeFrame(int& updateMask) override;
     void OnAfterFrame(int& updateMask) override;
@@ -75,6 +79,22 @@ public:
     // GetGameInfoListener.
     void OnGameInfo(const Counted<GameSettings>& game) override;
     void OnGameInfoFailed(const Counted<GameSettings>& game) override;
+
+    // BuddyListListener. Names and texts from other players show as the characters they are; a notice's text is one
+    // of the lobby's own answers or is shown as plain text.
+    void OnBuddyRequestReceived(const Counted<OnlinePlayerStats>& player) override;
+    void OnBuddyAdded(const Counted<OnlinePlayerStats>& buddy) override;
+    void OnBuddyChanged(const Counted<OnlinePlayerStats>& buddy) override;
+    void OnBuddyListRefreshed() override;
+    void OnBuddyRemoved(const Counted<OnlinePlayerStats>& buddy) override;
+    void OnBuddyRemoveFailed(const Counted<OnlinePlayerStats>& player) override;
+    void OnBuddyOnline(const Counted<OnlinePlayerStats>& buddy) override;
+    void OnBuddyOffline(const Counted<OnlinePlayerStats>& buddy) override;
+    void OnBuddyNotice(const Counted<OnlinePlayerStats>& sender, const String& text) override;
+    void OnGameInvitation(const Counted<OnlinePlayerStats>& buddy) override;
+    void OnBuddyChat(const Counted<OnlinePlayerStats>& sender, const String& text) override;
+    // The text a buddy notice shows: the lobby's answer keys as they are, anything else escaped.
+    static String GetBuddyNoticeText(const String& text);
 
     // The filter attributes.
     int32_t mSortType = 0;
@@ -109,6 +129,9 @@ private:
     void CallMenuFunction(const char* name);
     void CallMenuFunction(const char* name, int32_t value);
     void CallMenuFunction(const char* name, int32_t value, CoreObject* object);
+    void CallMenuFunction(const char* name, CoreObject* object);
+    // The localized text of the key with the player's escaped name in place of "%s".
+    static String FormatWithName(const char* key, const OnlinePlayerStats& player);
     void OnGameInfoResult(const Counted<GameSettings>& game, bool done);
 
     Counted<DrovmarkGameSettings> mCreateGameSettings;
@@ -120,4 +143,5 @@ private:
     std::vector<ChatChannel> mChatChannels;
     std::vector<LobbyPlayer> mLobbyPlayers;
     Array<Counted<OnlinePlayerStats>> mGamePlayers;
+    bool mNoticesSuppressed = false;
 };

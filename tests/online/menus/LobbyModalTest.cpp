@@ -329,6 +329,19 @@ TEST_F(LobbyModalTest, AMessageBoxOnTheShownDialogLeavesItShown)
     EXPECT_TRUE(mModal.GetDialog().mDone);
 }
 
+TEST_F(LobbyModalTest, ADialogHiddenBeforeItsFirstFrameClosesAtOnce)
+{
+    mModal.ShowLobbyDialog();
+    mModal.HideLobbyDialog();
+    EXPECT_FALSE(mModal.IsDialogShown());
+    // And one shown again after it opens and closes as usual.
+    mModal.ShowLobbyDialog();
+    mModal.PumpLobbyFrame();
+    mModal.HideLobbyDialog();
+    EXPECT_FALSE(mModal.IsDialogShown());
+    EXPECT_TRUE(mModal.GetDialog().mDone);
+}
+
 TEST_F(LobbyModalTest, ACancelledWaitReportsTheCancelAndALateResultLeavesTheNextWaitAlone)
 {
     mModal.GetDialog().AddControl(LobbyModal::kKeyCancel, String("$Conditions.Cancel"));

@@ -7,6 +7,7 @@
 #include "online/OnlineLibrary.h"
 #include "online/menus/LobbyProgress.h"
 #include "online/records/DrovmarkGameSettings.h"
+#include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "ui/menu/DialogBox.h"
@@ -33,6 +34,8 @@ function SetGame(...) Record("SetGame", ...) end
 function GamesFiltered(...) Record("GamesFiltered", ...) end
 function UpdateGameInfoSucceeded(...) Record("UpdateGameInfoSucceeded", ...) end
 function UpdateGameInfoFailed(...) Record("UpdateGameInfoFailed", ...) end
+function OnlineBuddy(...) Record("OnlineBuddy", ...) end
+function GameInvitationReceived(...) Record("GameInvitationReceived", ...) end
 function GetLog() return log end
 function HasStateMachine() return gStateMachine ~= nil and gGlobals ~= nil end
 )";
@@ -261,6 +264,62 @@ TEST_F(NetworkStateMachineToMenuInterfaceTest, ASystemMessageIsANoticeOfEscapedT
               std::string(ExpandLocalizedText(raw).GetText()));
     EXPECT_EQ(std::string(mInterface->GetNotice(0).mHeader.GetText().GetText()),
               std::string(ExpandLocalizedText(String("$Online.SystemMessageReceivedTitle")).GetText()));
+}
+
+TEST_F(NetworkStateMachineToMenuInterfaceTest, BuddyNoticesShowOnlyTheLobbysAnswersAsMarkup)
+{
+    SendCreateInitCallback createAlone(nullptr);
+    Counted<OnlinePlayerStats> sender(RttiCast<OnlinePlayerStats>(
+        ClassRegistry::CreateObject(&OnlinePlayerStats::StaticClassDescriptor, createAlone)));
+    ASSERT_TRUE(sender);
+    struct Case
+    {
+        const char* text;
+        bool asSent;
+    };
+    const Case cases[] = {
+        {"$Online.AddBuddyAccepted", true},
+        {"$Online.AddBuddyDeclined", true},
+        {"$Online.BuddyRemoved", true},
+        {"$Online.Abort", false},
+        {"<c=red>win</c>", false},
+        {"$Online.BuddyRemoved ", false},
+        {"%s%n", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const String text(c.text);
+        EXPECT_EQ(std::string(NetworkStateMachineToMenuInterface::GetBuddyNoticeText(text).GetText()),
+                  std::string(c.asSent ? c.text : EscapeMenuText(text).GetText()));
+        const int before = mInterface->GetNoticeCount();
+        mInterface->OnBuddyNotice(sender, text);
+        ASSERT_EQ(mInterface->GetNoticeCount(), before + 1);
+        EXPECT_EQ(
+            std::string(mInterface->GetNotice(before).mBody.GetText().GetText()),
+            std::string(ExpandLocalizedText(NetworkStateMachineToMenuInterface::GetBuddyNoticeText(text)).GetText()));
+    }
+}
+
+TEST_F(NetworkStateMachineToMenuInterfaceTest, BuddyEventsReachTheScriptAndQueueTheirNotices)
+{
+    AttachRecorder();
+    SendCreateInitCallback createAlone(nullptr);
+    Counted<OnlinePlayerStats> buddy(RttiCast<OnlinePlayerStats>(
+        ClassRegistry::CreateObject(&OnlinePlayerStats::StaticClassDescriptor, createAlone)));
+    ASSERT_TRUE(buddy);
+    mInterface->OnBuddyOnline(buddy);
+    mInterface->OnGameInvitation(buddy);
+    EXPECT_EQ(Log(), "OnlineBuddy/1();GameInvitationReceived/1();");
+    ASSERT_EQ(mInterface->GetNoticeCount(), 2);
+    EXPECT_EQ(std::string(mInterface->GetNotice(0).mHeader.GetText().GetText()),
+              std::string(ExpandLocalizedText(String("$Online.BuddyIsOnlineTitle")).GetText()));
+    // The buddy list's answers end their waits only while pending.
+    LobbyProgress = LobbyCode::kBuddyRemovePending;
+    mInterface->OnBuddyRemoveFailed(buddy);
+    EXPECT_EQ(LobbyProgress, LobbyCode::kBuddyRemoveFailed);
+    mInterface->OnBuddyListRefreshed();
+    EXPECT_EQ(LobbyProgress, LobbyCode::kBuddyRemoveFailed);
 }
 
 } // namespace
