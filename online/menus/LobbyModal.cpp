@@ -298,6 +298,7 @@ bool LobbyModal::CheckNetworkError(bool normalMenuFrame)
     mErrorKind = kErrorNone;
     mErrorCode = 0;
     mErrorCounter = 0;
+    OnNetworkErrorCleared();
     return true;
 }
 

@@ -71,7 +71,7 @@ public:
     int32_t GetErrorKind() const { return mErrorKind; }
     int32_t GetErrorCode() const { return mErrorCode; }
     // The error panel when errors came in close succession and the menu runs a normal frame; true when it opened (the
-    // lobby was then left and the adaptor stopped through OnNetworkErrorAbort).
+    // lobby was then left through OnNetworkErrorAbort and the menu told through OnNetworkErrorCleared).
     bool CheckNetworkError(bool normalMenuFrame);
     // The counter's fade, the lobby and the first waiting notice.
     void MenuFrameUpdate();
@@ -87,9 +87,10 @@ public:
     GameClock mClock;
 
 protected:
-    // After the player acknowledged a network error: leave the lobby and stop the adaptor, then tell the menu. Here
-    // nothing; the script-facing interface does it.
+    // After the player acknowledged a network error: leave the lobby and stop the adaptor. Here nothing.
     virtual void OnNetworkErrorAbort() {}
+    // Once the error is forgotten: send the menu back to the network start. Here nothing.
+    virtual void OnNetworkErrorCleared() {}
     // After the lobby's update in MenuFrameUpdate: the interface's buddy list and system message.
     virtual void OnMenuFrameLobby() {}
 

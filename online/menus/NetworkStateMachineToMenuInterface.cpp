@@ -408,6 +408,11 @@ void NetworkStateMachineToMenuInterface::OnBuddyChat(const Counted<OnlinePlayerS
     }
 }
 
+void NetworkStateMachineToMenuInterface::OnNetworkErrorCleared()
+{
+    CallMenuFunction(MenuScriptFunction::kSwitchToNetworkInit);
+}
+
 void NetworkStateMachineToMenuInterface::OnBeforeFrame(int& /*updateMask*/)
 {
     const ZORMenu* menu = ZORMenu::Current;

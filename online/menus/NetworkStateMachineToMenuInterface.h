@@ -108,6 +108,9 @@ public:
     int32_t mLockedFilter = 0;
     int32_t mTimeFilter = 0;
 
+protected:
+    void OnNetworkErrorCleared() override;
+
 private:
     struct PendingGameUpdate
     {

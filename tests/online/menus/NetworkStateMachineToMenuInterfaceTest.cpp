@@ -1,14 +1,17 @@
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
 
+#include "base/system/ApplicationVersion.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/script/CoreScript.h"
+#include "entity/control/PadKeys.h"
 #include "game/text/QJLocalizer.h"
 #include "online/OnlineLibrary.h"
 #include "online/menus/LobbyProgress.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
+#include "tests/support/RecordingPadServices.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "ui/menu/DialogBox.h"
 
@@ -36,6 +39,7 @@ function UpdateGameInfoSucceeded(...) Record("UpdateGameInfoSucceeded", ...) end
 function UpdateGameInfoFailed(...) Record("UpdateGameInfoFailed", ...) end
 function OnlineBuddy(...) Record("OnlineBuddy", ...) end
 function GameInvitationReceived(...) Record("GameInvitationReceived", ...) end
+function SwitchToNetworkInit(...) Record("SwitchToNetworkInit", ...) end
 function GetLog() return log end
 function HasStateMachine() return gStateMachine ~= nil and gGlobals ~= nil end
 )";
@@ -320,6 +324,31 @@ TEST_F(NetworkStateMachineToMenuInterfaceTest, BuddyEventsReachTheScriptAndQueue
     EXPECT_EQ(LobbyProgress, LobbyCode::kBuddyRemoveFailed);
     mInterface->OnBuddyListRefreshed();
     EXPECT_EQ(LobbyProgress, LobbyCode::kBuddyRemoveFailed);
+}
+
+TEST_F(NetworkStateMachineToMenuInterfaceTest, AnAcknowledgedNetworkErrorSendsTheMenuToTheNetworkStart)
+{
+    AttachRecorder();
+    const int region = gApplicationVersion.mRegion;
+    gApplicationVersion.mRegion = 1;
+    ScriptedPad pad;
+    pad.mReadings.assign(64, PadReading{});
+    pad.mReadings.push_back(ScriptedPad::Make(0, 0, 0, 0, {PadKeys::kCross}));
+    ZORMenu::SetInputDevices(&pad, nullptr);
+    mInterface->mClock.mFrozen = true;
+    mInterface->mClock.mDelta = 31;
+    for (int i = 0; i < 3; ++i)
+    {
+        mInterface->OnSessionLost();
+    }
+    int mask = 0;
+    mInterface->OnBeforeFrame(mask);
+    EXPECT_EQ(Log(), "SwitchToNetworkInit/0();");
+    EXPECT_EQ(mInterface->GetErrorCounter(), 0);
+    mInterface->OnBeforeFrame(mask);
+    EXPECT_EQ(Log(), "SwitchToNetworkInit/0();");
+    ZORMenu::SetInputDevices(nullptr, nullptr);
+    gApplicationVersion.mRegion = region;
 }
 
 } // namespace
