@@ -1,17 +1,24 @@
-// The menus' modal lobby machinery driven by random operations: request results written over random progress codes,
-// lobby and session errors, menu frames with their error check, message boxes with any buttons, notices of any text
-// with popups switched on and off, and waits that end by a result or the player's cancel. The player is a pad that
+// The menus' modal lobby machinery and the script-facing interface driven by random operations: request results
+// written over random progress codes, lobby and session errors, menu frames with their error check, message boxes
+// with any buttons, notices of any text with popups switched on and off, waits that end by a result or the player's
+// cancel; games of any options listed, filtered by any attribute values, fetched and refreshed by any index, their
+// refreshes answered, and buddy events and notices of any text. The player is a pad that
 // plays the input's bytes as readings, then keeps pressing confirm and cancel in turn, so every panel is answered.
 // Nothing may crash or read out of range, no wait may run for ever, and the error counter stays within 0 to 5.
 
 #include "base/system/ApplicationVersion.h"
 #include "base/system/PadDevice.h"
 #include "base/system/PadReading.h"
+#include "core/object/ClassRegistry.h"
 #include "entity/control/PadKeys.h"
 #include "fuzz/FuzzQuietSystem.h"
+#include "online/OnlineLibrary.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/menus/LobbyModal.h"
 #include "online/menus/LobbyProgress.h"
+#include "online/menus/NetworkStateMachineToMenuInterface.h"
+#include "online/records/DrovmarkGameSettings.h"
+#include "online/records/OnlinePlayerStats.h"
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/ZORMenu.h"
 
@@ -87,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready)
     {
         CreateQuietSystem();
+        RegisterOnline();
         gApplicationVersion.mRegion = 1;
         ready = true;
     }
@@ -97,6 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GameInfoProgress = LobbyCode::kIdle;
     {
         LobbyModal modal(&machine);
+        SendCreateInitCallback createAlone(nullptr);
+        Counted<NetworkStateMachineToMenuInterface> lobby(RttiCast<NetworkStateMachineToMenuInterface>(
+            ClassRegistry::CreateObject(&NetworkStateMachineToMenuInterface::StaticClassDescriptor, createAlone)));
+        Counted<OnlinePlayerStats> player(RttiCast<OnlinePlayerStats>(
+            ClassRegistry::CreateObject(&OnlinePlayerStats::StaticClassDescriptor, createAlone)));
+        if (!lobby || !player)
+        {
+            std::abort();
+        }
         modal.mClock.mFrozen = true;
         modal.mClock.mDelta = 31;
         Input in{data, size};
@@ -108,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             // The lobby client never runs here: there is no client to update.
             const int32_t progress = in.Byte() % 124;
-            switch (in.Byte() % 10)
+            switch (in.Byte() % 16)
             {
                 case 0:
                     LobbyProgress = progress == 23 ? 22 : progress % 23;
@@ -178,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    NetworkStateMachine::GetInstance().Shutdown();
     ZORMenu::SetInputDevices(nullptr, nullptr);
     LobbyProgress = LobbyCode::kIdle;
     return 0;
