@@ -15,11 +15,6 @@
 namespace
 {
 
-bool HostRunning()
-{
-    return gSystem == nullptr || gSystem->IsRunning();
-}
-
 } // namespace
 
 String LobbyModal::SubstituteValue(const String& text, const String& value, const char* conversions)
@@ -95,7 +90,7 @@ void LobbyModal::HideLobbyDialog()
     if (mDialog->mFades.mTime > 0.0f)
     {
         mDialog->StartCloseAnimation();
-        while (!mDialog->mDone && HostRunning())
+        while (!mDialog->mDone && IsHostRunning())
         {
             PumpLobbyFrame();
         }
@@ -118,7 +113,18 @@ float LobbyModal::AdvanceClock()
     return float(mClock.mDelta) * 0.001f;
 }
 
-void LobbyModal::PumpLobbyFrame()
+bool LobbyModal::IsHostRunning()
+{
+    return gSystem == nullptr || gSystem->IsRunning();
+}
+
+double LobbyModal::GetClockSeconds() const
+{
+    const GameClock& clock = ZORMenu::Current != nullptr ? ZORMenu::Current->mClock : mClock;
+    return double(clock.mTime) * 0.001;
+}
+
+void LobbyModal::PumpLobbyFrame(bool readPad)
 {
     const bool running = IsLobbyClientRunning();
     mMachine->Update(running, running);
@@ -130,7 +136,7 @@ void LobbyModal::PumpLobbyFrame()
     }
     ControllerDevice* pad = ZORMenu::GetInputPad();
     PadReading reading = {};
-    if (pad != nullptr && pad->Update(&reading))
+    if (readPad && pad != nullptr && pad->Update(&reading))
     {
         mDialog->HandleInput(reading);
     }
@@ -144,7 +150,7 @@ void LobbyModal::PumpLobbyFrame()
 
 void LobbyModal::WaitWhilePending(int32_t pending)
 {
-    while (LobbyProgress == pending && HostRunning())
+    while (LobbyProgress == pending && IsHostRunning())
     {
         PumpLobbyFrame();
     }
@@ -152,7 +158,7 @@ void LobbyModal::WaitWhilePending(int32_t pending)
 
 bool LobbyModal::WaitWhilePendingOrCancelled(int32_t pending)
 {
-    while (LobbyProgress == pending && HostRunning())
+    while (LobbyProgress == pending && IsHostRunning())
     {
         if (mDialog->mResult == kKeyCancel)
         {
@@ -192,7 +198,7 @@ int LobbyModal::LobbyMessageBox(const String& title, const String& text, int but
     {
         ShowLobbyDialog();
     }
-    while (mDialog->mResult == DialogBox::kNoResult && HostRunning())
+    while (mDialog->mResult == DialogBox::kNoResult && IsHostRunning())
     {
         PumpLobbyFrame();
     }
@@ -288,7 +294,7 @@ bool LobbyModal::CheckNetworkError(bool normalMenuFrame)
     mDialog->mResult = DialogBox::kNoResult;
     mDialog->mDone = false;
     ShowLobbyDialog();
-    while (mDialog->mResult == DialogBox::kNoResult && HostRunning())
+    while (mDialog->mResult == DialogBox::kNoResult && IsHostRunning())
     {
         PumpLobbyFrame();
     }

@@ -47,8 +47,8 @@ public:
     void ShowLobbyDialog();
     void HideLobbyDialog();
     // One frame while an operation waits: the lobby, the menu's clock and frame, the first pad into the dialog, the
-    // dialog, the presentation.
-    void PumpLobbyFrame();
+    // dialog, the presentation. Without the pad the wait cannot be answered or cancelled.
+    void PumpLobbyFrame(bool readPad = true);
     // Frames while LobbyProgress holds the pending code (and the host runs).
     void WaitWhilePending(int32_t pending);
     // The same, also ended by the dialog's cancel; true when the player cancelled while the code was still pending.
@@ -96,9 +96,16 @@ protected:
 
 private:
     void CountError(int32_t kind, int32_t code);
+
+protected:
     // The frame time in seconds from the running menu's clock, or from the own clock.
     float AdvanceClock();
+    // Waits end when the host stops.
+    static bool IsHostRunning();
+    // The running menu's clock time in seconds, or the own clock's.
+    double GetClockSeconds() const;
 
+private:
     NetworkStateMachine* mMachine;
     std::unique_ptr<DialogBox> mDialog;
     std::vector<std::unique_ptr<DialogBox>> mNotices;

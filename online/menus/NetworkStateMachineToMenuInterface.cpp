@@ -12,6 +12,7 @@
 #include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "online/session/GameSettings.h"
+#include "ui/menu/DialogBox.h"
 
 #include <memory>
 
@@ -71,6 +72,7 @@ Counted<T> CreateByClass()
 DROVMARK_DEFINE_CLASS(NetworkStateMachineToMenuInterface, CoreObject)
 {
     DROVMARK_CLASS_FLAGS(0x100);
+    DROVMARK_SCRIPT_METHOD(SetListNetworkConfigsState, "", "b");
     DROVMARK_SCRIPT_METHOD(HasNews, "", "b");
     DROVMARK_SCRIPT_METHOD(FilterGameList, "", "");
     DROVMARK_SCRIPT_METHOD(SortGameList, "", "");
@@ -138,6 +140,82 @@ void NetworkStateMachineToMenuInterface::CallMenuFunction(const char* name, Core
     if (mScript != nullptr)
     {
         (void)mScript->GetContext().CallFunctionWithArgs(name, "o", object);
+    }
+}
+
+bool NetworkStateMachineToMenuInterface::SetListNetworkConfigsState()
+{
+    ShowLobbyDialog();
+    for (;;)
+    {
+        GetDialog().SetHeader(String("$Online.LoadingSettings"));
+        GetDialog().SetText(String("$Online.LoadingOnlineSettingsText"));
+        CallMenuFunction(MenuScriptFunction::kClearNetworkConfigs);
+        LobbyProgress = LobbyCode::kConfigListPending;
+        GetMachine().AddState(std::make_unique<NetworkConfigListState>(String("mc00:"), this));
+        (void)AdvanceClock();
+        // The panel stays long enough to be read even when the card answers at once.
+        const double until = GetClockSeconds() + kConfigLoadingSeconds;
+        while ((LobbyProgress == LobbyCode::kConfigListPending || GetClockSeconds() <= until) && IsHostRunning())
+        {
+            PumpLobbyFrame(false);
+        }
+        const char* text = nullptr;
+        switch (LobbyProgress)
+        {
+            case LobbyCode::kConfigsListed:
+                HideLobbyDialog();
+                return true;
+            case LobbyCode::kConfigNoMemoryCard:
+                text = "$Online.ListNetworkConfigsErrorNoMemCard";
+                break;
+            case LobbyCode::kConfigNoFile:
+                text = "$Online.ListNetworkConfigsErrorNoConfigFile";
+                break;
+            case LobbyCode::kConfigWrongFile:
+                text = "$Online.ListNetworkConfigsErrorWrongConfigFile";
+                break;
+            case LobbyCode::kConfigCorruptedFile:
+                text = "$Online.ListNetworkConfigsErrorCorruptedConfigFile";
+                break;
+            case LobbyCode::kConfigOtherError:
+                text = "$Online.UnknownListNetworkConfigsError";
+                break;
+            default:
+                break;
+        }
+        if (!IsHostRunning())
+        {
+            return false;
+        }
+        if (text != nullptr && LobbyMessageBox(String("$Online.LoadingSettings"), String(text),
+                                               kButtonCancel | kButtonRetry) != kButtonRetry)
+        {
+            return false;
+        }
+    }
+}
+
+void NetworkStateMachineToMenuInterface::OnNetworkConfig(const String& name, const String& device)
+{
+    if (mScript != nullptr)
+    {
+        (void)mScript->GetContext().CallFunctionWithArgs(MenuScriptFunction::kAddNetworkConfig, "ss", name.GetText(),
+                                                         device.GetText());
+    }
+}
+
+void NetworkStateMachineToMenuInterface::OnNetworkConfigsListed()
+{
+    (void)WriteLobbyResult(LobbyCode::kConfigsListed);
+}
+
+void NetworkStateMachineToMenuInterface::OnNetworkConfigsFailed(int32_t code)
+{
+    // Codes beyond the listing's own are no answer: the wait goes on to the request's time-out.
+    if (code >= 0 && code < 5)
+    {
+        (void)WriteLobbyResult(GetConfigListFailure(code));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/object/CoreObject.h"
 #include "online/lobby/BuddyListManager.h"
 #include "online/lobby/GameStates.h"
+#include "online/lobby/LobbyStartUpStates.h"
 #include "online/menus/LobbyModal.h"
 #include "ui/menu/ZORMenu.h"
 
@@ -29,7 +30,8 @@ class NetworkStateMachineToMenuInterface : public CoreObject,
                                            public LobbyModal,
                                            public MenuListener,
                                            public GetGameInfoListener,
-                                           public BuddyListListener
+                                           public BuddyListListener,
+                                           public NetworkConfigListener
 {
     DROVMARK_DECLARE_CLASS(NetworkStateMachineToMenuInterface)
 
@@ -37,7 +39,13 @@ public:
     NetworkStateMachineToMenuInterface();
     ~NetworkStateMachineToMenuInterface() override;
 
+    // The shortest time the configuration list's loading panel shows.
+    static constexpr double kConfigLoadingSeconds = 4.0;
+
     // Script methods.
+    // The network configurations of the first memory card, announced to the script; false when the player gives up
+    // after an error.
+    bool SetListNetworkConfigsState();
     bool HasNews() const { return false; }
     bool CanCreateGames() const { return true; }
     CoreObject* CreateGameSettings();
@@ -75,6 +83,11 @@ public:
     void OnMenuEnd(int& updateMask) override;
     void OnBeforeFrame(int& updateMask) override;
     void OnAfterFrame(int& updateMask) override;
+
+    // NetworkConfigListener.
+    void OnNetworkConfig(const String& name, const String& device) override;
+    void OnNetworkConfigsListed() override;
+    void OnNetworkConfigsFailed(int32_t code) override;
 
     // GetGameInfoListener.
     void OnGameInfo(const Counted<GameSettings>& game) override;
