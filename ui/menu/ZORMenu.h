@@ -280,6 +280,9 @@ public:
     // The picture memory the movie decodes into, while one plays.
     std::unique_ptr<RenderTarget> mMovieTarget;
     int mBackgroundRestarts = 0;
+    // The field parity at the background movie's first frame (-1 before it): a picture is decoded on the fields of
+    // that parity only. Each movie keeps its own, so a movie started on the other parity still advances.
+    int mMovieFirstParity = -1;
     // The captured picture, the manager's until it goes.
     RenderTarget* mBackgroundImage = nullptr;
     ScreenEffectSettings mBackgroundEffect = GetDefaultBackgroundEffect();

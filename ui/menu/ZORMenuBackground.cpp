@@ -22,9 +22,6 @@ constexpr int32_t kPictureFormat = 5;
 constexpr float kDisplayedFrameWeight = 0.02f;
 constexpr int32_t kBeside = 256;
 
-// The field parity at the first background movie frame of the run, -1 before it.
-int gFirstMovieParity = -1;
-
 ScreenEffectColour FromBytes(const Colour& colour)
 {
     constexpr float kScale = 1.0f / 255.0f;
@@ -82,6 +79,7 @@ void ZORMenu::SetBackgroundMovie(const String& name)
     }
     mBackgroundMovie = std::move(player);
     mBackgroundMovieName = name;
+    mMovieFirstParity = -1;
     mMovieTarget = std::make_unique<RenderTarget>(target);
 }
 
@@ -105,12 +103,12 @@ void ZORMenu::DrawBackgroundMovie()
         }
     }
     const int parity = int(HwRenderer::GetFrameState().mFieldCounter & 1u);
-    if (gFirstMovieParity < 0)
+    if (mMovieFirstParity < 0)
     {
-        gFirstMovieParity = parity;
+        mMovieFirstParity = parity;
     }
     const MoviePlayer::DisplayHook previous = MoviePlayer::SetDisplayHook(&MoviePicture::CallUploadFromFrame);
-    (void)mBackgroundMovie->Update(MovieFrameBuffer{mMovieTarget->mGsBlock}, parity != gFirstMovieParity);
+    (void)mBackgroundMovie->Update(MovieFrameBuffer{mMovieTarget->mGsBlock}, parity != mMovieFirstParity);
     (void)MoviePlayer::SetDisplayHook(previous);
     if (mBackgroundMovie->GetPicturePacket() == nullptr)
     {
