@@ -2,7 +2,8 @@
 // choosing the operation and then bytes for its arguments: posts into slots (in and out of range) of every goal class
 // and of classes the pool lacks, clears, targets and directions of awkward numbers (NaN, infinities, huge values,
 // zero) or of raw bytes, done flags, skills that stop refusing to stop, and updates with awkward frame times. The body
-// is the game's humanoid body on a real soldier; the skills aim, look and turn it on the spot as the game's skills do.
+// is the game's humanoid body on a real soldier; the skills aim, look and turn it on the spot as the game's skills do,
+// and the game's aim, look, idle, collect and float skills run beside them.
 // Nothing may crash, hang or leak; no number that is not finite may reach the control state, and after every update
 // the container's rules hold: slotted goals are active, running skills serve active slotted goals, and no two running
 // skills share a body part.
@@ -272,6 +273,22 @@ int RunOne(const uint8_t* data, size_t size)
         {
             container.AddSkill(skill);
         }
+        // Beside them the engine's and the game's skills, made by name as a skill resource makes them: the idle skill,
+        // the aim, look, collect, float, posture and weapon-switch skills and the two gun skills (which find no weapon
+        // to fire here). The reload is left out: it may not stop for 6 s and would keep the container from going
+        // quiet at the end.
+        Array<Counted<AISkillBase>> named;
+        for (const char* name :
+             {"AISkillIdle", "AISkillAimOnSpotZor", "AISkillAimAtZor", "AISkillLookOnSpotZor", "AISkillLookAtZor",
+              "AISkillIdleZor", "AISkillCollectObjectZor", "AISkillFloat", "AISkillPostureChangeZor",
+              "AISkillSwitchWeaponZor", "AISkillUseGunZor", "AISkillUseGunOnSpotZor"})
+        {
+            if (AIBodyGoalContainer::CreateSkill(named, String(name), body.Get()) == nullptr)
+            {
+                std::abort();
+            }
+        }
+        container.AddSkills(named);
         container.SetBody(body.Get());
 
         Bytes input(data, size);

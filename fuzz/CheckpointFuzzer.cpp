@@ -22,7 +22,9 @@
 // time may be below 0, as a negative "Duration" leaves it); one refused or cut short changes nothing.
 //
 // And as a region's record (centre, range, areas): read whole it is applied, otherwise the region stays as it was;
-// its area count never sizes anything the stream cannot hold.
+// its area count never sizes anything the stream cannot hold. And as a threat knowledge's record (alert levels, their
+// time, surprise, the stationary anchor): read whole it leaves levels of 0 to 6 and finite numbers, otherwise nothing
+// changes.
 //
 // Before the level, the same bytes are read as a spline mover's record (its path, tags and destination index), from a
 // stream that knows the mover's path and tag names: read whole it is applied and the mover runs on it, otherwise it
@@ -32,6 +34,7 @@
 #include "ai/agents/AIGoalCommandActivated.h"
 #include "ai/agents/AIManager.h"
 #include "ai/squads/navigation/AIWaypointRef.h"
+#include "ai/squads/perception/AIThreatKnowledge.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/CheckpointStream.h"
@@ -226,7 +229,8 @@ void AddAgents(CheckpointLevel& level)
         std::abort();
     }
     Counted<FuzzedAgent> agent(new FuzzedAgent());
-    ai->AddAgent(agent.Get());
+    // Held by an entity's record, as an actor's controller holds its individual: an agent no record holds is pruned.
+    (void)level.AddAgentHolder(agent.Get());
     agent->StartPrioritizedCommandSequence(String("FOLLOW ORDERS"));
     agent->OrderDelay(2.0f);
     agent->OrderCustom(0.0f, 1.0f);
@@ -890,6 +894,32 @@ int RunRegionRecord(const uint8_t* data, size_t size)
     return 0;
 }
 
+// A threat knowledge's record in place of its own: read whole it holds only levels and numbers a save can hold,
+// refused it changes nothing.
+int RunThreatKnowledgeRecord(const uint8_t* data, size_t size)
+{
+    AIThreatKnowledge knowledge;
+    knowledge.SetAlertLevel(3);
+    knowledge.AddSurprise(0.5f);
+    CheckpointStream saved;
+    knowledge.Save(saved);
+    std::unique_ptr<CheckpointStream> stream = saved.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    const bool read = knowledge.Load(*stream);
+    const bool unchanged = knowledge.GetAlertLevel() == 1 && knowledge.GetRequestedLevel() == 3 &&
+                           knowledge.GetSurprise() == 0.5f && knowledge.GetTimeInLevel() == 0.0f;
+    const bool sound =
+        knowledge.GetAlertLevel() >= 0 && knowledge.GetAlertLevel() <= AIThreatKnowledge::kHighestLevel &&
+        knowledge.GetRequestedLevel() >= 0 && knowledge.GetRequestedLevel() <= AIThreatKnowledge::kHighestLevel &&
+        std::isfinite(knowledge.GetTimeInLevel()) && std::isfinite(knowledge.GetSurprise()) &&
+        std::isfinite(knowledge.GetStationaryTime()) && std::isfinite(knowledge.GetAnchorPosition().x);
+    if (stream->GetReadPosition() > stream->GetSize() || (!read && !unchanged) || (read && !sound))
+    {
+        std::fprintf(stderr, "The threat knowledge's record was read past its end, applied in part or out of range\n");
+        std::abort();
+    }
+    return 0;
+}
+
 // The input as the object's record: never read past its end, and refused it changes nothing.
 template <typename Saving>
 bool ReadsAsRecordOf(Saving& object, const uint8_t* data, size_t size)
@@ -955,6 +985,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     (void)RunCheckingHeapLeaks([&] { return RunSplineMoverRecord(data, size); });
     (void)RunCheckingHeapLeaks([&] { return RunRegionRecord(data, size); });
+    (void)RunCheckingHeapLeaks([&] { return RunThreatKnowledgeRecord(data, size); });
     return RunCheckingHeapLeaks(
         [&]
         {

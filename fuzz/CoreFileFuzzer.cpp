@@ -11,6 +11,8 @@
 
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/squads/perception/AIAtmosphereBox.h"
+#include "ai/squads/perception/AIPerception.h"
 #include "base/files/FileSystem.h"
 #include "base/system/ConsoleSystem.h"
 #include "core/object/AttributeTypes.h"
@@ -236,7 +238,7 @@ void Setup()
 }
 
 // The condition programs of the AI's resources run over a few situations: any program ends, and a configuration it
-// picks is one of the resource's.
+// picks is one of the resource's. The perceptions' curves and the fog boxes answer as their readers left them.
 void EvaluateAIConditions(CoreObject* object)
 {
     for (float health : {0.0f, 0.3f, 0.8f, 1.0f})
@@ -257,6 +259,17 @@ void EvaluateAIConditions(CoreObject* object)
         {
             float value = 0.0f;
             (void)preference->mPreference.Evaluate(inputs, value);
+        }
+        else if (auto* perception = RttiCast<AIPerception>(object))
+        {
+            // A curve read from the file answers every depth, angle and speed without reading past its values.
+            (void)perception->mDirectSensitivity.Evaluate(health * 120.0f);
+            (void)perception->mPeripheralSensitivity.Evaluate(health * 90.0f);
+            (void)perception->mPerpendicularMovementFactor.Evaluate(health * 8.0f);
+        }
+        else if (auto* box = RttiCast<AIAtmosphereBox>(object))
+        {
+            (void)box->GetAttenuation(Vector3(-1.0f, -1.0f, -1.0f), Vector3(health, 1.0f, 1.0f));
         }
     }
 }

@@ -15,7 +15,9 @@
 #include "ai/squads/navigation/AIAreaGraph.h"
 #include "ai/squads/navigation/AINavigationServices.h"
 #include "ai/squads/navigation/AINearestWaypoint.h"
+#include "ai/squads/navigation/AIPositionEvaluator.h"
 #include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointBuffer.h"
 #include "ai/squads/navigation/AIWaypointClaims.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "ai/squads/navigation/AIWaypointNeighbors.h"
@@ -216,6 +218,41 @@ void Exercise(AITerrainManager& terrain)
     (void)terrain.FixPathStart(Vector3(-3.0f, 1.0f, 0.0f), fixed, n > 1 ? 2 : 1);
     AIWaypointRef region(0, 100);
     (void)region.IsInNeighbourhood(static_cast<uint16_t>(n - 1));
+    // Every criterion of the evaluator over the admitted data, with waypoints of the grid and beyond it.
+    AIPositionQuery query;
+    query.mRegion = region;
+    query.mFlags = 0xFFFF;
+    query.mKeepWaypoint = 0;
+    query.SetAnchorWaypoint(static_cast<uint16_t>(n / 2));
+    query.SetTarget(Vector3(3.0f, 1.0f, 0.0f), static_cast<uint16_t>(n - 1));
+    query.AddThreat(Vector3(-2.0f, 4.0f, 0.0f), 65535);
+    query.AddThreat(Vector3(1.0f, 1.0f, 0.0f), static_cast<uint16_t>(n / 3));
+    query.AddThreat(Vector3(1.0f, 1.0f, 0.0f), static_cast<uint16_t>(n + 7));
+    query.SetRangeBand(Vector3(0.0f, 0.0f, 0.0f), 2.0f, 6.0f, 6.0f);
+    query.SetCoverSector(3);
+    query.mSpacingPositions.Add(Vector3(2.0f, 2.0f, 0.0f));
+    query.AddCapsule(AICapsule(Vector3(0.0f, 0.0f, 0.0f), Vector3(4.0f, 0.0f, 0.0f), 1.0f, 2.0f), 1);
+    Counted<AIDangerArea> danger(new AIDangerArea());
+    danger->mRadius = 3.0f;
+    query.AddDangerArea(danger.Get());
+    AIPositionWeights weights;
+    weights.SetOrigin(1, 1);
+    for (int word = 2; word < AIPositionWeights::kWordCount; ++word)
+    {
+        weights[word] = (word & 1) != 0 ? 30000 : -7;
+    }
+    AIWaypointBuffer buffer;
+    const int evaluated = AIPositionEvaluator::Evaluate(query, weights, buffer.GetScores());
+    for (int i = 0; i < evaluated; ++i)
+    {
+        const AIWaypointScore& entry = buffer.GetScores()[i];
+        if (entry.mId >= n || i > AIPositionEvaluator::kMaxTargetCandidates ||
+            (i > 0 && (uint32_t(buffer.GetScores()[i - 1].mValue) << 16 | buffer.GetScores()[i - 1].mId) <=
+                          (uint32_t(entry.mValue) << 16 | entry.mId)))
+        {
+            Fail("an evaluated candidate beyond the grid or out of order");
+        }
+    }
     Array<uint16_t> ids;
     (void)terrain.GetNearestWaypoints()->FindWaypointsInBox(Box(Vector3(-1, -1, -1), Vector3(3, 3, 1)),
                                                             Matrix4x4::Identity, ids);

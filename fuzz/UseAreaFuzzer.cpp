@@ -1,6 +1,6 @@
 // Use areas and climbables from outside: the input is an object file holding resource and instance records of the
-// ladders, ropes and the vault, crawl, play-animation and dismount areas (USE_AREA_FUZZER_SEED=DIR writes one seed
-// per class). Whatever the reader loads is made into a placed, initialised area, and a player (Kovra for ropes and
+// ladders, ropes and the vault, crawl, peek, play-animation and dismount areas (USE_AREA_FUZZER_SEED=DIR writes one
+// seed per class). Whatever the reader loads is made into a placed, initialised area, and a player (Kovra for ropes and
 // crawls, Corwell elsewhere) starts one use at it, run for 120 updates with the hands' events of a scripted timeline.
 // No transform may become NaN, and once the action is gone the climber's mover, gravity and weapon limits must be
 // what they were: nothing half-applied.
@@ -119,6 +119,7 @@ HumanoidActor* MakeUser(ObjectDatabase* database, RecordingServices& services, u
     (void)resource->AddModelSet(own);
     user->SetBinding(std::make_unique<ModelSetBinding>(user));
     user->GetBinding()->SetResource(resource);
+    user->GetControllers().Push(&DummyControllerImp::StaticClassDescriptor);
     auto* view = RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback));
     view->SetOwner(user);
     view->GetControllers().Push(&DummyControllerImp::StaticClassDescriptor);
@@ -139,6 +140,7 @@ struct MoverRecord
     uint8_t mGravity = 0;
     float mHeading[2] = {};
     float mPitch[2] = {};
+    float mAnimationRate = 0.0f;
 };
 
 MoverRecord Take(HumanoidActor& user)
@@ -151,12 +153,18 @@ MoverRecord Take(HumanoidActor& user)
     }
     user.GetAimHeadingRange(record.mHeading[0], record.mHeading[1]);
     user.GetAimPitchRange(record.mPitch[0], record.mPitch[1]);
+    record.mAnimationRate = user.GetBinding() != nullptr ? user.GetBinding()->GetUpdateRate() : 0.0f;
     return record;
 }
 
 // The hands' and the animation's events at fixed updates, and the walk input of the climb.
 void Script(int update, ActorAction& action, HumanoidActor& user, FirstPerson& view)
 {
+    // The peek reads the actor's controller, the climbs the view's: a second press at 90, leaning out before it.
+    ControlState& own = user.CurrentControlState();
+    own.mUseButton.Write(update == 90);
+    own.mAltTurnActive.Write(update >= 50 && update < 85);
+    own.mAltTurn = update < 65 ? 0.95f : -0.6f;
     ControlState& control = view.GetControlState();
     control.mMoving.mDown = update >= 20 && update < 80 ? 1 : 0;
     control.mForward = update < 50 ? 1.0f : -1.0f;
@@ -169,6 +177,10 @@ void Script(int update, ActorAction& action, HumanoidActor& user, FirstPerson& v
             break;
         case 40:
             (void)action.HandleAnimationEvent(String("Gravity On"), true);
+            (void)action.HandleAnimationEvent(String("Allow CoverDirection Change"), true);
+            break;
+        case 55:
+            (void)action.HandleAnimationEvent(String("Prevent CoverDirection Change"), true);
             break;
         case 60:
             (void)action.HandleAnimationEvent(String("Start"), false);
@@ -226,9 +238,10 @@ void RunUse(ObjectDatabase* database, Entity& area)
     const MoverRecord after = Take(*user);
     if (after.mMode != before.mMode || after.mGravity != before.mGravity || after.mHeading[0] != before.mHeading[0] ||
         after.mHeading[1] != before.mHeading[1] || after.mPitch[0] != before.mPitch[0] ||
-        after.mPitch[1] != before.mPitch[1])
+        after.mPitch[1] != before.mPitch[1] || after.mAnimationRate != before.mAnimationRate)
     {
-        Fail("a finished use left the mover, gravity or weapon limits changed", area.GetClassDescriptor()->GetName());
+        Fail("a finished use left the mover, gravity, weapon limits or animation rate changed",
+             area.GetClassDescriptor()->GetName());
     }
     services.mGameSystem.mPlayers.clear();
     services.mGameSystem.mScriptMessageQueue = nullptr;
@@ -338,6 +351,20 @@ void WriteSeeds(const char* directory)
                  .AddObject(1)
                  .Set("General.Extents", CoreFileValue::Floats({0.5f, 2.0f, 0.5f}))
                  .Set("General.Enabled", CoreFileValue::Bytes({1}));
+         }},
+        {"peek",
+         [](CoreFileWriter& writer)
+         {
+             writer.AddRecord("PeekAreaResource")
+                 .AddEntry("Settings.Stand and peek right", Code("BOOL"), SizeWord(1, 1))
+                 .AddEntry("Settings.Crouch and peek over", Code("BOOL"), SizeWord(1, 1))
+                 .AddObject(1)
+                 .Set("Settings.Stand and peek right", CoreFileValue::Bytes({0}))
+                 .Set("Settings.Crouch and peek over", CoreFileValue::Bytes({1}));
+             writer.AddRecord("PeekAreaInstance")
+                 .AddEntry("General.Extents", Code("FVC3"), SizeWord(4, 12))
+                 .AddObject(2)
+                 .Set("General.Extents", CoreFileValue::Floats({3.0f, 3.0f, 3.0f}));
          }},
         {"play-animation",
          [](CoreFileWriter& writer)

@@ -79,6 +79,8 @@
 #include "level/use/CrawlAreaResource.h"
 #include "level/use/DismountAreaInstance.h"
 #include "level/use/DismountAreaResource.h"
+#include "level/use/PeekAreaInstance.h"
+#include "level/use/PeekAreaResource.h"
 #include "level/use/PlayAnimAreaInstance.h"
 #include "level/use/PlayAnimAreaResource.h"
 #include "level/use/VaultAreaInstance.h"
@@ -218,8 +220,8 @@ constexpr GameSystemClass kGameSystemClasses[] = {
     {&VaultAreaResource::StaticClassDescriptor, "VaultAreaResource", false},
     {&CrawlAreaInstance::StaticClassDescriptor, "CrawlAreaInstance", false},
     {&CrawlAreaResource::StaticClassDescriptor, "CrawlAreaResource", false},
-    {nullptr, "PeekAreaInstance", false},
-    {nullptr, "PeekAreaResource", false},
+    {&PeekAreaInstance::StaticClassDescriptor, "PeekAreaInstance", false},
+    {&PeekAreaResource::StaticClassDescriptor, "PeekAreaResource", false},
     {&DismountAreaInstance::StaticClassDescriptor, "DismountAreaInstance", false},
     {&DismountAreaResource::StaticClassDescriptor, "DismountAreaResource", false},
     {&HurtAreaResource::StaticClassDescriptor, "HurtAreaResource", false},

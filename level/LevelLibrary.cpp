@@ -30,6 +30,8 @@
 #include "level/use/CrawlAreaResource.h"
 #include "level/use/DismountAreaInstance.h"
 #include "level/use/DismountAreaResource.h"
+#include "level/use/PeekAreaInstance.h"
+#include "level/use/PeekAreaResource.h"
 #include "level/use/PlayAnimAreaInstance.h"
 #include "level/use/PlayAnimAreaResource.h"
 #include "level/use/VaultAreaInstance.h"
@@ -75,6 +77,8 @@ ClassDescriptor* const kLevelClasses[] = {
     &DismountAreaInstance::StaticClassDescriptor,
     &PlayAnimAreaResource::StaticClassDescriptor,
     &PlayAnimAreaInstance::StaticClassDescriptor,
+    &PeekAreaResource::StaticClassDescriptor,
+    &PeekAreaInstance::StaticClassDescriptor,
     nullptr,
 };
 

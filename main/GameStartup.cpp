@@ -1,6 +1,7 @@
 #include "main/GameStartup.h"
 
 #include "ai/squads/navigation/AINavigationServices.h"
+#include "ai/squads/perception/AIViewThreats.h"
 #include "base/containers/Counted.h"
 #include "base/containers/TextUtilities.h"
 #include "base/files/FileSystem.h"
@@ -377,6 +378,7 @@ int GameStartup(LevelFrameObserver* observer)
         // The movers' nearest waypoints and the vehicles' claims, on the running level's navigation.
         AINearestWaypointService::Install(&AINavigationServices::Instance());
         AIWaypointClaimsService::Install(&AINavigationServices::Instance());
+        AIThreatService::Install(&AIViewThreats::Instance());
         failed = !application->ReadStartupConfig(String());
     }
     if (!failed)
@@ -437,6 +439,7 @@ int GameStartup(LevelFrameObserver* observer)
         GamePlayInfoService::Install(nullptr);
         AINearestWaypointService::Install(nullptr);
         AIWaypointClaimsService::Install(nullptr);
+        AIThreatService::Install(nullptr);
         GameSystemService::Install(nullptr);
         SetApplication(nullptr);
         application = nullptr;

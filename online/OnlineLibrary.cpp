@@ -4,6 +4,7 @@
 #include "online/lobby/BuddyListManager.h"
 #include "online/lobby/NetworkConfigurationInterface.h"
 #include "online/lobby/TalvexServerSettings.h"
+#include "online/menus/NetworkStateMachineToMenuInterface.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
@@ -14,10 +15,15 @@ namespace
 {
 
 ClassDescriptor* const kOnlineClasses[] = {
-    &PersistentScriptGlobals::StaticClassDescriptor,       &GameSettings::StaticClassDescriptor,
-    &DrovmarkGameSettings::StaticClassDescriptor,          &OnlinePlayerStats::StaticClassDescriptor,
-    &TalvexServerSettings::StaticClassDescriptor,          &BuddyListManager::StaticClassDescriptor,
-    &NetworkConfigurationInterface::StaticClassDescriptor, nullptr,
+    &PersistentScriptGlobals::StaticClassDescriptor,
+    &GameSettings::StaticClassDescriptor,
+    &DrovmarkGameSettings::StaticClassDescriptor,
+    &OnlinePlayerStats::StaticClassDescriptor,
+    &TalvexServerSettings::StaticClassDescriptor,
+    &BuddyListManager::StaticClassDescriptor,
+    &NetworkConfigurationInterface::StaticClassDescriptor,
+    &NetworkStateMachineToMenuInterface::StaticClassDescriptor,
+    nullptr,
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "base/system/Report.h"
 #include "core/object/ClassRegistry.h"
+#include "entity/services/PlayerHudService.h"
 #include "game/GameLibrary.h"
+#include "game/script/ScriptInterface.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/system/MenuHooks.h"
@@ -10,13 +12,18 @@
 #include "ui/menu/InGameMenuMessageQueue.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuCharacterSelect.h"
+#include "ui/menu/MenuCharacterSelectModel.h"
 #include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerConfig.h"
+#include "ui/menu/MenuControllerDrawer.h"
 #include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
 #include "ui/menu/MenuSelection.h"
 #include "ui/menu/MenuTextField.h"
 #include "ui/menu/ZORMenu.h"
+#include "ui/movie/FullScreenMovie.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuCenterScreen.h"
 #include "ui/widgets/MenuDrawObject.h"
@@ -28,8 +35,7 @@
 namespace
 {
 
-// The menu classes in their order, those built so far, ended by null; the others (GetUnbuiltMenuClasses) take their
-// places as they are built, after the chat control.
+// The menu classes in their order, ended by null.
 ClassDescriptor* const kMenuClasses[] = {
     &ZORMenu::StaticClassDescriptor,
     &MenuSelection::StaticClassDescriptor,
@@ -46,6 +52,11 @@ ClassDescriptor* const kMenuClasses[] = {
     &MenuTextField::StaticClassDescriptor,
     &MenuMapSelect::StaticClassDescriptor,
     &MenuChatControl::StaticClassDescriptor,
+    &MenuControllerConfig::StaticClassDescriptor,
+    &MenuControllerDrawer::StaticClassDescriptor,
+    &MenuCharacterSelectResource::StaticClassDescriptor,
+    &MenuCharacterSelectModel::StaticClassDescriptor,
+    &MenuCharacterSelect::StaticClassDescriptor,
     nullptr,
 };
 
@@ -100,17 +111,10 @@ void RegisterUI()
     hud.mRelease = &ReleasePlayerHudHook;
     hud.mDraw = &DrawPlayerHudHook;
     (void)SetPlayerHudHooks(hud);
+    (void)PlayerHudService::Install(&GetPlayerHudStreaming());
+    (void)ScriptInterface::SetMoviePlayFunction(&FullScreenMovie::PlayScriptMovie);
     GameStyledTextParser::PlayerSource source;
     source.mProfile = &GetCurrentPlayerProfile;
     source.mStatistics = &GetCurrentPlayerStatistics;
     (void)GameStyledTextParser::SetPlayerSource(source);
-}
-
-void GetUnbuiltMenuClasses(Array<const char*>& out)
-{
-    for (const char* name : {"MenuCharacterSelectResource", "MenuCharacterSelectModel", "MenuCharacterSelect",
-                             "MenuControllerConfig", "MenuControllerDrawer"})
-    {
-        out.Add(name);
-    }
 }

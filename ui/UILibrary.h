@@ -1,11 +1,6 @@
 #pragma once
 
-#include "base/containers/Array.h"
-
 // The menus' registration: the game's first (and everything beneath it), then the menu classes in their order. The
 // start-up table runs it in place of the game's; tools and tests call it too. Calling it again changes nothing. Main
 // thread only.
 void RegisterUI();
-
-// The names of the menu classes not built yet, in list order, which the registration leaves out.
-void GetUnbuiltMenuClasses(Array<const char*>& out);

@@ -1,7 +1,9 @@
 #include "ai/agents/AICheckpointForms.h"
 
+#include "ai/squads/perception/AIMarkerInterface.h"
 #include "core/object/CheckpointStream.h"
 #include "entity/core/Entity.h"
+#include "entity/services/AIMarker.h"
 #include "entity/services/AIObjectRef.h"
 
 namespace
@@ -27,6 +29,12 @@ bool ReadAIObjectRef(CheckpointStream& stream, AIObjectRef& object)
     if (found == nullptr)
     {
         object = AIObjectRef();
+        return true;
+    }
+    // A marker is seen through the markers' interface; any other AI object is an entity, which hands out its own.
+    if (auto* marker = RttiCast<AIMarker>(found))
+    {
+        object = AIMarkerInterface::MakeRef(marker);
         return true;
     }
     auto* entity = RttiCast<Entity>(found);

@@ -15,7 +15,9 @@
 #include "ai/agents/config/AIWeaponPreference.h"
 #include "ai/bodies/AIBodyClasses.h"
 #include "ai/bodies/AIPlayerBehaviorCategories.h"
+#include "ai/squads/perception/AIAtmosphereBox.h"
 #include "ai/squads/perception/AIFaction.h"
+#include "ai/squads/perception/AIPerception.h"
 #include "core/object/ClassRegistry.h"
 #include "entity/services/AIDangerArea.h"
 #include "entity/services/AIMarker.h"
@@ -44,6 +46,9 @@ ClassDescriptor* const kAIClasses[] = {
     // The radio lines: the manager (a manager class, so each level's database has one) and its types.
     &AISignalManager::StaticClassDescriptor,
     &AISignalType::StaticClassDescriptor,
+    // Perception: the settings resource and the fog volumes sight passes through.
+    &AIPerception::StaticClassDescriptor,
+    &AIAtmosphereBox::StaticClassDescriptor,
     nullptr,
 };
 

@@ -38,6 +38,9 @@ public:
 
     virtual void QueueCommand(const AICommand& command);
     virtual void SetStealth(int32_t mode);
+    // A radio line to say: the individual takes it as its pending line when the signal manager lets it through; an
+    // agent that speaks no lines ignores it.
+    virtual void PostSignal(const AISignal& signal) { (void)signal; }
     // Clears the queue unless the current command's issuer is above the level.
     virtual void CancelCommands(int32_t level);
     virtual void SetRallyWaypoint(uint16_t waypoint);

@@ -54,7 +54,7 @@ void AIManager::OnInit(MsgInit& message)
 {
     mRandom.SetState(0);
     ObjectDatabase* database = message.mTargetDatabase;
-    mStimuli.Setup();
+    mStimuli.Setup(database);
     mSignalManager = nullptr;
     mFactions.Clear(false);
     mHandedOut.Clear(false);

@@ -119,7 +119,7 @@ public:
     // Appends every individual whose object lies strictly closer to the position than the radius.
     void FindAgentsInRadius(const Vector3& position, Array<AIAgent*>& out, float radius) const;
     // Every agent of both lists forgets the entity, which leaves the world.
-    void ForgetEntity(Entity* entity);
+    void ForgetEntity(Entity* entity) override;
     void NotifyCommandComplete(AIAgent* agent, AIGoal* goal) { OnCommandComplete(agent, goal); }
     // The first faction of the level whose name equals the text ignoring case, or null. The default faction is not
     // among them unless the level holds it too.

@@ -5,7 +5,16 @@
 #include "ai/bodies/AIWeaponInterface.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
+#include "ai/bodies/skills/AISkillAimAt.h"
 #include "ai/bodies/skills/AISkillBase.h"
+#include "ai/bodies/skills/AISkillIdle.h"
+#include "ai/bodies/skills/AISkillLoadWeapon.h"
+#include "ai/bodies/skills/AISkillLookAt.h"
+#include "ai/bodies/skills/AISkillLookTalk.h"
+#include "ai/bodies/skills/AISkillSwitchWeapon.h"
+#include "ai/bodies/skills/AISkillTalk.h"
+#include "ai/bodies/skills/AISkillTurnOnSpot.h"
+#include "ai/bodies/skills/AISkillUseGun.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -35,6 +44,16 @@ ClassDescriptor* const kBodyClasses[] = {
     &AIBodyGoalUseOrderedObject::StaticClassDescriptor,
     &AIBodyGoalWeaponLoad::StaticClassDescriptor,
     &AISkillBase::StaticClassDescriptor,
+    &AISkillAimAt::StaticClassDescriptor,
+    &AISkillLookAt::StaticClassDescriptor,
+    &AISkillLoadWeapon::StaticClassDescriptor,
+    &AISkillTurnOnSpot::StaticClassDescriptor,
+    // The engine's skills that the game's derive from; of them only the idle skill is made by name.
+    &AISkillIdle::StaticClassDescriptor,
+    &AISkillLookTalk::StaticClassDescriptor,
+    &AISkillSwitchWeapon::StaticClassDescriptor,
+    &AISkillTalk::StaticClassDescriptor,
+    &AISkillUseGun::StaticClassDescriptor,
     &AIAimProfile::StaticClassDescriptor,
     nullptr,
 };

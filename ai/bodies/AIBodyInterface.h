@@ -130,6 +130,8 @@ public:
     virtual const AIBodyLookFacet* GetLookFacet() const;
     virtual AIBodyPostureFacet* GetPostureFacet();
     virtual const AIBodyPostureFacet* GetPostureFacet() const;
+    // Whether the body is looking around (the threat knowledge's sector watch runs only then). Base: not.
+    virtual bool IsScanning() const { return false; }
 
 protected:
     AIBodyInterface() = default;

@@ -1,5 +1,7 @@
 #include "ai/bodies/AIPosture.h"
 
+#include "entity/services/AISpecialObject.h"
+
 namespace
 {
 
@@ -9,6 +11,12 @@ constexpr AIPosture kPostures[AIPosture::kCount] = {
     {AIPosture::kCrouched, "Crouched"},
     {AIPosture::kProne, "Prone"},
 };
+
+// The special objects name postures by these ids.
+static_assert(AISpecialObject::kPostureAny == AIPosture::kAny &&
+              AISpecialObject::kPostureStanding == AIPosture::kStanding &&
+              AISpecialObject::kPostureCrouched == AIPosture::kCrouched &&
+              AISpecialObject::kPostureProne == AIPosture::kProne);
 
 } // namespace
 
@@ -27,4 +35,9 @@ const AIPosture& AIPosture::FromName(const String& name)
         }
     }
     return kPostures[kAny];
+}
+
+const AIPosture& AIPosture::RequiredBy(AISpecialObject& object)
+{
+    return Get(object.GetRequiredPosture());
 }

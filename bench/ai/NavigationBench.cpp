@@ -8,6 +8,10 @@
 // between the 4,096 random pairs in turn, "FindPathCover" the same under the cover cost function with four threat
 // waypoints, and "PlainDijkstra" is the peer: a plain Dijkstra search from the start until the goal is settled, over
 // the same links, with a binary heap of the standard library. "Flood" floods from the pairs' starts with bound 300.
+// "Evaluate" scores the 192 candidates of a target query with every criterion (threats with and without waypoints,
+// danger areas, capsules, the out-of-sight line against 64 boxes of a collision world), its region cycling over the
+// pairs' starts; "EvaluateRegionOnly" is its peer: the same regions' neighbourhoods alone, which the evaluator starts
+// from.
 
 #include "ai/AILibrary.h"
 #include "ai/squads/navigation/AIAStarConstraint.h"
@@ -15,7 +19,9 @@
 #include "ai/squads/navigation/AIAStarSearch.h"
 #include "ai/squads/navigation/AIAreaGraph.h"
 #include "ai/squads/navigation/AINearestWaypoint.h"
+#include "ai/squads/navigation/AIPositionEvaluator.h"
 #include "ai/squads/navigation/AITerrainManager.h"
+#include "ai/squads/navigation/AIWaypointBuffer.h"
 #include "ai/squads/navigation/AIWaypointBufferManager.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "ai/squads/navigation/AIWaypointNeighbors.h"
@@ -23,6 +29,11 @@
 #include "ai/squads/navigation/AIWaypointTacticalValues.h"
 #include "ai/squads/navigation/AIWaypointVisibility.h"
 #include "base/containers/Counted.h"
+#include "base/math/Box.h"
+#include "collision/resources/CollisionResourceBox.h"
+#include "collision/world/CollisionInstance.h"
+#include "collision/world/CollisionWorld.h"
+#include "core/object/GlobalContext.h"
 #include "tools/navbuild/NavBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -255,6 +266,17 @@ void FindPath(benchmark::State& state)
     AIAStarConstraint free;
     std::vector<uint16_t> path(static_cast<size_t>(terrain.GetWaypointCount()) + 1);
     const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    // Untimed: how many waypoints a search closes on average, to set beside the peer's settled count.
+    int64_t closed = 0;
+    for (const std::pair<int, int>& pair : pairs)
+    {
+        (void)search.FindPath(static_cast<uint16_t>(pair.first), static_cast<uint16_t>(pair.second), cost, free,
+                              *terrain.GetNeighbors(), path.data());
+        for (int w = 0; w < terrain.GetWaypointCount(); ++w)
+        {
+            closed += search.GetNodes().GetState(w) == AIAStarNodeStore::kClosed ? 1 : 0;
+        }
+    }
     size_t i = 0;
     for (auto _ : state)
     {
@@ -264,6 +286,7 @@ void FindPath(benchmark::State& state)
         i = (i + 1) & 4095;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["closed"] = static_cast<double>(closed) / static_cast<double>(pairs.size());
 }
 BENCHMARK(FindPath);
 
@@ -298,6 +321,7 @@ void PlainDijkstra(benchmark::State& state)
     std::vector<uint32_t> distance(static_cast<size_t>(links.GetCount()));
     using Entry = std::pair<uint32_t, uint16_t>;
     size_t i = 0;
+    int64_t settled = 0;
     for (auto _ : state)
     {
         std::fill(distance.begin(), distance.end(), UINT32_MAX);
@@ -317,6 +341,7 @@ void PlainDijkstra(benchmark::State& state)
             {
                 continue;
             }
+            ++settled;
             const uint16_t* ids = nullptr;
             const int count = links.GetNeighbors(w, ids);
             for (int k = 0; k < count; ++k)
@@ -333,6 +358,7 @@ void PlainDijkstra(benchmark::State& state)
         i = (i + 1) & 4095;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["settled"] = static_cast<double>(settled) / static_cast<double>(state.iterations());
 }
 BENCHMARK(PlainDijkstra);
 
@@ -354,5 +380,113 @@ void Flood(benchmark::State& state)
     state.counters["reached"] = static_cast<double>(reached) / static_cast<double>(state.iterations());
 }
 BENCHMARK(Flood);
+
+// Boxes scattered over the level, in a collision world current from the first use on.
+struct Walls
+{
+    Walls()
+    {
+        const AIWaypointGrid& grid = *TheLevel().mTerrain->GetGrid();
+        for (int i = 0; i < 64; ++i)
+        {
+            const AIWaypoint& w = grid.Get((i * 31) % grid.GetCount());
+            Counted<CollisionResourceBox> box(new CollisionResourceBox());
+            box->SetLocalBounds(
+                Box(Vector3(w.x + 0.5f, w.y - 1.0f, w.z - 1.0f), Vector3(w.x + 1.5f, w.y + 1.0f, 3.0f)));
+            Counted<CollisionInstance> instance(new CollisionInstance());
+            instance->SetResource(box.Get(), kAttributeReasonDefault);
+            instance->SetLocalTransform(Matrix4x4::Identity);
+            instance->SetChanged();
+            mWorld->Add(instance.Get());
+            mBoxes.push_back(box);
+            mInstances.push_back(instance);
+        }
+        gGlobalContext.mCollisionInterface = mWorld.Get();
+    }
+
+    Counted<CollisionWorld> mWorld{new CollisionWorld()};
+    std::vector<Counted<CollisionResourceBox>> mBoxes;
+    std::vector<Counted<CollisionInstance>> mInstances;
+};
+
+AIPositionQuery MakeQuery(uint16_t centre, Counted<AIDangerArea>& danger)
+{
+    const AIWaypointGrid& grid = *TheLevel().mTerrain->GetGrid();
+    const Vector3 here = grid.Get(centre).GetPosition();
+    const uint16_t target = static_cast<uint16_t>((centre + 17) % grid.GetCount());
+    AIPositionQuery query;
+    query.mRegion = AIWaypointRef(centre, 300);
+    query.mFlags = 0xBFFF;
+    query.mKeepWaypoint = centre;
+    query.SetAnchorWaypoint(centre);
+    query.SetTarget(grid.Get(target).GetPosition(), target);
+    query.AddThreat(here + Vector3(12, 3, 0), 65535);
+    query.AddThreat(here + Vector3(-5, 9, 0), static_cast<uint16_t>((centre + 5) % grid.GetCount()));
+    query.SetRangeBand(here, 4.0f, 12.0f, 25.0f);
+    query.SetCoverSector(0);
+    query.SetCoverSector(1);
+    query.SetCoverSector(15);
+    query.mSightPoint = here + Vector3(3, 3, 1.5f);
+    query.mSpacingPositions.Add(here + Vector3(2, 0, 0));
+    query.mSpacingPositions.Add(here + Vector3(0, 3, 0));
+    query.AddCapsule(AICapsule(here, here + Vector3(10, 0, 0), 1.0f, 2.0f), 1);
+    query.AddCapsule(AICapsule(here, here + Vector3(0, -10, 0), 1.0f, 1.0f), 0);
+    danger->mPosition = here + Vector3(4, 4, 0);
+    danger->mRadius = 5.0f;
+    query.AddDangerArea(danger.Get());
+    return query;
+}
+
+AIPositionWeights MakeWeights()
+{
+    AIPositionWeights weights;
+    weights.SetOrigin(1, 1);
+    for (int word = 2; word < AIPositionWeights::kWordCount; ++word)
+    {
+        weights[word] = 10 + word;
+    }
+    weights.SetAnchorWeights(40, 200);
+    weights.SetDangerWeights(900, 100);
+    return weights;
+}
+
+void Evaluate(benchmark::State& state)
+{
+    static Walls walls;
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    Counted<AIDangerArea> danger(new AIDangerArea());
+    std::vector<AIPositionQuery> queries;
+    for (size_t i = 0; i < 64; ++i)
+    {
+        queries.push_back(MakeQuery(static_cast<uint16_t>(pairs[i].first), danger));
+    }
+    const AIPositionWeights weights = MakeWeights();
+    AIWaypointBuffer buffer;
+    size_t i = 0;
+    int64_t candidates = 0;
+    for (auto _ : state)
+    {
+        candidates += AIPositionEvaluator::Evaluate(queries[i], weights, buffer.GetScores());
+        i = (i + 1) & 63;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["candidates"] = static_cast<double>(candidates) / static_cast<double>(state.iterations());
+}
+BENCHMARK(Evaluate)->Unit(benchmark::kMicrosecond);
+
+void EvaluateRegionOnly(benchmark::State& state)
+{
+    const std::vector<std::pair<int, int>>& pairs = TheLevel().mPairs;
+    AIWaypointBuffer buffer;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(AIWaypointRef(static_cast<uint16_t>(pairs[i].first), 300)
+                                     .FindNeighbourhood(buffer.GetScores(), true, false));
+        i = (i + 1) & 63;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(EvaluateRegionOnly)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,8 +1,8 @@
 // The use actions of one simulated update, on one thread: 64 players each holding a use action in its steady state
-// (16 ladder climbs and 16 rope climbs climbing, 16 crawls crawling and 16 play-animation sequences playing; the peek
-// area is not built yet, the crawl stands in for it), every action stepped once: "step_us" (the target is under 100)
-// beside "one_actor_us", the same step with one player holding a ladder climb. And IsUsableBy of 200 mixed areas
-// (ladders, ropes, vault, crawl, play-animation and dismount areas) asked for each of the players in turn:
+// (16 ladder climbs and 16 rope climbs climbing, 16 peeks peeking and 16 play-animation sequences playing), every
+// action stepped once: "step_us" (the target is under 100) beside "one_actor_us", the same step with one player holding
+// a ladder climb. And IsUsableBy of 200 mixed areas (ladders, ropes, vault, crawl, peek, play-animation and dismount
+// areas) asked for each of the players in turn:
 // "calls_per_second" (the target is at least 1,000,000).
 
 #include "anim/statemachine/AnimationStateManager.h"
@@ -30,6 +30,8 @@
 #include "level/use/CrawlAreaInstance.h"
 #include "level/use/DismountAreaResource.h"
 #include "level/use/Heading.h"
+#include "level/use/PeekAction.h"
+#include "level/use/PeekAreaResource.h"
 #include "level/use/PlayAnimAction.h"
 #include "level/use/PlayAnimAreaInstance.h"
 #include "level/use/PlayAnimAreaResource.h"
@@ -48,6 +50,8 @@ namespace
 
 constexpr float kDt = 1.0f / 30.0f;
 constexpr int kAreas = 200;
+// Ladders, ropes, vault, crawl, play-animation, peek and dismount areas, in turn.
+constexpr int kAreaKinds = 7;
 
 using Clock = std::chrono::steady_clock;
 
@@ -118,6 +122,17 @@ public:
     }
 
     size_t GetActionCount() const { return mActions.size(); }
+    // The actions that are peeks leaning out from their cover's face, as the step measures them.
+    int CountPeeking() const
+    {
+        int peeking = 0;
+        for (const std::unique_ptr<ActorAction>& action : mActions)
+        {
+            auto* peek = dynamic_cast<PeekAction*>(action.get());
+            peeking += peek != nullptr && peek->GetState() == PeekAction::kPeeking ? 1 : 0;
+        }
+        return peeking;
+    }
 
 private:
     template <typename T>
@@ -149,11 +164,12 @@ private:
         auto* sequence = Create<PlayAnimAreaResource>("Sit");
         sequence->mAnimationManager.Reset(new AnimationStateManager());
         auto* dismount = Create<DismountAreaResource>("Door");
+        auto* cover = Create<PeekAreaResource>("Cover");
         for (int i = 0; i < kAreas; ++i)
         {
             // A row of areas 3 m apart; every player is asked about all of them.
             const Vector3 at(3.0f * float(i % 20), 3.0f * float(i / 20), 0.0f);
-            switch (i % 6)
+            switch (i % kAreaKinds)
             {
                 case 0:
                     mAreas.push_back(Place(ladders->CreateInstance(mDatabase, true), at));
@@ -174,6 +190,9 @@ private:
                 case 4:
                     mAreas.push_back(Place(sequence->CreateInstance(mDatabase, true), at));
                     break;
+                case 5:
+                    mAreas.push_back(Place(cover->CreateInstance(mDatabase, true), at));
+                    break;
                 default:
                     mAreas.push_back(Place(dismount->CreateInstance(mDatabase, true), at));
                     break;
@@ -191,6 +210,9 @@ private:
         own.mName = String("Soldier");
         own.mModel.Reset(new SkinnedMeshResourcePS2());
         (void)resource->AddModelSet(own);
+        ModelSet peek = own;
+        peek.mName = String("Peek.Soldier");
+        (void)resource->AddModelSet(peek);
         user->SetBinding(std::make_unique<ModelSetBinding>(user));
         user->GetBinding()->SetResource(resource);
         auto* view = Create<FirstPerson>("View");
@@ -207,12 +229,12 @@ private:
     void StartUse(int index)
     {
         const int kind = index % 4;
-        // Ladders are areas 0, 6, 12, ...; ropes 1, 7, ...; crawls 3, 9, ...; sequences 4, 10, ...
-        static constexpr int kFirstArea[] = {0, 1, 3, 4};
-        Entity* area = mAreas[size_t(kFirstArea[kind] + 6 * (index / 4 % 30))];
+        // Ladders are areas 0, 7, 14, ...; ropes 1, 8, ...; peeks 5, 12, ...; sequences 4, 11, ...
+        static constexpr int kFirstArea[] = {0, 1, 5, 4};
+        Entity* area = mAreas[size_t(kFirstArea[kind] + kAreaKinds * (index / 4 % 28))];
         const Vector3 at = kind == 0 ? area->GetPosition() + Vector3(0.0f, 1.2f, 1.0f)
                                      : area->GetPosition() + Vector3(0.0f, kind == 1 ? 0.5f : 0.0f, 0.2f);
-        HumanoidActor* user = MakeUser(kind == 1 || kind == 2 ? kEntityKovra : kEntityCorwell, at, kHalfTurn);
+        HumanoidActor* user = MakeUser(kind == 1 ? kEntityKovra : kEntityCorwell, at, kHalfTurn);
         ControlState fresh;
         fresh.mUseButton.mDown = 1;
         std::unique_ptr<ActorAction> action(area->InteractionHook5(user, int(area->GetUsableAs()), fresh));
@@ -225,6 +247,18 @@ private:
             if (update == 1)
             {
                 (void)action->HandleAnimationEvent(String("Begin Stow"), true);
+            }
+            // The peek's model set is worn once the glide is over, and the hands let it lean.
+            if (kind == 2 && update == 10)
+            {
+                bool stateKept = false;
+                bool skeletonChanged = false;
+                (void)user->GetBinding()->ActivateModelSetByName(String("Peek.Soldier"), true, stateKept,
+                                                                 skeletonChanged);
+            }
+            if (kind == 2 && update == 12)
+            {
+                (void)action->HandleAnimationEvent(String("Allow CoverDirection Change"), true);
             }
             (void)action->Update(kDt);
         }
@@ -277,6 +311,7 @@ void UseActionsStep(benchmark::State& state)
     state.counters["step_us"] = StepMicroseconds(field, &state, 0);
     state.counters["one_actor_us"] = single;
     state.counters["actions"] = double(field.GetActionCount());
+    state.counters["peeking"] = double(field.CountPeeking());
     state.SetLabel("64 players' use actions stepped once, one thread");
 }
 BENCHMARK(UseActionsStep)->Unit(benchmark::kMicrosecond);

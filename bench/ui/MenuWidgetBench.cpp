@@ -7,11 +7,20 @@
 //     drawing (every row, clipped to the box) into the display list. The target is under 0.2 ms.
 //   Keyboard/Frame: one frame of the open on-screen keyboard with the stick pushed: its input, its step and its
 //     drawing. The target is under 0.2 ms.
+//   DialogBox/Frame/30: one frame of an open dialog box over a page of 30 text widgets: the page's update and
+//     drawing, then the box's step and drawing with its blurred backdrop. The target is under 0.3 ms.
+//   CharacterSelect/Frame: one frame of the character select over its list of the four characters, turning: the
+//     widgets' update and drawing, the backdrop blur and the character's view. The target is under 1 ms.
 //
 // The frame's presentation is outside the timings, as for MenuFrame/60.
 
 #include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
 #include "render/core/HwRenderer.h"
+#include "ui/menu/DialogBox.h"
+#include "ui/menu/MenuCharacterSelect.h"
+#include "ui/menu/MenuCharacterSelectModel.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/widgets/MenuText.h"
@@ -172,5 +181,89 @@ void KeyboardFrame(benchmark::State& state)
     menu->End();
 }
 BENCHMARK(KeyboardFrame)->Name("Keyboard/Frame")->Unit(benchmark::kMicrosecond);
+
+void DialogBoxFrame(benchmark::State& state)
+{
+    WidgetFrames listener;
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
+    {
+        return;
+    }
+    menu->GetShownWidgets().Clear(true);
+    menu->SetTypeface(menu->FindTypeface(String("TestMenu")));
+    for (int i = 0; i < 30; ++i)
+    {
+        MenuText* text = menu->AddText((i % 3) * 170, 20 + (i / 3) * 40, 165, 20, String(RowText(i).c_str()));
+        text->Show();
+        text->Appear(0.0f);
+    }
+    menu->BeginDialogBoxScope();
+    menu->ChangeCurrentDialogBox(String("Question"), String("Keep the name you typed?"),
+                                 String("JOY_SELECT;Yes|JOY_CANCEL;No"));
+    DialogBox& box = *menu->mDialogBox;
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        box.Update(0.02f);
+    }
+    for (auto _ : state)
+    {
+        menu->UpdateFrame();
+        menu->DrawFrame();
+        box.Update(0.02f);
+        box.Draw();
+        state.PauseTiming();
+        Present(*menu);
+        state.ResumeTiming();
+    }
+    state.counters["widgets"] = double(menu->GetShownWidgets().GetCount());
+    menu->EndDialogBoxScope();
+    menu->End();
+}
+BENCHMARK(DialogBoxFrame)->Name("DialogBox/Frame/30")->Unit(benchmark::kMicrosecond);
+
+void CharacterSelectFrame(benchmark::State& state)
+{
+    WidgetFrames listener;
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
+    {
+        return;
+    }
+    menu->GetShownWidgets().Clear(true);
+    menu->SetTypeface(menu->FindTypeface(String("TestMenu")));
+    for (const char* name : {"Corwell", "Kovra", "Dace", "Yrsel"})
+    {
+        auto* resource = new MenuCharacterSelectResource();
+        resource->SetName(String(name));
+        gGlobalContext.mDatabase->AddObject(resource);
+    }
+    MenuListBox* list = menu->AddListBox(40, 120, 160, 100);
+    list->SetItemHeight(24);
+    list->SetTextItems(String("Corwell;Kovra;Dace;Yrsel"), String(";"));
+    list->Show();
+    MenuCharacterSelect* select = menu->AddCharacterSelect(list);
+    if (select == nullptr || select->mEntries.GetCount() != 4)
+    {
+        state.SkipWithError("the character select has not its four characters");
+        menu->End();
+        return;
+    }
+    select->Show();
+    select->Appear(0.0f);
+    menu->SortShownWidgets();
+    menu->mPadState.mStick[0] = -0.8f;
+    for (auto _ : state)
+    {
+        menu->UpdateFrame();
+        menu->DrawFrame();
+        state.PauseTiming();
+        Present(*menu);
+        state.ResumeTiming();
+    }
+    state.counters["widgets"] = double(menu->GetShownWidgets().GetCount());
+    menu->End();
+}
+BENCHMARK(CharacterSelectFrame)->Name("CharacterSelect/Frame")->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -58,6 +58,18 @@ public:
     // its handle kept for a later start. Players without instances ignore both.
     virtual void StartInstance(int handle) { (void)handle; }
     virtual void StopInstance(int handle) { (void)handle; }
+    // The instance's own volume factor (1 as made), which its fades and its group's volume scale; players without
+    // instances keep none and answer 1.
+    virtual void SetInstanceVolume(int handle, float volume)
+    {
+        (void)handle;
+        (void)volume;
+    }
+    virtual float GetInstanceVolume(int handle)
+    {
+        (void)handle;
+        return 1.0f;
+    }
 
 protected:
     GameSoundPlayerService() = default;

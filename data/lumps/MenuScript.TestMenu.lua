@@ -7,6 +7,9 @@
 -- "Widgets" (the pad's select button on "Main"): the header and footer frame, a sorted list box of the four
 -- characters, a name field whose keyboard square opens, a map select over two of the set's pictures that left and
 -- right move, and a dialog box that triangle asks; circle goes back. Cross on the list and the answers are traced.
+-- "Characters" (start on "Widgets"): the character select over a list of the four characters, in front of the looping
+-- background movie; up and down move, cross chooses, and once the choice has played the page goes back, tracing the
+-- character and whether it could be chosen (Dace, disabled, cannot).
 --
 -- The script keeps a trace of the pages it enters ("trace"), which the tests read through GetTrace.
 
@@ -128,6 +131,39 @@ function WidgetsUpdate()
         Trace("Map " .. maps:GetSelectedMapName())
     end
     if menu:IsPressed(10) then
+        menu:ReturnToPreviousMenu()
+    end
+    if menu:IsPressed(6) then
+        menu:SwitchToMenu("Characters", true)
+    end
+end
+
+function CharactersInit()
+    Trace("CharactersInit")
+    menu:SetTextFormat(typeface, -1, 0)
+    characters = menu:AddListBox(40, 120, 160, 100)
+    characters:SetItemHeight(24)
+    characters:SetTextItems("Corwell;Kovra;Dace;Yrsel", ";")
+    select = menu:AddCharacterSelect(characters)
+    select:EnableCharacter("dace", false)
+    menu:SetTextFormat(typeface, 0, 0)
+    menu:AddText(56, 360, 400, 24, "<controls><buttonimage name=cross> Choose</controls>")
+end
+
+function CharactersEntry()
+    Trace("CharactersEntry")
+    menu:SetBackgroundMovie("MOVIE/MENUBACK")
+    chosen = false
+end
+
+function CharactersUpdate()
+    if select:HasFinished() and not chosen then
+        chosen = true
+        local valid = "invalid"
+        if select:IsSelectionValid() then
+            valid = "valid"
+        end
+        Trace("Character " .. characters:GetSelectedItemText() .. " " .. valid)
         menu:ReturnToPreviousMenu()
     end
 end

@@ -106,9 +106,13 @@ function GetRadioHeard()
     return radioHeard
 end
 
--- The intro: the disc's sample movie ("MOVIE/INTRO"), played before the level starts.
+-- The intro: the disc's sample movie ("MOVIE/INTRO"), played before the level starts, with its subtitles from the
+-- "Cutscenes" topic (when the level runs with a localizer).
 local introWithoutMovie = OnIntro
 function OnIntro()
     introWithoutMovie()
+    if gLocalizer then
+        gLocalizer:LoadStrings("Cutscenes")
+    end
     gGameInterface:PlayMovie("MOVIE/INTRO")
 end

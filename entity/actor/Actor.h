@@ -225,6 +225,8 @@ public:
     virtual int GetCharacter() { return 0; }
     // The AI body that hears of weapon changes; none here.
     virtual CoreObject* GetAIBody() { return nullptr; }
+    // The aim profile the AI bodies aim this actor with once they are given it; none here.
+    virtual CoreObject* GetAIAimProfile() const { return nullptr; }
     virtual float GetMaxTurnSpeed() { return mMaxTurnSpeed; }
     // The current weapon's limits when it has a weapon, else the actor's own.
     virtual float GetMaxAimHeadingSpeed();
@@ -459,6 +461,8 @@ protected:
     void GatherRootTranslation(const Vector3& translation);
     // The entry of the weapon in the list, or -1.
     int IndexOfWeapon(const WeaponInstanceService* weapon) const;
+    // The AI body stops offering the fire modes of a weapon that left the list.
+    void ForgetAIFireModes(WeaponInstanceService* weapon);
     // The level's database while it may be changed; null when there is none or it is being torn down, when nothing
     // is to be taken out of it.
     static ObjectDatabase* ChangeableLevelDatabase();

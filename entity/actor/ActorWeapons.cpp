@@ -9,6 +9,7 @@
 #include "entity/animated/EntityResource.h"
 #include "entity/animated/ModelSet.h"
 #include "entity/animated/ModelSetBinding.h"
+#include "entity/services/AIMountedWeaponService.h"
 
 #include <algorithm>
 
@@ -94,7 +95,14 @@ int Actor::InsertWeapon(WeaponInstanceService* weapon, int index)
     {
         PrepareWeapon(weapon);
     }
+    // Asked before the weapon joins the list: a body made on this demand takes up the weapons carried so far.
+    CoreObject* body = GetAIBody();
     mWeapons.Insert(index, Counted<WeaponInstanceService>(weapon));
+    AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+    if (body != nullptr && ai != nullptr)
+    {
+        ai->SetWeaponFireModes(body, weapon->FindFireMode(0), weapon->FindFireMode(1));
+    }
     if (mCurrentWeapon == -1)
     {
         UpdateWeapons(0);
@@ -185,10 +193,25 @@ void Actor::ProcessDroppedWeapons()
         {
             mWeapons.Clear(false);
         }
+        ForgetAIFireModes(weapon.Get());
         if (ObjectDatabase* database = ChangeableLevelDatabase())
         {
             database->RemoveObject(weapon.Get());
         }
+    }
+}
+
+void Actor::ForgetAIFireModes(WeaponInstanceService* weapon)
+{
+    CoreObject* body = GetAIBody();
+    AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+    if (body == nullptr || ai == nullptr)
+    {
+        return;
+    }
+    for (int mode = 0; mode < weapon->GetFireModeCount(); ++mode)
+    {
+        ai->RemoveFireMode(body, weapon->GetFireMode(mode));
     }
 }
 

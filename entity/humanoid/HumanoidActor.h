@@ -225,6 +225,9 @@ public:
     float GetCorpseTimer() const { return mCorpseTimer; }
     bool IsHeldWeaponDrawn() const { return mDrawHeldWeapon; }
     void SetHeldWeaponDrawn(bool drawn) { mDrawHeldWeapon = drawn; }
+    // The body-drawing flag: set from construction, and set again by a rope climb as it ends.
+    bool IsBodyDrawn() const { return mDrawBody; }
+    void SetBodyDrawn(bool drawn) { mDrawBody = drawn; }
     bool IsHalted() const { return mHalted; }
     float GetBlinkTimer() const { return mBlinkTimer; }
     float GetBlinkDuration() const { return mBlinkDuration; }
@@ -309,6 +312,7 @@ protected:
     Counted<Entity> mCarriedFlag;
     float mCorpseTimer = 3.4028235e38f;
     bool mDrawHeldWeapon = true;
+    bool mDrawBody = true;
     float mBlinkTimer = 0.0f;
     float mBlinkDuration = 0.0f;
     float mBlinkWeight = 0.0f;

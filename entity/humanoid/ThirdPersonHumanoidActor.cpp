@@ -4,7 +4,9 @@
 #include "base/math/Quaternion.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 #include "core/world/WorldNode.h"
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
@@ -13,6 +15,7 @@
 #include "entity/humanoid/MeleeStrikeAction.h"
 #include "entity/humanoid/SpeedMapping.h"
 #include "entity/humanoid/UsePlacement.h"
+#include "entity/services/AIMountedWeaponService.h"
 #include "entity/services/WeaponFunctionService.h"
 #include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
@@ -90,7 +93,40 @@ ThirdPersonHumanoidActor::~ThirdPersonHumanoidActor()
         mBuddyOf->RemoveBuddy(this);
     }
     mLinkedObjects.Clear(false);
+    AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+    if (mAIBody != nullptr && ai != nullptr)
+    {
+        ai->BindBodyOwner(mAIBody.Get(), nullptr);
+    }
     mAIBody.Reset();
+}
+
+CoreObject* ThirdPersonHumanoidActor::GetAIBody()
+{
+    if (mAIBody != nullptr)
+    {
+        return mAIBody.Get();
+    }
+    // The body is the AI's class: until the AI is registered there is none to make, and the actor goes without it.
+    ClassDescriptor* bodyClass = ClassRegistry::FindClass(String(kAIBodyClassName));
+    AIMountedWeaponService* ai = AIMountedWeaponService::Get();
+    if (bodyClass == nullptr || ai == nullptr)
+    {
+        return nullptr;
+    }
+    AddToDatabaseInitCallback callback(gGlobalContext.mDatabase);
+    mAIBody.Reset(ClassRegistry::CreateObject(bodyClass, callback));
+    if (mAIBody != nullptr)
+    {
+        ai->BindBodyOwner(mAIBody.Get(), this);
+        // The weapons carried before the body was made.
+        for (int index = 0; index < GetWeaponCount(); ++index)
+        {
+            WeaponInstanceService* weapon = GetWeapon(index);
+            ai->SetWeaponFireModes(mAIBody.Get(), weapon->FindFireMode(0), weapon->FindFireMode(1));
+        }
+    }
+    return mAIBody.Get();
 }
 
 void ThirdPersonHumanoidActor::OnInit(MsgInit& message)

@@ -31,6 +31,7 @@ class ThirdPersonHumanoidActor : public HumanoidActor
 
 public:
     // mMovementBits.
+    static constexpr const char* kAIBodyClassName = "AIBodyHumanoidZor";
     static constexpr uint32_t kMoveReloading = 0x1;
     static constexpr uint32_t kMoveTurnWanted = 0x2;
     static constexpr uint32_t kMoveTurning = 0x4;
@@ -110,8 +111,12 @@ public:
     bool InteractionHook3(Entity* user, UsePlacement& placement) override;
     bool InteractionHook4(Entity* user, int kind) override;
     ActorAction* InteractionHook5(Entity* user, int kind, ControlState& state) override;
-    // Null until an AI body is made for it.
-    CoreObject* GetAIBody() override { return mAIBody.Get(); }
+    // Made on first demand by class name ("AIBodyHumanoidZor") and bound to the actor; null while the AI's classes
+    // are not registered.
+    CoreObject* GetAIBody() override;
+    // The aim profile the AI hands the actor for its bodies to aim with, null for none.
+    CoreObject* GetAIAimProfile() const override { return mAIAimProfile.Get(); }
+    void SetAIAimProfile(CoreObject* profile) { mAIAimProfile.Reset(profile); }
     bool TestCondition(CoreObject* sender, const String& name, int id) override;
     int OnAnimationEvent(CoreObject* sender, const String& text) override;
 
@@ -202,6 +207,7 @@ protected:
     float mMaxMoveSpeedChange = 6.0f;
     uint32_t mMovementBits = 0;
     Counted<CoreObject> mAIBody;
+    Counted<CoreObject> mAIAimProfile;
     FirstPerson* mBuddyOf = nullptr;
     Array<Counted<WorldNode>> mLinkedObjects;
 };

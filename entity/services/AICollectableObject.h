@@ -5,6 +5,7 @@
 #include "base/math/Box.h"
 #include "core/world/InstalledService.h"
 #include "entity/services/AINearestWaypointService.h"
+#include "entity/services/AISpecialObject.h"
 
 #include <cstdint>
 
@@ -15,10 +16,12 @@ class Entity;
 // it is, whether it gives health, ammunition, hand grenades or a weapon, and the fire modes it serves. An individual
 // reserves it before it goes to pick it up: the holder may reserve it again, another individual may not until the
 // holder releases it. The pickups carry it as a second base. Main thread only.
-class AICollectableObject
+class AICollectableObject : public AISpecialObject
 {
 public:
-    virtual ~AICollectableObject() = default;
+    ~AICollectableObject() override = default;
+
+    AICollectableObject* AsCollectableObject() override { return this; }
 
     virtual String GetCollectableName() = 0;
     virtual void GetCollectableBounds(Box& bounds) = 0;
@@ -49,7 +52,7 @@ public:
     virtual bool IsReserved() { return mHolder != nullptr; }
     virtual bool IsReservedBy(CoreObject* individual) { return mHolder != nullptr && mHolder == individual; }
     // Collectables are picked up, not used: no use value.
-    virtual float GetUseValue() { return -1.0f; }
+    float GetUseValue() override { return -1.0f; }
     // The waypoint nearest to the middle of its extent, whatever use point is named.
     virtual uint16_t GetNearestWaypoint(const String& usePoint)
     {

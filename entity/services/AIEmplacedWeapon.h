@@ -5,6 +5,7 @@
 #include "base/containers/String.h"
 #include "base/math/Box.h"
 #include "entity/services/AINearestWaypointService.h"
+#include "entity/services/AISpecialObject.h"
 
 #include <cstdint>
 
@@ -16,10 +17,12 @@ class Entity;
 // agent's actor may use it, its use state (free, being mounted, manned), the entity, the AI body a soldier takes while
 // manning it and the AI weapon interfaces of its fire modes. The emplaced guns carry it as a second base; the claim is
 // the gun's alone and lasts until the agent releases it, independent of the use state. Main thread only.
-class AIEmplacedWeapon
+class AIEmplacedWeapon : public AISpecialObject
 {
 public:
-    virtual ~AIEmplacedWeapon() = default;
+    ~AIEmplacedWeapon() override = default;
+
+    AIEmplacedWeapon* AsEmplacedWeapon() override { return this; }
 
     virtual String GetEmplacedName() = 0;
     virtual void GetEmplacedBounds(Box& bounds) = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CoreObject;
+class Entity;
 class String;
 class AIDangerArea;
 struct AIObjectRef;
@@ -77,6 +78,9 @@ public:
     // The player was hit: the squad of the agent, when its directive mode is 1, goes back to mode 0. Nothing for an
     // agent without a squad, a squad in another mode, or where the AI directs no squads.
     virtual void ResetDirectedSquad(CoreObject* agent) { (void)agent; }
+    // A special object (an emplacement, a peek area) leaves the level: no agent or squad keeps a command that names it.
+    // Nothing where the AI keeps no commands.
+    virtual void ForgetEntity(Entity* entity) { (void)entity; }
 
 protected:
     AIManagerService() = default;

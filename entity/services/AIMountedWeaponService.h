@@ -7,6 +7,7 @@
 
 class Actor;
 class AIEmplacedWeapon;
+class AIPeekArea;
 class CoreObject;
 class Entity;
 class WeaponFunctionService;
@@ -26,8 +27,18 @@ public:
     virtual void BindBodyOwner(CoreObject* body, Entity* owner) = 0;
     virtual void BindBodyUser(CoreObject* body, Actor* user) = 0;
     virtual void ClearWeaponState(CoreObject* body) = 0;
-    // The fire modes the body fires with; the second null for a weapon of one fire mode.
+    // A peek body stands at the peek area and takes its permitted positions (null unbinds it). Nothing for a body of
+    // another kind, or where the AI makes no peek bodies.
+    virtual void BindPeekArea(CoreObject* body, AIPeekArea* area)
+    {
+        (void)body;
+        (void)area;
+    }
+    // The fire modes the body fires with; the second null for a weapon of one fire mode. Added to what the body
+    // offers: an actor calls it for each weapon it takes up.
     virtual void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) = 0;
+    // The body no longer offers the fire mode: an actor calls it for each fire mode of a weapon it drops.
+    virtual void RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode) = 0;
 
     // The agent's goal container: its skill of the class (null for none), a copy of its skills in order, the skills
     // emptied or appended to, and its body.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/containers/Array.h"
 #include "core/world/InstalledService.h"
 
 #include <cstdint>
@@ -30,6 +31,23 @@ public:
         (void)to;
         (void)mode;
         return 0;
+    }
+    // The waypoints linked to the waypoint, replacing the list's contents; none where there is no navigation data.
+    virtual void GetNeighborWaypoints(uint16_t waypoint, Array<uint16_t>& neighbours)
+    {
+        (void)waypoint;
+        neighbours.Clear(false);
+    }
+    // Whether the target lies within what the level's visibility table lets one see from the waypoint at the range
+    // kind (1 lying, 2 crouching, 4 standing), in the sector of the direction from `from` (null: the waypoint's own
+    // position) to the target. False where there is no table: nothing is known to be seen.
+    virtual bool SeesPosition(uint16_t waypoint, const Vector3& target, int kind, const Vector3* from)
+    {
+        (void)waypoint;
+        (void)target;
+        (void)kind;
+        (void)from;
+        return false;
     }
 
     // The waypoint nearest to the middle of the box through the installed lookup; none without navigation data. What

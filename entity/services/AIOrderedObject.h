@@ -4,6 +4,7 @@
 #include "base/math/Box.h"
 #include "base/math/Vector.h"
 #include "entity/services/AINearestWaypointService.h"
+#include "entity/services/AISpecialObject.h"
 
 #include <cstdint>
 
@@ -14,10 +15,12 @@ class Entity;
 // area), as the AI finds, reserves and watches it: its name and extent, a reservation one agent holds at a time, the
 // heading a user takes, the waypoint nearest to its middle, its use states (idle, starting, in use) and the entity it
 // is. Level objects carry it as a further base; the AI's use-ordered skill calls it. Main thread only.
-class AIOrderedObject
+class AIOrderedObject : public AISpecialObject
 {
 public:
-    virtual ~AIOrderedObject() = default;
+    ~AIOrderedObject() override = default;
+
+    AIOrderedObject* AsOrderedObject() override { return this; }
 
     virtual String GetOrderedName() = 0;
     virtual void GetOrderedBounds(Box& bounds) = 0;

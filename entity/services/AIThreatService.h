@@ -53,10 +53,37 @@ public:
         perception = 0.0f;
         return false;
     }
+    // The index of the agent's next threat record after `previous` (-1 for the first) that is valid with its confirmed
+    // flag set, with the record written; -1 when there is none, and always where the AI keeps no threat knowledge for
+    // agents.
+    virtual int NextConfirmedAgentThreat(CoreObject* agent, int previous, AIThreatReport& report)
+    {
+        (void)agent;
+        (void)previous;
+        (void)report;
+        return -1;
+    }
     // How surprised the agent is (0 when calm).
     virtual float GetSurprise(CoreObject* agent)
     {
         (void)agent;
+        return 0.0f;
+    }
+    // The score the view's knowledge gives its record at the index (as NextConfirmedThreat numbers them), with whether
+    // the view perceives that threat now (its perception above 0). 0 where no knowledge is kept.
+    virtual float ScoreThreat(CoreObject* view, int index, bool& perceived)
+    {
+        (void)view;
+        (void)index;
+        perceived = false;
+        return 0.0f;
+    }
+    // The score the view's knowledge gives the agent's record at the index.
+    virtual float ScoreAgentThreat(CoreObject* view, CoreObject* agent, int index)
+    {
+        (void)view;
+        (void)agent;
+        (void)index;
         return 0.0f;
     }
     // Kind 1 (threat seen) with no sender: every member confirms the threat.

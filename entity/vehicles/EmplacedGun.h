@@ -98,6 +98,9 @@ public:
     bool IsClaimed() override { return mClaimingAgent != nullptr; }
     bool IsClaimedBy(CoreObject* agent) override { return mClaimingAgent != nullptr && mClaimingAgent == agent; }
     int32_t GetUseStance() override { return kStandingMask; }
+    // Manned standing; using it is worth nothing in particular, unlike a collectable, which is not used at all.
+    int32_t GetRequiredPosture() override { return kPostureStanding; }
+    float GetUseValue() override { return 0.0f; }
     float GetUseHeading() override;
     bool CanBeUsedByAgent(CoreObject* agent) override;
     bool IsBeingMounted() override { return mUseState == kUseMounting; }

@@ -10,6 +10,7 @@
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/control/ControlState.h"
 #include "entity/humanoid/HumanoidActor.h"
+#include "entity/services/PlayerHudService.h"
 #include "entity/services/WeaponFunctionService.h"
 #include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
@@ -311,6 +312,10 @@ void FirstPerson::Precache(StreamingRequest* request)
         {
             weapon->SubmitToStreaming(request, world, bounds, true, true);
         }
+    }
+    if (PlayerHudService* hud = PlayerHudService::Get(); hud != nullptr && mPlayerHud)
+    {
+        hud->RequestResources(mPlayerHud.Get(), request);
     }
 }
 

@@ -46,6 +46,10 @@ public:
     // ActorStatisticsService.
     void AddTimePlayed(float seconds) override { mTimePlayed += seconds; }
     void AddDistance(float metres) override { mDistance += metres; }
+    ActorShotCounts GetShotCounts() const override
+    {
+        return {mBulletsFired, mProjectilesFired, mKills, mHeadShots, mEnemyHits, mFriendlyHits};
+    }
 
     // The player's name, given by the game description whenever it names the player; nothing here.
     virtual void SetPlayerName(const String& /*name*/) {}

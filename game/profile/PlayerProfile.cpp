@@ -273,6 +273,18 @@ int32_t PlayerProfile::GetBinding(int action)
     return bindings[action];
 }
 
+void PlayerProfile::SetBinding(int action, int32_t code)
+{
+    if (!mRecord || action < 0 || action >= ProfileRecordLayout::kBindingCount)
+    {
+        return;
+    }
+    int32_t bindings[ProfileRecordLayout::kBindingCount];
+    mRecord->GetBindings(bindings);
+    bindings[action] = code;
+    mRecord->SetBindings(bindings);
+}
+
 bool PlayerProfile::IsControllerConfigChanged() const
 {
     if (!mStoredCopy || !mRecord)

@@ -83,6 +83,8 @@ public:
     void WriteControllerSettings(const String& option, const String& value);
     // Every function bound to the key loses it (bound to no key); nothing without a record.
     void UnbindControllerKey(int32_t code);
+    // One entry of the binding table by its index (0 to 17); nothing without a record or for another index.
+    void SetBinding(int action, int32_t code);
     String GetActionOfKey(const String& keyName) const;
     String GetStatisticText(int32_t table, int32_t statistic) const;
 

@@ -72,8 +72,8 @@ public:
     void StartInstance(int handle) override;
     // To stopping: the update fades it out.
     void StopInstance(int handle) override;
-    void SetInstanceVolume(int handle, float volume);
-    float GetInstanceVolume(int handle);
+    void SetInstanceVolume(int handle, float volume) override;
+    float GetInstanceVolume(int handle) override;
     String GetInstanceResourceName(int handle);
     void SetInstanceGroup(int handle, int group);
     bool IsInstancePositional(int handle);

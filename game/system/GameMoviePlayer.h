@@ -2,7 +2,8 @@
 
 #include "base/containers/String.h"
 
-// The game's full-screen movies, as the scripts' "PlayMovie" plays them: the movie of that name on the disc (".pss"
+// The scripts' "PlayMovie" in programs built without the menus (the tools, the game layer's tests; the menus install a
+// player of their own with skip and subtitles): the movie of that name on the disc (".pss"
 // added unless the name has it), played modally to its end, its sound streamed to the sound processor.
 //
 // While the renderer runs, each movie frame is a frame of its own: the screen black, the picture uploaded into the
@@ -11,14 +12,10 @@
 // scripts' movies are anamorphic), then at least two fields waited for, so that the movie's 30 pictures a second take
 // their time and its sound plays through (in virtual time as in real time). A frame the caller had open is ended first,
 // with what it holds, and opened again afterwards, so the caller's frame cycle goes on as before. Without a renderer
-// the pictures are only decoded. The subtitle file is taken but not shown: the disc's movies have none. Main thread
-// only.
+// the pictures are only decoded. The subtitle file is taken but not shown. Main thread only.
 class GameMoviePlayer
 {
 public:
-    // More updates than a movie of the disc lasts (an hour at 60 pictures a second): one still playing then has hung.
-    static constexpr int kMaxUpdates = 60 * 60 * 60;
-
     // True when the movie opened (and played to its end or to the update limit); false, reported by the player, when
     // it cannot be opened or played.
     static bool Play(const String& movie, const String& subtitles);

@@ -459,6 +459,9 @@ private:
     // The first part of a checkpoint's pruning: every entity the checkpoint does not keep as a member leaves the level
     // when it reports itself removable, or when it is an AI entity hostile to the UCF.
     void PruneForCheckpoint(CoreObject* checkpoint);
+    // Before the AI objects are written: every agent that is no squad of the checkpoint and whose state no record of
+    // the stream holds leaves the AI manager, and the scripts' references to it become the dead object.
+    void PruneAIObjects(CoreObject* checkpoint, const CheckpointStream& stream);
     void CacheResourceNamed(ClassDescriptor* resourceClass, const String& name);
     // The frame's parts (GameSystemFrame.cpp).
     void DrawScene();

@@ -1,5 +1,7 @@
 // The game system's checkpoint pruning and the restore of a checkpoint into the running level.
 #include "ai/agents/AIAgent.h"
+#include "ai/agents/AIManager.h"
+#include "base/containers/Counted.h"
 #include "base/containers/HashBytes.h"
 #include "base/containers/HashMap.h"
 #include "core/object/CheckpointStream.h"
@@ -15,6 +17,7 @@
 #include "game/description/GamePlayInfo.h"
 #include "game/description/PlayerEntry.h"
 #include "game/script/DrovMarkScript.h"
+#include "game/system/DeadObject.h"
 #include "game/system/GameSystem.h"
 #include "level/objects/CountdownTimer.h"
 #include "level/objects/ToggleObject.h"
@@ -165,6 +168,39 @@ void GameSystem::PruneForCheckpoint(CoreObject* checkpoint)
         {
             mEntityManager->QueueRemoval(entity);
         }
+    }
+}
+
+void GameSystem::PruneAIObjects(CoreObject* checkpoint, const CheckpointStream& stream)
+{
+    if (!mAIManager)
+    {
+        return;
+    }
+    CheckpointMembers* members = RttiCast<CheckpointMembers>(checkpoint);
+    Array<AIAgent*> listed;
+    mAIManager->CollectObjects(listed);
+    // Held while the list is walked: a removal may drop the last reference of an agent further on.
+    Array<Counted<AIAgent>> agents;
+    for (AIAgent* agent : listed)
+    {
+        agents.Add(Counted<AIAgent>(agent));
+    }
+    for (const Counted<AIAgent>& agent : agents)
+    {
+        if ((members != nullptr && members->HasSquad(agent.Get())) || stream.ContainsObject(agent.Get()))
+        {
+            continue;
+        }
+        for (DrovMarkScript* script : {mGameModeScript, mMissionScript})
+        {
+            if (script != nullptr)
+            {
+                script->ReplaceReferences(agent.Get(), mDeadObject.Get());
+            }
+        }
+        mAIManager->RemoveAgent(agent.Get());
+        mAIManager->RemoveSquad(agent.Get());
     }
 }
 

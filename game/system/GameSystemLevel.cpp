@@ -906,7 +906,8 @@ void GameSystem::TakeCheckpoint(CoreObject* checkpoint)
             stream.WriteBytes(none, ActorStatistics::kRecordSize);
         }
     }
-    // The AI's agents, each with its own state.
+    // The AI's agents, each with its own state, once those that nothing keeps have left.
+    PruneAIObjects(checkpoint, stream);
     Array<AIAgent*> agents;
     if (mAIManager)
     {

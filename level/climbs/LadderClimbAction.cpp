@@ -5,6 +5,7 @@
 #include "core/world/GameSoundPlayerService.h"
 #include "entity/control/ControlState.h"
 #include "entity/humanoid/HumanoidActor.h"
+#include "entity/services/GameSystemService.h"
 #include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/PlayableCharacter.h"
@@ -12,6 +13,7 @@
 #include "level/use/Heading.h"
 #include "level/use/UseHandsAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -72,6 +74,19 @@ float LadderClimbAction::GetApproachHeading() const
     return WrapHeading(mReversed ? mLadder->GetYaw() : mLadder->GetYaw() + kHalfTurn);
 }
 
+void LadderClimbAction::FadeInSound(float dt)
+{
+    GameSoundPlayerService* sounds = GameSoundPlayerService::Get();
+    if (sounds == nullptr || !sounds->IsInstanceActive(mClimbSound))
+    {
+        return;
+    }
+    GameSystemService* game = GameSystemService::Get();
+    const float ceiling = game != nullptr ? game->GetEffectsVolume() : 1.0f;
+    const float volume = sounds->GetInstanceVolume(mClimbSound) + kSoundFadeInPerSecond * dt;
+    sounds->SetInstanceVolume(mClimbSound, std::clamp(volume, 0.0f, std::max(ceiling, 0.0f)));
+}
+
 bool LadderClimbAction::SoundActive() const
 {
     GameSoundPlayerService* sounds = GameSoundPlayerService::Get();
@@ -113,8 +128,9 @@ void LadderClimbAction::Mount()
     Place(mTarget, RotationAboutVertical(GetApproachHeading()), true);
 }
 
-void LadderClimbAction::Climb(float)
+void LadderClimbAction::Climb(float dt)
 {
+    FadeInSound(dt);
     const ControlState& control = mView->GetControlState();
     const float z = mActor->GetPosition().z;
     const float height = static_cast<float>(mLadder->mLadderHeight);
@@ -129,6 +145,8 @@ void LadderClimbAction::Climb(float)
             GameSoundPlayerService* sounds = GameSoundPlayerService::Get();
             if (sounds != nullptr && mClimbSound != GameSoundPlayerService::kNoHandle && !SoundActive())
             {
+                // Each rung's sound fades in again from silence.
+                sounds->SetInstanceVolume(mClimbSound, 0.0f);
                 sounds->StartInstance(mClimbSound);
             }
         }

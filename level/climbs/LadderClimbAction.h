@@ -34,6 +34,8 @@ public:
     static constexpr float kTurnBackSeconds = 0.5f;
     // The sound group "Combat Player".
     static constexpr int kSoundGroup = 3;
+    // How fast "Ladder down" fades in while climbing, never above the game's effects volume.
+    static constexpr float kSoundFadeInPerSecond = 2.0f;
 
     LadderClimbAction(HumanoidActor* actor, Ladder* ladder);
     ~LadderClimbAction() override;
@@ -62,6 +64,7 @@ private:
     void Leave() override;
     void StartTurnBack();
     bool SoundActive() const;
+    void FadeInSound(float dt);
     void RestoreWeaponLimits();
 
     Counted<Ladder> mLadder;

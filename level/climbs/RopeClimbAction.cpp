@@ -210,6 +210,7 @@ void RopeClimbAction::Stop()
         SetWeaponLimits(mSavedHeadingLimits, mSavedPitchLimits);
         mLimitsChanged = false;
     }
+    mActor->SetBodyDrawn(true);
     if (FirstPerson* view = mView.Get())
     {
         view->SetAimPitch(0.0f);

@@ -179,6 +179,7 @@ AILevelDatabase::~AILevelDatabase()
 
 void AILevelDatabase::StartLevel(AIManager& manager)
 {
+    // Sent as the level start sends it, so that a subclass's own handler runs.
     MsgInit message(nullptr, mDatabase);
-    manager.OnInit(message);
+    (void)manager.SendMessage(message);
 }

@@ -2,6 +2,7 @@
 
 #include "ai/agents/AIAction.h"
 #include "ai/agents/AIAgent.h"
+#include "ai/agents/AIDirectableAgent.h"
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AIManager.h"
 #include "base/containers/String.h"
@@ -17,6 +18,23 @@
 // what the test scripted. Times print with four decimals of the f32.
 
 std::string AITraceTime(float time);
+
+// A directable agent with nothing of an individual's: asleep never, in combat never, threats ignored. Tests derive
+// their order-taking agents from it.
+class StubDirectableAgent : public AIDirectableAgent
+{
+public:
+    StubDirectableAgent() = default;
+    explicit StubDirectableAgent(const char* name) { mName = String(name); }
+    void OnIndividualDisabled(const AIObjectRef&) override {}
+    bool IsGoingToSleep() override { return false; }
+    bool IsSleeping() override { return false; }
+    void WakeUp() override {}
+    void CommunicateThreatsTo(AIAgent*) override {}
+    void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
+    void ReceiveThreat(AIThreat*) override {}
+    bool IsInCombat() override { return false; }
+};
 
 // A named agent that thinks with the base rules and records its thinks and body updates.
 class ScriptedAgent : public AIAgent

@@ -1,5 +1,6 @@
 #include "tests/game/CheckpointLevel.h"
 
+#include "ai/agents/AIManager.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
@@ -304,6 +305,22 @@ GameTestEntity* CheckpointLevel::Play()
     (void)latecomer->SetName(String("Latecomer"));
     GetWorld()->AddObject(latecomer.Get());
     return latecomer.Get();
+}
+
+GameTestAgentHolder* CheckpointLevel::AddAgentHolder(AIAgent* agent)
+{
+    mApplication->AddCheckpointClass(&GameTestAgentHolder::StaticClassDescriptor);
+    Counted<GameTestAgentHolder> holder(new GameTestAgentHolder());
+    (void)holder->SetName(String("Post"));
+    holder->SetFlags(kEntityActor | kEntityUCF);
+    holder->Teleport(Vector3(2.0f, -2.0f, 0.0f), Quaternion::Identity, true);
+    holder->mAgent.Reset(agent);
+    GetWorld()->AddObject(holder.Get());
+    if (AIManager* ai = mApplication->GetAIManager())
+    {
+        ai->AddAgent(agent);
+    }
+    return holder.Get();
 }
 
 FirstPerson* CheckpointLevel::AddPlayerView()

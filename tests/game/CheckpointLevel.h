@@ -18,6 +18,8 @@ class CheckPoint;
 class CoreScript;
 class FirstPerson;
 class GameSystemService;
+class AIAgent;
+class GameTestAgentHolder;
 class GameTestEntity;
 class HumanoidActor;
 class MemoryFileDevice;
@@ -79,6 +81,10 @@ public:
     // A player entry with a first-person view, whose record the checkpoint's player-views section holds: bound to
     // the humanoid when there is one, with its pad controller, crouched, with stamina 60 and 3 grenades thrown.
     FirstPerson* AddPlayerView();
+    // An entity ("Post", of a class checkpoints hold) whose record carries the agent's, which keeps the agent in the
+    // checkpoint as an actor's record will keep its individual: an agent that no record holds is pruned at a
+    // checkpoint. The agent joins the level's AI manager's individuals.
+    GameTestAgentHolder* AddAgentHolder(AIAgent* agent);
     FirstPerson* mView = nullptr;
     Counted<DestructibleObjectResource> mCrateResource;
     Counted<ExplosiveResource> mCrateCharge;

@@ -25,3 +25,36 @@ void GameTestChargeHolder::LoadState(CheckpointStream& stream)
         mCharge->LoadState(stream);
     }
 }
+
+DROVMARK_DEFINE_CLASS(GameTestAgentHolder, GameTestEntity) {}
+
+void GameTestAgentHolder::SaveState(CheckpointStream& stream)
+{
+    GameTestEntity::SaveState(stream);
+    stream.RegisterObject(mAgent.Get());
+}
+
+void GameTestAgentHolder::LoadState(CheckpointStream& stream)
+{
+    GameTestEntity::LoadState(stream);
+    if (stream.HasReadFailed())
+    {
+        return;
+    }
+    const int position = stream.GetReadPosition();
+    CoreObject* agent = stream.ReadObjectId();
+    if (stream.HasReadFailed())
+    {
+        return;
+    }
+    if (agent != mAgent.Get())
+    {
+        (void)stream.FailRead("Corrupt save game, the agent's record of \"%s\" (byte %d) names another object",
+                              GetName().GetText(), position);
+        return;
+    }
+    if (mAgent != nullptr)
+    {
+        mAgent->LoadState(stream);
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ai/agents/AIAgent.h"
+#include "base/containers/Counted.h"
 #include "base/math/Box.h"
 #include "core/object/ClassRegistration.h"
 #include "entity/core/Entity.h"
@@ -34,6 +36,20 @@ public:
     void LoadState(CheckpointStream& stream) override;
 
     Counted<ExplosiveInstance> mCharge;
+};
+
+// An entity whose checkpoint record carries its AI agent's, as an AI-driven actor's controller carries its
+// individual's: the entity's record, then the agent registered (its id and its state). Loading refuses a record of
+// another agent.
+class GameTestAgentHolder : public GameTestEntity
+{
+    DROVMARK_DECLARE_CLASS(GameTestAgentHolder)
+
+public:
+    void SaveState(CheckpointStream& stream) override;
+    void LoadState(CheckpointStream& stream) override;
+
+    Counted<AIAgent> mAgent;
 };
 
 // A humanoid the game's tests can make: the class itself is made only through its resources' subclasses.

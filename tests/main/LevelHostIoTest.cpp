@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -24,7 +25,14 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
-    void TearDown() override { HostResetOptions(); }
+    void TearDown() override
+    {
+        HostResetOptions();
+        for (const std::string& path : mScripts)
+        {
+            std::remove(path.c_str());
+        }
+    }
 
     // The options of the arguments (the program's name first), which stay alive with the test.
     const HostLevelOptions& Take(std::vector<std::string> arguments)
@@ -49,6 +57,7 @@ protected:
                                  testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
                                  std::to_string(getpid()) + ".pad";
         std::ofstream(path) << text;
+        mScripts.push_back(path);
         return path;
     }
 
@@ -64,6 +73,7 @@ protected:
     }
 
     std::vector<std::string> mArguments;
+    std::vector<std::string> mScripts;
 };
 
 TEST_F(LevelHostIoTest, ThePadShowsEachFramesLineUntilClosed)

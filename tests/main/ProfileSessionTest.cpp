@@ -26,6 +26,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace ProfileRecordLayout;
 
@@ -56,7 +57,8 @@ protected:
         gApplicationVersion.mProductCode = "GQWT-61830";
         gApplicationVersion.mRegionLetter = 'E';
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = testing::TempDir() + "profile-session-" + test->name();
+        // One folder per test and process: other runs of this program may share the temporary folder.
+        mFolder = testing::TempDir() + "profile-session-" + test->name() + "." + std::to_string(getpid());
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder);
         IopStart(HostPtr);

@@ -148,8 +148,19 @@ TEST(RegistrationTest, TheSceneViewerEndsWithTheGamesRegistrationsAndHooks)
             EXPECT_EQ(line.find(" none"), std::string::npos) << line;
         }
     }
-    const std::vector<std::string> tool = WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "});
-    EXPECT_TRUE(tool == game) << "the scene viewer's registrations differ from the game's:\n" << Difference(game, tool);
+    // The class lines come in the class table's slot order, which the tool's own two classes can change (placed at the
+    // end of a run of slots that wraps round the table, they move an entry of the game's from its end to its start):
+    // the classes are compared as a set, the managers and hooks in their order.
+    std::vector<std::string> tool = WithoutLines(scene, {"class SceneRoom ", "class SceneCaption "});
+    std::vector<std::string> sortedGame = game;
+    for (std::vector<std::string>* lines : {&sortedGame, &tool})
+    {
+        const auto classesEnd = std::find_if(lines->begin(), lines->end(),
+                                             [](const std::string& line) { return line.rfind("class ", 0) != 0; });
+        std::sort(lines->begin(), classesEnd);
+    }
+    EXPECT_TRUE(tool == sortedGame) << "the scene viewer's registrations differ from the game's:\n"
+                                    << Difference(sortedGame, tool);
 }
 
 struct Library

@@ -40,9 +40,14 @@ public:
     void BindBodyOwner(CoreObject* body, Entity* owner) override { mOwners[body] = owner; }
     void BindBodyUser(CoreObject* body, Actor* user) override { mUsers[body] = user; }
     void ClearWeaponState(CoreObject* body) override { mFireModes[body] = {nullptr, nullptr}; }
+    void BindPeekArea(CoreObject* body, AIPeekArea* area) override { mPeekAreas[body] = area; }
     void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) override
     {
         mFireModes[body] = {first, second};
+    }
+    void RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode) override
+    {
+        mRemovedFireModes[body].push_back(fireMode);
     }
     CoreObject* FindSkill(CoreObject* agent, const String& className) override;
     void CopySkills(CoreObject* agent, Array<Counted<CoreObject>>& skills) override;
@@ -65,7 +70,9 @@ public:
     std::map<CoreObject*, Counted<CoreObject>> mBodies;
     std::map<CoreObject*, Entity*> mOwners;
     std::map<CoreObject*, Actor*> mUsers;
+    std::map<CoreObject*, AIPeekArea*> mPeekAreas;
     std::map<CoreObject*, std::pair<WeaponFunctionService*, WeaponFunctionService*>> mFireModes;
+    std::map<CoreObject*, std::vector<WeaponFunctionService*>> mRemovedFireModes;
     std::map<CoreObject*, WeaponFunctionService*> mInterfaceModes;
     std::map<CoreObject*, Actor*> mAgentActors;
     std::vector<AIEmplacedWeapon*> mForgotten;

@@ -126,3 +126,18 @@ void RecordingGameSoundPlayer::StopInstance(int handle)
     mTranscript.Add("GameSoundPlayer.StopInstance " + std::to_string(handle));
     SetActive(handle, false);
 }
+
+void RecordingGameSoundPlayer::SetInstanceVolume(int handle, float volume)
+{
+    auto found = mInstances.find(handle);
+    if (found != mInstances.end())
+    {
+        found->second.mVolume = volume;
+    }
+}
+
+float RecordingGameSoundPlayer::GetInstanceVolume(int handle)
+{
+    const Instance* instance = FindInstance(handle);
+    return instance != nullptr ? instance->mVolume : 1.0f;
+}

@@ -22,6 +22,7 @@ public:
         bool mActive = true;
         // Released while still playing: it plays on, detached from its owner.
         bool mReleased = false;
+        float mVolume = 1.0f;
     };
 
     explicit RecordingGameSoundPlayer(ServiceTranscript& transcript) : mTranscript(transcript) {}
@@ -41,6 +42,9 @@ public:
     // <handle>" (it is finished, its handle kept).
     void StartInstance(int handle) override;
     void StopInstance(int handle) override;
+    // Kept in the record, written nowhere: fades change it every frame.
+    void SetInstanceVolume(int handle, float volume) override;
+    float GetInstanceVolume(int handle) override;
 
     // Marks an instance finished (or playing again).
     void SetActive(int handle, bool active);

@@ -105,6 +105,11 @@ AIStimulus* RecordingAIManager::PostStimulusKind2(const Vector3& position, const
     return nullptr;
 }
 
+void RecordingAIManager::CreateDangerArea(const Vector3& position, float radius, float expiry)
+{
+    mCreatedAreas.push_back({position, radius, expiry});
+}
+
 AIDangerArea* RecordingAIManager::AddDangerArea(const String& name)
 {
     mTranscript.Add(std::string("AIManager.AddDangerArea ") + name.GetText());
@@ -132,6 +137,11 @@ void RecordingAIManager::RemoveDangerArea(AIDangerArea* area)
 void RecordingAIManager::ResetDirectedSquad(CoreObject* agent)
 {
     mTranscript.Add("AIManager.ResetDirectedSquad " + ServiceTranscript::Name(agent));
+}
+
+void RecordingAIManager::ForgetEntity(Entity* entity)
+{
+    mTranscript.Add("AIManager.ForgetEntity " + ServiceTranscript::Name(entity));
 }
 
 void RecordingInGameNotifications::ForgetEntity(Entity* entity)

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The recording fakes of the services that the entities call (entity/*Service.h, core/world/GameSoundPlayerService.h):
@@ -125,14 +126,32 @@ public:
                                   uint8_t flags, float lifetime, float radius, float inner, float outer) override;
 
     // "AIManager.AddDangerArea <name>" and "AIManager.RemoveDangerArea" (", unknown" for an area not listed, which
-    // stays unfreed); the listed areas are mDangerAreas. "AIManager.ResetDirectedSquad <agent>".
+    // stays unfreed); the listed areas are mDangerAreas. "AIManager.ResetDirectedSquad <agent>" and
+    // "AIManager.ForgetEntity <entity>".
     AIDangerArea* AddDangerArea(const String& name) override;
     void RemoveDangerArea(AIDangerArea* area) override;
     void ResetDirectedSquad(CoreObject* agent) override;
+    void ForgetEntity(Entity* entity) override;
+    // The unnamed areas that charges and projectiles place, in order, never expiring: mCreatedAreas.
+    void CreateDangerArea(const Vector3& position, float radius, float expiry) override;
+
+    struct CreatedArea
+    {
+        Vector3 mPosition;
+        float mRadius = 0.0f;
+        float mExpiry = 0.0f;
+    };
+    std::vector<CreatedArea> mCreatedAreas;
 
     std::vector<Counted<AIDangerArea>> mDangerAreas;
     // The factions by name (found ignoring case); a name not listed has none.
     std::map<std::string, CoreObject*> mFactions;
+    // Which faction counts which as an enemy (first, second); none by default.
+    std::set<std::pair<const CoreObject*, const CoreObject*>> mHostile;
+    bool IsHostileTo(const CoreObject* faction, const CoreObject* other) override
+    {
+        return mHostile.count({faction, other}) != 0;
+    }
     // The stimulus pool.
     std::array<AIStimulus, 8> mStimuli{};
 

@@ -14,23 +14,35 @@ namespace
 TEST(UILibraryTest, RegistersTheGameAndTheBuiltMenuClasses)
 {
     RegisterUI();
-    for (const char* name :
-         {"PhysicsWorld", "EntityManager", "GameSystem", "ZORMenu", "MenuSelection", "MenuDrawObject", "MenuText",
-          "MenuAttributeEdit", "MenuAttributeSlider", "MenuImage", "MenuListBox", "MenuRectangle", "MenuCenterScreen",
-          "MenuHeaderFooter", "MenuTextField", "MenuMapSelect", "MenuChatControl", "MenuControllerOption"})
+    for (const char* name : {"PhysicsWorld",
+                             "EntityManager",
+                             "GameSystem",
+                             "ZORMenu",
+                             "MenuSelection",
+                             "MenuDrawObject",
+                             "MenuText",
+                             "MenuAttributeEdit",
+                             "MenuAttributeSlider",
+                             "MenuImage",
+                             "MenuListBox",
+                             "MenuRectangle",
+                             "MenuCenterScreen",
+                             "MenuHeaderFooter",
+                             "MenuTextField",
+                             "MenuMapSelect",
+                             "MenuChatControl",
+                             "MenuControllerOption",
+                             "MenuCharacterSelectResource",
+                             "MenuCharacterSelectModel",
+                             "MenuCharacterSelect"})
     {
         SCOPED_TRACE(name);
         EXPECT_NE(ClassRegistry::FindClass(String(name)), nullptr);
     }
+    EXPECT_NE(ClassRegistry::FindClass(String("MenuControllerConfig")), nullptr);
+    EXPECT_NE(ClassRegistry::FindClass(String("MenuControllerDrawer")), nullptr);
     // The game system's queued menus run through the menus' hook.
     EXPECT_NE(GetMenuHooks().mRunMenu, nullptr);
-    Array<const char*> unbuilt;
-    GetUnbuiltMenuClasses(unbuilt);
-    EXPECT_EQ(unbuilt.GetCount(), 5);
-    for (const char* name : unbuilt)
-    {
-        EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr) << name;
-    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "ui/hud/PlayerHud.h"
 
 #include "core/object/GlobalContext.h"
+#include "core/streaming/StreamingRequest.h"
 #include "entity/actor/Actor.h"
+#include "entity/services/PlayerHudService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
 #include "entity/view/PlayableCharacter.h"
@@ -34,6 +36,8 @@ constexpr int32_t kActionPrompt = 1;
 constexpr float kTextDepth = 0.5f;
 // The view mode in which the scope's overlay replaces the crosshair.
 constexpr int32_t kScopeZoom = 2;
+// A streaming importance that needs the resource unconditionally.
+constexpr uint32_t kNeededNow = 61440;
 
 // The game system's default font while a renderer runs to draw with it (the database's when no game system runs, as
 // in the tools), its render state applied; null without a renderer.
@@ -249,6 +253,10 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
     }
     DrawPrompt(bottom);
     UpdatePickupMessage(frame.mTimeStep);
+    // The view writes no shown-icon event; a weapon pickup at hand asks for the prompt.
+    const HudState::WeaponPickupNotice& weaponPickup = state.mWeaponPickupNotices[0];
+    UpdateIconMessage(nullptr, weaponPickup.mPresent != 0 ? RttiCast<Texture>(weaponPickup.mPickup.Get()) : nullptr,
+                      frame.mTimeStep);
     DrawCheckpointNotice(frame.mTimeStep);
     TakeHits();
     DrawDamageBands(frame);
@@ -258,7 +266,7 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
         mHitFlashMs = kHitFlashMs;
     }
     mPartsBatch.Begin();
-    DrawPanels(bottom);
+    DrawPanels(bottom, frame.mTimeStep);
     if (HeadSet& headset = GetHeadSet(); headset.IsPresent())
     {
         headset.DrawIndicator(Vector2(134.0f, 399.0f));
@@ -538,6 +546,79 @@ void ReleasePlayerHudHook(CoreObject* hud)
     {
         held->Detach();
     }
+}
+
+namespace
+{
+// The first-person views reach their HUD's textures through this.
+class PlayerHudStreaming final : public PlayerHudService
+{
+public:
+    void RequestResources(CoreObject* hud, StreamingRequest* request) override
+    {
+        if (PlayerHud* held = AsHud(hud))
+        {
+            held->RequestResources(request);
+        }
+    }
+};
+} // namespace
+
+PlayerHudService& GetPlayerHudStreaming()
+{
+    static PlayerHudStreaming streaming;
+    return streaming;
+}
+
+void PlayerHud::RequestResources(StreamingRequest* request)
+{
+    if (request == nullptr || mFirstPerson == nullptr)
+    {
+        return;
+    }
+    // Everything the HUD draws is needed at once, wherever the view stands.
+    const uint32_t importance = request->mImportance;
+    const uint16_t priority = request->mPriority;
+    request->mImportance = kNeededNow;
+    request->mPriority = 0;
+    if (const PlayableCharacter* character = mFirstPerson->GetPlayableCharacter())
+    {
+        for (Texture* texture : {character->GetHudParts(), character->GetHudIcons(), character->GetAmmoIcons(),
+                                 character->GetHitOverlay(), character->GetTutorial()})
+        {
+            if (texture != nullptr)
+            {
+                request->Submit(texture);
+            }
+        }
+    }
+    for (int index = 0; index < 2; ++index)
+    {
+        auto* instance = RttiCast<WeaponFunctionInstance>(mFirstPerson->GetFireMode(index));
+        const WeaponFunctionResource* resource = instance != nullptr ? instance->GetResource() : nullptr;
+        if (resource == nullptr)
+        {
+            continue;
+        }
+        if (Texture* icon = resource->mLargeIcon.Get())
+        {
+            request->Submit(icon);
+        }
+        const Entity* owner = mFirstPerson->GetOwner();
+        Material* layers[2] = {};
+        resource->GetCrosshairs(owner != nullptr ? owner->GetFlags() : 0, layers[0], layers[1]);
+        for (Material* material : layers)
+        {
+            Texture* texture =
+                material != nullptr && material->GetLayerCount() != 0 ? material->GetLayer(0).GetTexture() : nullptr;
+            if (texture != nullptr)
+            {
+                request->Submit(texture);
+            }
+        }
+    }
+    request->mImportance = importance;
+    request->mPriority = priority;
 }
 
 void DrawPlayerHudHook(CoreObject* hud, float dt)

@@ -16,8 +16,10 @@ class ActorStatistics;
 class FirstPerson;
 class Material;
 class Texture;
+class PlayerHudService;
 class WeaponFunctionService;
 struct HudState;
+struct StreamingRequest;
 
 // A text the elements queue during the frame, drawn in one pass at its end in the default font. Its colour has the
 // HUD's fade applied and its y its anchor; align 0 centres it on x, 1 starts it at x, -1 ends it at x.
@@ -48,6 +50,25 @@ struct PlayerHudFrame
     float mTimeStep = 0.0f;     // seconds
     int mTimeStepMs = 0;        // milliseconds
     float mGameTimeStep = 0.0f; // the game clock's step, which moves the notices
+};
+
+// What the ammunition panels read of a fire mode: its weapon type, clip size and the two counters, whether it is
+// reloading and ready to fire again, the resource's "Unlimited", "Temperature"."Increase" and "IsPrimary", its heat,
+// and whether a secondary shares the primary's counters. The identity tells one fire mode from another.
+struct HudFireMode
+{
+    const void* mIdentity = nullptr;
+    int32_t mType = 0;
+    int32_t mClipSize = 0;
+    int32_t mClip = 0;
+    int32_t mSpare = 0;
+    bool mReloading = false;
+    bool mReady = false;
+    bool mUnlimited = false;
+    float mHeatIncrease = 0.0f;
+    float mHeat = 0.0f;
+    bool mIsPrimary = true;
+    bool mSharesPrimary = false;
 };
 
 // One local player's HUD: the 2D overlay over that player's first-person view. It never decides anything: each frame
@@ -146,7 +167,34 @@ public:
         int mH = 0;
     };
     static AmmoIcon GetAmmoIconRect(int32_t weaponType);
+    // The ammunition panel's icon of a weapon type in the "Parts" texture, in pixels, and the panel's width; a heated
+    // fire mode has the heat gauge's.
+    struct AmmoPanelIcon
+    {
+        AmmoIcon mRect;
+        int mWidth = 0;
+    };
+    static AmmoPanelIcon GetAmmoPanelIcon(int32_t weaponType, bool heated);
+    // Adds every texture the HUD draws (the character's HUD textures, the weapon's icon and crosshairs) to the view's
+    // streaming request, needed at once.
+    void RequestResources(StreamingRequest* request);
+    // Layout B's slanted health gauge at a health fraction: its pieces (one to four) in the gauge's 61 x 94 area, each
+    // coloured along the slant; the count.
+    static int BuildHealthGauge(float health, HudQuad (&pieces)[4]);
+    // A fire mode as the panels read it; false for none.
+    static bool ReadFireMode(WeaponFunctionService* fireMode, HudFireMode& out);
+    // Layout A's ammunition panels from the right edge leftwards on the line, the left cap and the grenades (the
+    // fire modes may be null), as one parts batch and the text pass: what the frame draws of them.
+    void DrawAmmunitionPanels(const HudFireMode* primary, const HudFireMode* secondary, float line);
+    // The weapon icon's timer (select held keeps it up; it slides out 2.25 s after) and its slide, 0 to 1.
+    void UpdateWeaponIcon(float dt, bool selectHeld);
+    float GetWeaponIconSlide() const;
+    float GetWeaponIconTimer() const { return mWeaponIconTimer; }
     const HudPickupMessage& GetPickupMessage() const { return mPickupMessage; }
+    // The icon message's events of a frame: an icon shown (restarted in place when it is the one shown, its alpha
+    // kept), and the weapon pickup prompt while a weapon pickup is at hand (null: no such event); then its fade by dt.
+    void UpdateIconMessage(Texture* iconShown, Texture* weaponPickup, float dt);
+    const HudMessage& GetIconMessage() const { return mIconMessage; }
 
     // The scoreboard's order: the highest score first, by a quicksort whose pivots a generator seeded at 0 for every
     // sort chooses, so that equal scores keep one order for one input order.
@@ -182,15 +230,30 @@ private:
     // The rounds' reload blend: towards 1 at 8 a second while a reload runs, back at 10 a second as it finishes.
     void UpdateReloadBlend(float dt);
     // The panels of the owner's character: layout A for Corwell, Kovra and Velnir (none for no character).
-    void DrawPanels(float bottom);
+    void DrawPanels(float bottom, float dt);
     // Layout A's health frame, its 20 segments in the health colour and the stamina marks.
     void DrawHealthPanelA(float bottom);
+    void DrawAmmunitionA(const HudFireMode* primary, const HudFireMode* secondary, float line);
+    // Layout B: the grenades, the slanted health gauge and the two frames.
+    void DrawPanelsB(float bottom);
+    float GetOwnerHealthFraction() const;
+    // Layout A's weapon icon over the bottom line; the line the ammunition panels stand on.
+    float DrawWeaponIconA(float bottom);
+    // The rounds of the fire mode in its panel centred on c above the line s.
+    void DrawRoundsA(const HudFireMode& mode, float c, float s);
+    void DrawBelt(const HudFireMode& mode, const AmmoIcon& icon, const HudRect& texels, int shown, float c, float y0);
+    void DrawDesignatorCells(const HudFireMode& mode, float x, float y);
+    // A count queued centred at x on the line s, through the bottom anchor.
+    void QueueCount(const String& text, float x, float s);
+    void DrawPanelFrame(float& x, int width, float line, int firstWidth);
     // The pickup message: made anew by the frame's pickup, fading in over a quarter second, shown two seconds and
     // fading out over one; drawn at (W - 20, H/4) while it lasts.
     void UpdatePickupMessage(float dt);
     // The pickup's icon above the row, "+" and the count ending at x, and up to three of the rounds' pictures to its
     // left.
     void DrawPickupMessage(float x, float y);
+    // The icon centred on (x, y) and, with a typeface, its caption below it.
+    void DrawIconMessage(float x, float y, Typeface* typeface);
     // The tutorial's texture and typeface, found by name in the world's database.
     void SetUpTutorial();
     // The frame's hint request: queued after the shown hint, which then ends after its phase.
@@ -216,10 +279,13 @@ private:
     int mShownSpare = 0;
     float mReloadBlend = 0.0f;
     float mWeaponIconTimer = 0.0f;
+    const void* mLastFireMode = nullptr;
     int mPromptFlash = 0;
     float mCheckpointTimer = 0.0f;
     Array<GameNotice> mNotices;
     HudPickupMessage mPickupMessage;
+    HudMessage mIconMessage;
+    AnimatedStyledText mIconCaption;
     Array<HintQueueEntry> mHintQueue;
     Texture* mTutorialTexture = nullptr;
     Counted<Typeface> mTutorialTypeface;
@@ -233,3 +299,5 @@ private:
 CoreObject* CreatePlayerHudHook(int player, FirstPerson& view);
 void ReleasePlayerHudHook(CoreObject* hud);
 void DrawPlayerHudHook(CoreObject* hud, float dt);
+// The views' way to their HUD's textures, which the menus' registration installs.
+PlayerHudService& GetPlayerHudStreaming();

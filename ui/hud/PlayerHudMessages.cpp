@@ -1,10 +1,13 @@
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
 #include "entity/view/PlayableCharacter.h"
+#include "game/text/QJLocalizer.h"
 #include "render/core/HwTexture.h"
 #include "render/text/Font.h"
 #include "render/texture/Texture.h"
 #include "ui/hud/PlayerHud.h"
+#include "ui/screen/MenuScreen.h"
+#include "ui/text/GameStyledTextParser.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +33,10 @@ constexpr float kPickupTime = 2.0f;
 constexpr float kPickupFadeIn = 4.0f;
 constexpr float kPickupFadeOut = -1.0f;
 constexpr int kMostAmmoIcons = 3;
+constexpr float kIconTime = 2.0f;
+constexpr float kIconFadeIn = 4.0f;
+constexpr float kIconFadeOut = -1.0f;
+constexpr float kPromptFadeOut = -4.0f;
 } // namespace
 
 PlayerHud::AmmoIcon PlayerHud::GetAmmoIconRect(int32_t weaponType)
@@ -120,4 +127,83 @@ void PlayerHud::DrawPickupMessage(float x, float y)
         left -= float(r.mW) + 1.0f;
     }
     mMessageBatch.End();
+}
+
+void PlayerHud::UpdateIconMessage(Texture* iconShown, Texture* weaponPickup, float dt)
+{
+    if (iconShown != nullptr)
+    {
+        if (mIconMessage.mIcon == iconShown)
+        {
+            mIconMessage.mActive = true;
+            mIconMessage.mTimer = kIconTime;
+            mIconMessage.mText = String();
+        }
+        else
+        {
+            mIconMessage = HudMessage();
+            mIconMessage.mTimer = kIconTime;
+            mIconMessage.mFadeInRate = kIconFadeIn;
+            mIconMessage.mFadeOutRate = kIconFadeOut;
+            mIconMessage.mActive = true;
+            mIconMessage.mIcon = iconShown;
+        }
+    }
+    if (weaponPickup != nullptr)
+    {
+        const String text = ExpandLocalizedText(String("$InGame.WeaponPickupText"));
+        if (mIconMessage.mIcon == weaponPickup)
+        {
+            mIconMessage.mText = text;
+            mIconMessage.mActive = false;
+            mIconMessage.mTimer = 0.0f;
+        }
+        else if (!mIconMessage.mActive)
+        {
+            mIconMessage = HudMessage();
+            mIconMessage.mTimer = 0.0f;
+            mIconMessage.mFadeInRate = kIconFadeIn;
+            mIconMessage.mFadeOutRate = kPromptFadeOut;
+            mIconMessage.mIcon = weaponPickup;
+            mIconMessage.mText = text;
+        }
+    }
+    if (mIconMessage.mIcon != nullptr && mIconMessage.Update(dt))
+    {
+        const PlayableCharacter* character = mFirstPerson->GetPlayableCharacter();
+        DrawIconMessage(mHalfWidth, mViewHeight - 16.0f - 33.0f - 45.0f - 45.0f,
+                        character != nullptr ? character->GetPickupTypeface() : nullptr);
+    }
+}
+
+void PlayerHud::DrawIconMessage(float x, float y, Typeface* typeface)
+{
+    Texture* icon = mIconMessage.mIcon;
+    HwTexture* pixels = icon != nullptr ? icon->GetHwTexture() : nullptr;
+    if (icon == nullptr)
+    {
+        return;
+    }
+    const HudAnchor& anchor = GetAnchor(kAdjustBottom);
+    const Colour colour = FadeColour(Colour(255, 255, 255, uint8_t(mIconMessage.mAlpha * 255.0f)));
+    const float w = pixels != nullptr ? float(pixels->GetWidth()) : 0.0f;
+    const float h = pixels != nullptr ? float(pixels->GetHeight()) : 0.0f;
+    mMessageBatch.SetTexture(icon);
+    mMessageBatch.Begin();
+    mMessageBatch.AddQuad({0.0f, 0.0f, 1.0f, 1.0f}, {x - w * 0.5f, y - h * 0.5f, x + w * 0.5f, y + h * 0.5f}, anchor,
+                          colour);
+    mMessageBatch.End();
+    if (typeface == nullptr || mIconMessage.mText.GetLength() == 0)
+    {
+        return;
+    }
+    mIconCaption.SetParser(&GetGameStyledTextParser());
+    mIconCaption.SetTypeface(typeface);
+    (void)mIconCaption.SetStyle(String("normal"));
+    mIconCaption.SetTransitionMode(2);
+    (void)mIconCaption.SetText(mIconMessage.mText);
+    (void)mIconCaption.Update(0.1f);
+    const TextLayout& layout = mIconCaption.GetLayout();
+    mIconCaption.Draw(colour, x - layout.mWidth * 0.5f, (y + h * 0.5f) * anchor.mScale + anchor.mOffset, 1.0f,
+                      MenuTextScale);
 }

@@ -4,12 +4,15 @@
 #include "ui/hud/PlayerHud.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace
 {
 // The playable characters whose panels take layout A.
 constexpr int kFirstLayoutA = 1;
 constexpr int kLastLayoutA = 3;
+constexpr int kLayoutB = 4;
 constexpr int kHealthSegments = 20;
 constexpr int kReloadRunning = 1;
 constexpr int kReloadFinishing = 2;
@@ -64,12 +67,23 @@ void PlayerHud::UpdateReloadBlend(float dt)
                                                : 0.0f;
 }
 
-void PlayerHud::DrawPanels(float bottom)
+void PlayerHud::DrawPanels(float bottom, float dt)
 {
     const int code = mFirstPerson->GetOwnerCharacterId();
     if (code >= kFirstLayoutA && code <= kLastLayoutA)
     {
         DrawHealthPanelA(bottom);
+        UpdateWeaponIcon(dt, mHudState->mSelectButtonDown != 0);
+        const float line = DrawWeaponIconA(bottom);
+        HudFireMode primary;
+        HudFireMode secondary;
+        const bool hasPrimary = ReadFireMode(mFirstPerson->GetFireMode(0), primary);
+        const bool hasSecondary = ReadFireMode(mFirstPerson->GetFireMode(1), secondary);
+        DrawAmmunitionA(hasPrimary ? &primary : nullptr, hasSecondary ? &secondary : nullptr, line);
+    }
+    else if (code == kLayoutB)
+    {
+        DrawPanelsB(bottom);
     }
 }
 
@@ -88,9 +102,7 @@ void PlayerHud::DrawHealthPanelA(float bottom)
         mPartsBatch.AddQuad(mPartsBatch.TexelRect(piece.mX, 35, piece.mW, 33), {piece.mX0, top, piece.mX1, bottom},
                             anchor, white);
     }
-    auto* actor = RttiCast<Actor>(mFirstPerson->GetOwner());
-    const float maximum = actor != nullptr ? actor->GetMaxHealth() : 0.0f;
-    const float fraction = maximum > 0.0f ? std::clamp(actor->GetHealth() / maximum, 0.0f, 1.0f) : 0.0f;
+    const float fraction = GetOwnerHealthFraction();
     const int filled = int(fraction * float(kHealthSegments));
     Colour colour = HealthColour(fraction);
     // Two dark phases in the 800 ms after a hit.
@@ -117,4 +129,144 @@ void PlayerHud::DrawHealthPanelA(float bottom)
         mPartsBatch.AddQuad(mark, {x, top + 24.5f, x + 7.0f, top + 24.5f + 4.0f}, anchor,
                             FadeColour(Modulate(staminaColour, Grey(0.5f + 0.025f * float(i)))));
     }
+}
+
+namespace
+{
+// The slanted gauge of layout B: 61 by 94 pixels, its lines slanted by 27.5 degrees rising to the right.
+constexpr float kGaugeSlant = 0.479966f;
+constexpr int kGaugeWidth = 61;
+constexpr int kGaugeHeight = 94;
+// A corner's level that takes the pair's top colour exactly (256), or its bottom colour (0).
+constexpr int kTopLevel = 256;
+constexpr int kBottomLevel = 0;
+
+struct GaugePair
+{
+    Colour mTop;
+    Colour mBottom;
+};
+const GaugePair kFull{Colour(190, 202, 153, 255), Colour(78, 88, 46, 255)};
+const GaugePair kEmpty{Colour(208, 166, 146, 200), Colour(50, 30, 20, 200)};
+
+struct GaugeCorner
+{
+    int mX;
+    int mY;
+    int mLevel;
+};
+
+Colour PairColour(const GaugePair& pair, int level)
+{
+    const auto blend = [level](int bottom, int top) { return uint8_t(Channel(bottom, top, level)); };
+    return Colour(
+        blend(pair.mBottom.GetRed(), pair.mTop.GetRed()), blend(pair.mBottom.GetGreen(), pair.mTop.GetGreen()),
+        blend(pair.mBottom.GetBlue(), pair.mTop.GetBlue()), blend(pair.mBottom.GetAlpha(), pair.mTop.GetAlpha()));
+}
+
+HudQuad GaugePiece(const GaugePair& pair, const GaugeCorner (&corners)[4])
+{
+    HudQuad piece;
+    for (int i = 0; i < 4; ++i)
+    {
+        piece.mCorners[i] = Vector2(float(corners[i].mX), float(corners[i].mY));
+        piece.mColours[i] = PairColour(pair, corners[i].mLevel);
+    }
+    return piece;
+}
+} // namespace
+
+float PlayerHud::GetOwnerHealthFraction() const
+{
+    auto* actor = RttiCast<Actor>(mFirstPerson->GetOwner());
+    const float maximum = actor != nullptr ? actor->GetMaxHealth() : 0.0f;
+    return maximum > 0.0f ? std::clamp(actor->GetHealth() / maximum, 0.0f, 1.0f) : 0.0f;
+}
+
+int PlayerHud::BuildHealthGauge(float health, HudQuad (&pieces)[4])
+{
+    constexpr int w = kGaugeWidth;
+    constexpr int g = kGaugeHeight;
+    if (health == 1.0f || !(std::fabs(health) >= 0x1p-79f))
+    {
+        const GaugePair& pair = health == 1.0f ? kFull : kEmpty;
+        pieces[0] =
+            GaugePiece(pair, {{0, 0, kTopLevel}, {0, g, kBottomLevel}, {w, 0, kTopLevel}, {w, g, kBottomLevel}});
+        return 1;
+    }
+    const float tangent = std::tan(kGaugeSlant);
+    const float cosine = std::cos(kGaugeSlant);
+    const int k = int(float(w) * tangent);
+    const int upper = int(255.0f * cosine * cosine);
+    const int lower = int(255.0f * float(w) * std::sin(kGaugeSlant) * cosine / float(g));
+    const int d = int(health * float(g) / (cosine * cosine));
+    const int a = int(float(d) / tangent);
+    const int yR = std::clamp(g - d, 0, g);
+    const int xB = std::clamp(w - a, 0, w);
+    const int yL = a < w ? g : int(float(g - d) + float(w) * tangent);
+    const int xT = d < g ? w : int(float(w) - float(d - g) / tangent);
+    const int line = int(255.0f * health);
+    int count = 0;
+    const auto add = [&pieces, &count](const GaugePair& pair, const GaugeCorner(&corners)[4])
+    { pieces[count++] = GaugePiece(pair, corners); };
+    const GaugeCorner top{0, 0, kTopLevel};
+    const GaugeCorner bottom{w, g, kBottomLevel};
+    if (a < w)
+    {
+        add(kEmpty, {top, {0, k, upper}, top, {w, 0, upper}});
+        add(kEmpty, {{0, k, upper}, {0, g, lower}, {w, 0, upper}, {w, g - k, lower}});
+        if (xB < w)
+        {
+            add(kEmpty, {{0, g, lower}, {xB, g, line}, {w, g - k, lower}, {w, yR, line}});
+        }
+        add(kFull, {{xB, g, line}, bottom, {w, yR, line}, bottom});
+    }
+    else if (d <= g)
+    {
+        add(kEmpty, {top, {0, k, upper}, top, {w, 0, upper}});
+        if (yR > 0)
+        {
+            add(kEmpty, {{0, k, upper}, {0, yL, line}, {w, 0, upper}, {w, yR, line}});
+        }
+        if (yR < g - k)
+        {
+            add(kFull, {{0, yL, line}, {0, g, lower}, {w, yR, line}, {w, g - k, lower}});
+        }
+        add(kFull, {{0, g, lower}, bottom, {w, g - k, lower}, bottom});
+    }
+    else
+    {
+        add(kEmpty, {top, {0, yL, line}, top, {xT, 0, line}});
+        if (yL < k)
+        {
+            add(kFull, {{0, yL, line}, {0, k, upper}, {xT, 0, line}, {w, 0, upper}});
+        }
+        add(kFull, {{0, k, upper}, {0, g, lower}, {w, 0, upper}, {w, g - k, lower}});
+        add(kFull, {{0, g, lower}, bottom, {w, g - k, lower}, bottom});
+    }
+    return count;
+}
+
+void PlayerHud::DrawPanelsB(float bottom)
+{
+    const HudAnchor& anchor = GetAnchor(kAdjustBottom);
+    const Colour white = FadeColour(Colour(255, 255, 255));
+    const int grenades = mHudState->mGrenadeCount;
+    mPartsBatch.AddQuad(mPartsBatch.TexelRect(34, 0, 17, 32), {12.0f, bottom - 118.0f, 29.0f, bottom - 86.0f}, anchor,
+                        FadeColour(grenades > 0 ? Colour(255, 255, 255) : Colour(127, 127, 127, 127)));
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "%d", grenades);
+    QueueCount(String(digits), 20.0f, bottom);
+    // The gauge's pieces carry their own colours: the HUD's fade leaves them.
+    HudQuad pieces[4];
+    const int count = BuildHealthGauge(GetOwnerHealthFraction(), pieces);
+    for (int i = 0; i < count; ++i)
+    {
+        mPartsBatch.AddFreeQuad(pieces[i], 35, int(bottom - float(kGaugeHeight)), anchor, 0.0f, 33.0f);
+    }
+    const HudRect frame = mPartsBatch.TexelRect(83, 33, 93, 94);
+    mPartsBatch.AddQuad(frame, {0.0f, bottom - 94.0f, 93.0f, bottom}, anchor, white);
+    // The right frame is the same picture mirrored.
+    mPartsBatch.AddQuad({frame.mX1, frame.mY0, frame.mX0, frame.mY1},
+                        {mViewWidth - 93.0f, bottom - 94.0f, mViewWidth, bottom}, anchor, white);
 }

@@ -9,6 +9,7 @@
 #include "render/screen/Draw2D.h"
 #include "render/text/Typeface.h"
 #include "render/texture/Texture.h"
+#include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
 
 #include <algorithm>
@@ -268,6 +269,10 @@ void DialogBox::Draw()
         (mHeader.GetText().GetLength() == 0 && mBody.GetText().GetLength() == 0))
     {
         return;
+    }
+    if (mBlurBackground)
+    {
+        ZORMenu::BlurBackdrop(mFades.GetValue(kTrackBackground));
     }
     mBoxRect.mTop = mFades.GetValue(kTrackTop);
     mBoxRect.mBottom = mFades.GetValue(kTrackBottom);

@@ -18,16 +18,20 @@
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
 #include "game/text/QJLocalizer.h"
+#include "render/RenderPass.h"
 #include "render/core/HwLayer.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/RenderTarget.h"
 #include "render/screen/Draw2D.h"
 #include "render/texture/Texture.h"
 #include "sound/UsbKeyboard.h"
+#include "sound/movie/MoviePlayer.h"
 #include "ui/menu/DialogBox.h"
 #include "ui/menu/MenuAttributeEdit.h"
 #include "ui/menu/MenuAttributeSlider.h"
+#include "ui/menu/MenuCharacterSelect.h"
 #include "ui/menu/MenuChatControl.h"
+#include "ui/menu/MenuControllerConfig.h"
 #include "ui/menu/MenuControllerOption.h"
 #include "ui/menu/MenuListBox.h"
 #include "ui/menu/MenuMapSelect.h"
@@ -149,6 +153,8 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
 {
     // In the order of the whole table; the methods of the backgrounds and of the widgets not built yet take their
     // places as they come.
+    DROVMARK_SCRIPT_METHOD(SetBackgroundMovie, "s", "");
+    DROVMARK_SCRIPT_METHOD(SetBackgroundFromCurrent, "s", "");
     DROVMARK_SCRIPT_METHOD(SetBurnSpeed, "f", "");
     DROVMARK_SCRIPT_METHOD(SetBurnIntensity, "f", "");
     DROVMARK_SCRIPT_METHOD(SwitchToMenu, "sb", "");
@@ -192,6 +198,8 @@ DROVMARK_DEFINE_CLASS(ZORMenu, CoreObject)
     DROVMARK_SCRIPT_METHOD(AddHeaderFooter, "so{Typeface}", "o");
     DROVMARK_SCRIPT_METHOD(AddTextField, "iiiis", "o");
     DROVMARK_SCRIPT_METHOD(AddMapSelect, "iiii", "o");
+    DROVMARK_SCRIPT_METHOD(AddCharacterSelect, "o{MenuListBox}", "o");
+    DROVMARK_SCRIPT_METHOD(AddControllerConfig, "", "o");
     DROVMARK_SCRIPT_METHOD(AddChatControl, "iiiib", "o");
     DROVMARK_SCRIPT_METHOD(EscapeText, "s", "s");
 }
@@ -203,6 +211,11 @@ ZORMenu::~ZORMenu()
     if (mBegun)
     {
         End();
+    }
+    StopBackgroundMovie();
+    if (mBackgroundImage != nullptr)
+    {
+        RenderPass::DestroyRenderTarget(mBackgroundImage, 1);
     }
 }
 
@@ -423,7 +436,7 @@ void ZORMenu::DrawFrame()
     renderer->SetViewport(target);
     renderer->ResetRenderState();
     renderer->SetCamera(kCameraScreen);
-    if ((mUpdateMask & kUpdateClear) != 0)
+    if (!DrawBackground() && (mUpdateMask & kUpdateClear) != 0)
     {
         renderer->Clear(1, 0xFF000000u, 1, 1.0f);
     }
@@ -501,6 +514,11 @@ void ZORMenu::ReadPad()
     if (MenuControllerOption* option = RttiCast<MenuControllerOption>(mInputFocus))
     {
         option->HandlePad(mPadState);
+    }
+    // The controller screen takes the pad while it captures a button and applies a choice.
+    if (MenuControllerConfig* config = RttiCast<MenuControllerConfig>(mInputFocus))
+    {
+        config->OnJoystick(mPadState);
     }
     // The chat control takes the pad while it types.
     if (MenuChatControl* chat = RttiCast<MenuChatControl>(mInputFocus))
@@ -772,6 +790,24 @@ MenuMapSelect* ZORMenu::AddMapSelect(int x, int y, int w, int h)
     return widget;
 }
 
+MenuCharacterSelect* ZORMenu::AddCharacterSelect(MenuListBox* listBox)
+{
+    if (listBox == nullptr)
+    {
+        return nullptr;
+    }
+    MenuCharacterSelect* widget = CreateWidget<MenuCharacterSelect>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->SetupWidget(0, 0, 512, 448, mStyle);
+    widget->SetDrawOrder(0);
+    widget->Bind(listBox);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
 MenuChatControl* ZORMenu::AddChatControl(int x, int y, int w, int h, bool /*flag*/)
 {
     MenuChatControl* widget = CreateWidget<MenuChatControl>();
@@ -780,6 +816,18 @@ MenuChatControl* ZORMenu::AddChatControl(int x, int y, int w, int h, bool /*flag
         return nullptr;
     }
     widget->SetupWidget(x, y, w, h, mStyle);
+    AppendToTargetPage(widget);
+    return widget;
+}
+
+MenuControllerConfig* ZORMenu::AddControllerConfig()
+{
+    MenuControllerConfig* widget = CreateWidget<MenuControllerConfig>();
+    if (widget == nullptr)
+    {
+        return nullptr;
+    }
+    widget->Setup(mStyle);
     AppendToTargetPage(widget);
     return widget;
 }
@@ -1026,6 +1074,7 @@ void ZORMenu::End()
     mPages.clear();
     mSelections.Clear(false);
     mDialogBox.reset();
+    StopBackgroundMovie();
     StopStream();
     mMoveSound = nullptr;
     mMadeWidgets.Clear(false);

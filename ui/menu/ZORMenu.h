@@ -9,6 +9,7 @@
 #include "core/object/CoreObject.h"
 #include "core/object/GlobalContext.h"
 #include "core/world/GameClock.h"
+#include "render/screen/ScreenEffect.h"
 #include "sound/SoundInstance.h"
 #include "ui/widgets/MenuPage.h"
 #include "ui/widgets/MenuWidgetContext.h"
@@ -29,12 +30,16 @@ class MenuImage;
 class MenuListBox;
 class MenuMapSelect;
 class MenuCenterScreen;
+class MenuCharacterSelect;
 class MenuChatControl;
+class MenuControllerConfig;
 class MenuControllerOption;
 class MenuRectangle;
 class MenuSelection;
 class MenuText;
 class MenuTextField;
+class MoviePlayer;
+struct RenderTarget;
 class ObjectDatabase;
 class SoundResource;
 class Texture;
@@ -118,6 +123,11 @@ public:
     static float GetBurnRow(double menuSeconds, float speed, float textureHeight);
     // The added glow's colour, clamped: 0 (or less) adds nothing.
     static Colour GetBurnColour(float intensity);
+    // The picture drawn so far blurred in place at the opacity, as the backdrop of what is drawn over it (the dialog
+    // box, the character select): a half-size copy, a quarter-size one beside it in the extra off-screen buffer,
+    // softened by three overlay copies and stretched over the screen. Counted in sBackdropPasses.
+    static void BlurBackdrop(float opacity);
+    static int sBackdropPasses;
     void SetBurnIntensity(float intensity) { mBurnIntensity = intensity; }
     void SetStyleColor(const String& text);
     void SetSelectSize(int size) { mStyle.mSelectSize = size; }
@@ -140,8 +150,11 @@ public:
     MenuControllerOption* AddControllerOption(int x, int y, int w, int h, const String& name);
     MenuListBox* AddListBox(int x, int y, int w, int h);
     MenuMapSelect* AddMapSelect(int x, int y, int w, int h);
+    // The character select of the list box's rows, over the whole menu area; null without a list box.
+    MenuCharacterSelect* AddCharacterSelect(MenuListBox* listBox);
     // The flag is taken and not used.
     MenuChatControl* AddChatControl(int x, int y, int w, int h, bool flag);
+    MenuControllerConfig* AddControllerConfig();
     // A text field set up as a text widget with the text, which is also its keyboard's prompt.
     MenuTextField* AddTextField(int x, int y, int w, int h, const String& description);
     // Over the whole menu area with the texture of that name (none when the menu has no such texture).
@@ -192,6 +205,19 @@ public:
     static void SetDialogControls(DialogBox& box, const String& controls);
     // The key slot of a pad key code; 4 for a code of no slot.
     static int GetKeySlotOfCode(int32_t code);
+
+    // Backgrounds (ZORMenuBackground.cpp), drawn before the widgets: a movie that restarts whenever it ends, else the
+    // picture captured from the frame, blurred and colourised, else black. The movie is the disc's ".pss" of the name
+    // and the application's video mode ("_PAL", "_NTSC", "_Wide" after it), without sound; one that cannot be opened
+    // or drawn leaves none.
+    void SetBackgroundMovie(const String& name);
+    void StopBackgroundMovie();
+    // Captures the frame being drawn, in a frame of its own, with the colours of the post-process preset of that name
+    // (the defaults without one).
+    void SetBackgroundFromCurrent(const String& presetName);
+    // False when there is neither background.
+    bool DrawBackground();
+    static ScreenEffectSettings GetDefaultBackgroundEffect();
 
     // Advances the clock once so that a long frame (a video mode change) is not counted by the next.
     void SkipFrameTime() { AdvanceClock(); }
@@ -249,6 +275,17 @@ public:
     PadReading mPadState = {};
     Texture* mBurnTexture = nullptr;
     int mBurnPasses = 0;
+    std::unique_ptr<MoviePlayer> mBackgroundMovie;
+    String mBackgroundMovieName;
+    // The picture memory the movie decodes into, while one plays.
+    std::unique_ptr<RenderTarget> mMovieTarget;
+    int mBackgroundRestarts = 0;
+    // The field parity at the background movie's first frame (-1 before it): a picture is decoded on the fields of
+    // that parity only. Each movie keeps its own, so a movie started on the other parity still advances.
+    int mMovieFirstParity = -1;
+    // The captured picture, the manager's until it goes.
+    RenderTarget* mBackgroundImage = nullptr;
+    ScreenEffectSettings mBackgroundEffect = GetDefaultBackgroundEffect();
     Array<String> mHistory;
     GameClock mClock;
     CoreScript* mScript = nullptr;
@@ -260,6 +297,8 @@ public:
 
 private:
     void AdvanceClock();
+    void DrawBackgroundMovie();
+    void DrawBackgroundPicture();
     enum class DialogStep
     {
         kNone,

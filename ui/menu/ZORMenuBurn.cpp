@@ -1,5 +1,7 @@
 #include "ui/menu/ZORMenu.h"
 
+#include "ui/menu/MenuTargetScale.h"
+
 #include "render/ScreenPass.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/HwTexture.h"
@@ -14,30 +16,6 @@ namespace
 
 constexpr int kBlurPasses = 8;
 constexpr float kBlurGain = 1.1f;
-
-// The blits read a render target through texture coordinates divided by its own size, while the graphics synthesizer
-// spans its power-of-two size: texel rectangles of a target are scaled by the ratio, so that they read what they name
-// (a 448-line frame would otherwise be read squeezed by 7/8 at each copy).
-struct TargetScale
-{
-    float mX = 1.0f;
-    float mY = 1.0f;
-};
-
-TargetScale ScaleOf(const RenderTarget& target)
-{
-    TargetScale scale;
-    const float across = float(1u << target.mLog2Width);
-    const float down = float(1u << target.mLog2Height);
-    scale.mX = across > 0.0f && target.mWidth > 0 ? float(target.mWidth) / across : 1.0f;
-    scale.mY = down > 0.0f && target.mHeight > 0 ? float(target.mHeight) / down : 1.0f;
-    return scale;
-}
-
-TexelRect Scaled(const TexelRect& rect, const TargetScale& scale)
-{
-    return TexelRect{rect.mU0 * scale.mX, rect.mV0 * scale.mY, rect.mU1 * scale.mX, rect.mV1 * scale.mY};
-}
 
 // A 2 x 2 box filter of the source rectangle onto the destination's, brightened by the gain: four taps a texel
 // apart, each a quarter. (The screen passes' own overlay takes its destination's size from the source rectangle,
@@ -91,14 +69,10 @@ void ZORMenu::DrawBurnEffect()
     const int32_t iw2 = int32_t(w2);
     const int32_t ih2 = int32_t(h2);
     const Colour white(0xFFFFFFFFu);
-    BlitSource frameSource;
-    frameSource.mTarget = frame;
     BlitSource scratchSource;
     scratchSource.mTarget = scratch;
-    const TargetScale frameScale = ScaleOf(*frame);
     const TargetScale scratchScale = ScaleOf(*scratch);
-    ScreenPass::Blit(frameSource, Scaled(TexelRect{0.0f, 0.0f, float(width), float(height)}, frameScale), scratch,
-                     TexelRect{0.0f, 0.0f, w2, h2}, BlitBlend::Copy, white);
+    CopyAtHalfSize(frame, scratch, width, height);
     IntRect a{iw2, 0, width, ih2};
     IntRect b{0, 0, iw2, ih2};
     for (int pass = 0; pass < kBlurPasses; ++pass)
@@ -114,4 +88,44 @@ void ZORMenu::DrawBurnEffect()
     ScreenPass::Blit(scratchSource,
                      Scaled(TexelRect{float(b.mX0) + 0.5f, 0.5f, float(b.mX1) + 0.5f, h2 + 0.5f}, scratchScale), frame,
                      TexelRect{0.0f, 0.0f, float(width), float(height)}, BlitBlend::Add, GetBurnColour(mBurnIntensity));
+}
+
+int ZORMenu::sBackdropPasses = 0;
+
+void ZORMenu::BlurBackdrop(float opacity)
+{
+    RenderTarget* scratch = ScreenPass::GetFrameBuffer(2);
+    RenderTarget* frame = ScreenPass::GetFrameBuffer(0);
+    HwRenderer* renderer = HwRenderer::Get();
+    if (scratch == nullptr || frame == nullptr || renderer == nullptr || !renderer->IsInitialised() || opacity <= 0.0f)
+    {
+        return;
+    }
+    ++sBackdropPasses;
+    const IntRect target = renderer->GetRenderTargetRect();
+    const int32_t width = target.mX1 - target.mX0;
+    const int32_t height = target.mY1 - target.mY0;
+    const float w2 = float(width) * 0.5f;
+    const float h2 = float(height) * 0.5f;
+    const int32_t w4 = width / 4;
+    const int32_t h4 = height / 4;
+    constexpr int32_t kBeside = 256;
+    const Colour white(0xFFFFFFFFu);
+    BlitSource scratchSource;
+    scratchSource.mTarget = scratch;
+    const TargetScale scratchScale = ScaleOf(*scratch);
+    CopyAtHalfSize(frame, scratch, width, height);
+    ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.0f, 0.0f, w2, h2}, scratchScale), scratch,
+                     TexelRect{float(kBeside), 0.0f, float(kBeside + w4), float(h4)}, BlitBlend::Copy, white);
+    // The renderer's softening copy, there and back and there again.
+    const IntRect beside{kBeside, 0, kBeside + w4, h4};
+    const IntRect corner{0, 0, w4, h4};
+    ScreenPass::DrawOverlay(scratch, 0, 0, scratch, beside, 1.0f);
+    ScreenPass::DrawOverlay(scratch, kBeside, 0, scratch, corner, 1.0f);
+    ScreenPass::DrawOverlay(scratch, 0, 0, scratch, beside, 1.0f);
+    const uint8_t alpha = Colour::SaturateByte(opacity * 255.0f);
+    ScreenPass::Blit(scratchSource, Scaled(TexelRect{0.5f, 0.5f, float(w4) + 0.5f, float(h4) + 0.5f}, scratchScale),
+                     frame, TexelRect{0.0f, 0.0f, float(width), float(height)},
+                     alpha == 255 ? BlitBlend::Copy : BlitBlend::FixedMix, Colour(255, 255, 255, alpha));
+    renderer->ResetRenderState();
 }

@@ -228,9 +228,14 @@ void MenuDrawObject::SetActive(bool active)
 
 void MenuDrawObject::UpdateScrolling()
 {
+    // The content's height may lay the text out: a widget that does not scroll never asks for it.
+    if (!mActive || mScrollMode == 0)
+    {
+        return;
+    }
     const float content = GetContentHeight();
     const float visible = mDisplayRect.mBottom - mDisplayRect.mTop;
-    if (!mActive || mScrollMode == 0 || visible >= content)
+    if (visible >= content)
     {
         return;
     }

@@ -76,8 +76,16 @@ void DestructibleObjectiveInstance::SetChanged()
 
 bool DestructibleObjectiveInstance::IsHostileAttacker(Entity& attacker)
 {
-    // The AI's factions have no relation the objects can ask yet, and without an AI manager there are no factions
-    // at all: the faction fields of the two flag words decide, so that objectives can be damaged in every game.
+    // Where the level's AI keeps both sides' factions, the attacker's counts the objective's as an enemy or not. A
+    // level without AI has no factions at all: the faction fields of the two flag words decide, so that objectives
+    // can be damaged in every game.
+    AIManagerService* ai = AIManagerService::Get();
+    CoreObject* theirs = ai != nullptr ? attacker.GetAIFaction() : nullptr;
+    CoreObject* ours = ai != nullptr ? GetAIFaction() : nullptr;
+    if (theirs != nullptr && ours != nullptr)
+    {
+        return ai->IsHostileTo(theirs, ours);
+    }
     return attacker.IsEnemyOf(GetFlags());
 }
 

@@ -8,6 +8,10 @@
 #include "ai/agents/config/AIIndividualParts.h"
 #include "ai/agents/config/AISkillResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/bodies/AIBodyGoalContainer.h"
+#include "ai/bodies/goals/AIBodyGoal.h"
+#include "ai/bodies/skills/AISkillBase.h"
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
@@ -52,23 +56,43 @@ namespace
 constexpr const char* kLeader = "ROLE_LEADER";
 constexpr const char* kFlanker = "ROLE_FLANKER";
 
-// One new object of each class, in order, in place of what the list held.
-void Rebuild(Array<Counted<CoreObject>>& objects, const Array<ClassDescriptor*>* classes, ObjectDatabase* database)
+// One new object of the class as the base: the skill resource took only concrete classes of the base, and anything
+// else is refused here with a report rather than handed on.
+template <class T>
+Counted<T> MakePart(ClassDescriptor* descriptor, ObjectDatabase* database, const String& resourceName)
 {
-    objects.Clear(false);
-    if (classes == nullptr)
-    {
-        return;
-    }
-    objects.Reserve(classes->GetCount());
     SendCreateCallback created(database);
-    for (ClassDescriptor* descriptor : *classes)
+    Counted<CoreObject> object(ClassRegistry::CreateObject(descriptor, created));
+    Counted<T> part(RttiCast<T>(object.Get()));
+    if (part == nullptr)
     {
-        if (CoreObject* object = ClassRegistry::CreateObject(descriptor, created))
+        ReportUnder("AI", "The individual resource '%s' cannot make a %s of the class %s", resourceName.GetText(),
+                    T::StaticClassDescriptor.GetName().GetText(), descriptor->GetName().GetText());
+    }
+    return part;
+}
+
+// The body controller's goals and skills rebuilt: one new object of each class, in order, in place of what it held,
+// all bound to its body.
+void RebuildBody(AIBodyGoalContainer& container, const AISkillResource* skills, ObjectDatabase* database,
+                 const String& resourceName)
+{
+    container.ClearGoalPool();
+    container.ClearSkills();
+    if (skills != nullptr)
+    {
+        container.ReserveGoals(skills->GetBodyGoalClasses().GetCount());
+        for (ClassDescriptor* descriptor : skills->GetBodyGoalClasses())
         {
-            objects.Add(Counted<CoreObject>(object));
+            container.AddGoal(MakePart<AIBodyGoal>(descriptor, database, resourceName).Get());
+        }
+        container.ReserveSkills(skills->GetSkillClasses().GetCount());
+        for (ClassDescriptor* descriptor : skills->GetSkillClasses())
+        {
+            container.AddSkill(MakePart<AISkillBase>(descriptor, database, resourceName).Get());
         }
     }
+    container.SetBody(container.GetBody());
 }
 
 } // namespace
@@ -130,14 +154,9 @@ void AIIndividualResource::ApplyTo(AIAgent& individual)
             individual.AddGoal(goal.Get());
         }
     }
-    const AISkillResource* skills = mSkills.Get();
-    if (parts.mBodyGoals != nullptr)
+    if (AIBodyGoalContainer* body = individual.GetBodyGoalContainer())
     {
-        Rebuild(*parts.mBodyGoals, skills != nullptr ? &skills->GetBodyGoalClasses() : nullptr, database);
-    }
-    if (parts.mSkills != nullptr)
-    {
-        Rebuild(*parts.mSkills, skills != nullptr ? &skills->GetSkillClasses() : nullptr, database);
+        RebuildBody(*body, mSkills.Get(), database, GetName());
     }
 }
 

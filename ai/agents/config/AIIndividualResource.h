@@ -44,8 +44,9 @@ public:
     // With an AI manager: a new individual (the registered class "AIIndividual") in the database, set up from this
     // resource and added to the manager's agents. Null without a manager or without the individual's class.
     CoreObject* CreateInstance(ObjectDatabase* database, bool addToDatabase) override;
-    // Makes this the individual's resource, then rebuilds its goals (one per behaviour, in order), its body goals and
-    // its skills (one of each class the skill resource resolved, in order; none without a skill resource).
+    // Makes this the individual's resource, then rebuilds its goals (one per behaviour, in order) and its body
+    // controller's goal pool and skills (one of each class the skill resource resolved, in order; none without a skill
+    // resource), bound to the controller's body.
     void ApplyTo(AIAgent& individual);
     // The configuration the condition's value picks, rounded half away from zero; null when the condition finds no
     // value or the index lies outside the list.

@@ -16,12 +16,13 @@ DROVMARK_DEFINE_CLASS(AISkillResource, Resource)
 namespace
 {
 
-// The bases are found by name: the body goals and skills are the bodies' classes, registered with them.
-void Resolve(const AISkillResource& resource, const char* prefix, const Array<String>& names,
+// The bases are found by name: the body goals and skills are the bodies' classes, registered with them. The skills'
+// base is not named by their prefix ("AISkill" names no class).
+void Resolve(const AISkillResource& resource, const char* prefix, const char* baseName, const Array<String>& names,
              Array<ClassDescriptor*>& classes)
 {
     classes.Clear(false);
-    const ClassDescriptor* base = ClassRegistry::FindClass(String(prefix));
+    const ClassDescriptor* base = ClassRegistry::FindClass(String(baseName));
     for (const String& name : names)
     {
         if (ClassDescriptor* found = ResolveAIClass("skill resource", resource.GetName(), prefix, name, base))
@@ -36,6 +37,6 @@ void Resolve(const AISkillResource& resource, const char* prefix, const Array<St
 void AISkillResource::ResolveClasses(MsgInit& message)
 {
     ApplyAttributes(message);
-    Resolve(*this, "AIBodyGoal", mBodyGoals, mBodyGoalClasses);
-    Resolve(*this, "AISkill", mSkills, mSkillClasses);
+    Resolve(*this, "AIBodyGoal", "AIBodyGoal", mBodyGoals, mBodyGoalClasses);
+    Resolve(*this, "AISkill", "AISkillBase", mSkills, mSkillClasses);
 }

@@ -1,5 +1,6 @@
 #include "ai/bodies/game/AIBodyZor.h"
 
+#include "ai/bodies/AIAimProfile.h"
 #include "ai/bodies/game/AIGameWeapons.h"
 #include "entity/actor/Actor.h"
 #include "entity/services/WeaponInstanceService.h"
@@ -60,6 +61,19 @@ void AIBodyZor::BeginUpdate(const AIFrameTime&)
         }
     }
     mControl.mWeaponIndex = selection;
+}
+
+void AIBodyZor::SetActor(Actor* actor)
+{
+    AIBodyWeaponFacet* weapons = GetWeaponFacet();
+    if (actor != nullptr && weapons != nullptr)
+    {
+        if (auto* profile = RttiCast<AIAimProfile>(actor->GetAIAimProfile()))
+        {
+            weapons->SetAimProfile(profile);
+        }
+    }
+    mActor = actor;
 }
 
 Vector3 AIBodyZor::GetPosition() const

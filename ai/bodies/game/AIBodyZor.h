@@ -16,7 +16,9 @@ class AIBodyZor : public AIBodyInterface
 public:
     AIBodyZor();
 
-    virtual void SetActor(Actor* actor) { mActor = actor; }
+    // Stores the actor; when the actor has an aim profile for its AI, the weapon facet aims with it from now on (an
+    // actor without one leaves the facet's profile as it was).
+    virtual void SetActor(Actor* actor);
     Actor* GetActor() const { return mActor; }
 
     // Clears the requests of the last update (ClearUpdateRequests), then the weapon selection: the slot of the

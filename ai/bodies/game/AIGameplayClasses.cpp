@@ -6,6 +6,15 @@
 #include "ai/bodies/game/AIBodyPeekArea.h"
 #include "ai/bodies/game/AIManagerZor.h"
 #include "ai/bodies/game/AIMountedWeapons.h"
+#include "ai/bodies/skills/AISkillAimAtZor.h"
+#include "ai/bodies/skills/AISkillCollectObjectZor.h"
+#include "ai/bodies/skills/AISkillFloat.h"
+#include "ai/bodies/skills/AISkillIdleZor.h"
+#include "ai/bodies/skills/AISkillLoadWeapon.h"
+#include "ai/bodies/skills/AISkillLookAt.h"
+#include "ai/bodies/skills/AISkillPostureChangeZor.h"
+#include "ai/bodies/skills/AISkillSwitchWeaponZor.h"
+#include "ai/bodies/skills/AISkillUseGunZor.h"
 #include "ai/bodies/weapons/AIWeaponGrenade.h"
 #include "ai/bodies/weapons/AIWeaponGun.h"
 #include "ai/bodies/weapons/AIWeaponRocket.h"
@@ -24,6 +33,18 @@ ClassDescriptor* const kGameplayClasses[] = {
     &AIBodyPeekArea::StaticClassDescriptor,
     &AIBodySentryBot::StaticClassDescriptor,
     &AIBodyTurretZor::StaticClassDescriptor,
+    &AISkillAimAtZor::StaticClassDescriptor,
+    &AISkillAimOnSpotZor::StaticClassDescriptor,
+    &AISkillCollectObjectZor::StaticClassDescriptor,
+    &AISkillFloat::StaticClassDescriptor,
+    &AISkillIdleZor::StaticClassDescriptor,
+    &AISkillLoadWeaponZor::StaticClassDescriptor,
+    &AISkillLookAtZor::StaticClassDescriptor,
+    &AISkillLookOnSpotZor::StaticClassDescriptor,
+    &AISkillPostureChangeZor::StaticClassDescriptor,
+    &AISkillSwitchWeaponZor::StaticClassDescriptor,
+    &AISkillUseGunZor::StaticClassDescriptor,
+    &AISkillUseGunOnSpotZor::StaticClassDescriptor,
     // The weapon interfaces, made by class name when an actor receives a weapon.
     &AIWeaponInterfaceZor::StaticClassDescriptor,
     &AIWeaponGrenade::StaticClassDescriptor,

@@ -4,6 +4,7 @@
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/game/AIBodyFacetsZor.h"
 #include "ai/bodies/game/AIBodyMountedZor.h"
+#include "ai/bodies/game/AIBodyPeekArea.h"
 #include "ai/bodies/game/AIBodyZor.h"
 #include "ai/bodies/game/AIGameWeapons.h"
 #include "ai/bodies/skills/AISkillBase.h"
@@ -70,6 +71,22 @@ void AIMountedWeapons::SetWeaponFireModes(CoreObject* body, WeaponFunctionServic
     if (AIWeaponFacetZor* weapons = GameWeaponsOf(body))
     {
         weapons->AddFireModes(first, second);
+    }
+}
+
+void AIMountedWeapons::RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode)
+{
+    if (AIWeaponFacetZor* weapons = GameWeaponsOf(body))
+    {
+        weapons->RemoveFireMode(fireMode);
+    }
+}
+
+void AIMountedWeapons::BindPeekArea(CoreObject* body, AIPeekArea* area)
+{
+    if (auto* peekBody = RttiCast<AIBodyPeekArea>(body))
+    {
+        peekBody->SetPeekArea(area);
     }
 }
 
@@ -153,5 +170,10 @@ void AIMountedWeapons::ForgetEmplacedWeapon(AIEmplacedWeapon* weapon)
     {
         body->SetEmplacedGun(nullptr);
         body->SetActor(nullptr);
+    }
+    if (auto* peekBody = weapon != nullptr ? RttiCast<AIBodyPeekArea>(weapon->GetEmplacedAIBody()) : nullptr)
+    {
+        peekBody->SetPeekArea(nullptr);
+        peekBody->SetActor(nullptr);
     }
 }

@@ -18,7 +18,9 @@ public:
     // The soldier manning the gun becomes its body's actor; the other bodies have no user.
     void BindBodyUser(CoreObject* body, Actor* user) override;
     void ClearWeaponState(CoreObject* body) override;
+    void BindPeekArea(CoreObject* body, AIPeekArea* area) override;
     void SetWeaponFireModes(CoreObject* body, WeaponFunctionService* first, WeaponFunctionService* second) override;
+    void RemoveFireMode(CoreObject* body, WeaponFunctionService* fireMode) override;
     CoreObject* FindSkill(CoreObject* agent, const String& className) override;
     void CopySkills(CoreObject* agent, Array<Counted<CoreObject>>& skills) override;
     void ClearSkills(CoreObject* agent) override;
@@ -31,7 +33,8 @@ public:
                                 Array<Counted<CoreObject>>& interfaces) override;
     WeaponFunctionService* GetInterfaceFireMode(CoreObject* interface) override;
     Actor* GetAgentActor(CoreObject* agent) override;
-    // The AI keeps no list of emplaced weapons yet; the gun's body lets go of the gun and its user.
+    // The AI keeps no list of emplaced weapons yet; the gun's body (or the peek body) lets go of the gun (or the area)
+    // and its user.
     void ForgetEmplacedWeapon(AIEmplacedWeapon* weapon) override;
 
     static AIBodyGoalContainer* ContainerOf(CoreObject* agent);

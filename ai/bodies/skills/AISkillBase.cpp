@@ -2,6 +2,7 @@
 
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
+#include "core/object/ClassDescriptor.h"
 
 DROVMARK_DEFINE_ABSTRACT_CLASS(AISkillBase, CoreObject) {}
 

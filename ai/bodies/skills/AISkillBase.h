@@ -9,6 +9,7 @@
 class AIBodyGoal;
 class AIBodyGoalContainer;
 class AIBodyInterface;
+class ClassDescriptor;
 
 // The body parts a skill claims while it runs; two skills whose masks share a bit never serve two slots in one
 // update.

@@ -95,6 +95,25 @@ uint16_t AIAStarFriendlyAvoidingPathCostFn::GetHeuristic(uint16_t waypoint, uint
     return SaturatedCost(uint64_t(Estimate(waypoint, goal, mDivisor)) * mMultiplier);
 }
 
+void AIAStarFriendlyAvoidingPathCostFn::InitNode(uint16_t parent, uint16_t waypoint, uint16_t goal, uint16_t g,
+                                                 uint16_t linkCost, const AIAStarNode& parentNode, AIAStarNode& node)
+{
+    AIAStarCostFn::InitNode(parent, waypoint, goal, g, linkCost, parentNode, node);
+    if (mAvoidCapsules.IsEmpty() || mGrid == nullptr || waypoint >= mGrid->GetCount())
+    {
+        return;
+    }
+    const Vector3 position = mGrid->Get(waypoint).GetPosition();
+    for (const AICapsule& capsule : mAvoidCapsules)
+    {
+        if (capsule.Contains(position))
+        {
+            node.mFlags = AIAStarNode::kFlagInCapsule;
+            return;
+        }
+    }
+}
+
 uint16_t AIAStarCoverPathCostFn::GetEdgeCost(uint16_t from, uint16_t to, uint16_t linkCost, const AIAStarNode& fromNode)
 {
     uint64_t cost = AIAStarFriendlyAvoidingPathCostFn::GetEdgeCost(from, to, linkCost, fromNode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/squads/AICapsule.h"
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
 
@@ -54,8 +55,8 @@ public:
 };
 
 // Keeps off claimed waypoints: leaving a waypoint whose claim word has a bit of the first mask costs the first
-// penalty more, else of the second mask the second; leaving one inside an avoid capsule the capsule penalty. The goal's
-// own penalties are never paid. The avoid capsules join when the AI's capsules do; until then no node is inside one.
+// penalty more, else of the second mask the second; leaving one inside an avoid capsule (a friend's line of fire) the
+// capsule penalty. The goal's own penalties are never paid.
 class AIAStarFriendlyAvoidingPathCostFn : public AIAStarCostFn
 {
 public:
@@ -63,10 +64,16 @@ public:
                                       const char* name = "AIAStarFriendlyAvoidingPathCostFn")
         : AIAStarCostFn(terrain, name), mClaimMask1(claimMask1), mClaimMask2(claimMask2)
     {
+        mAvoidCapsules.Reserve(4);
     }
+
+    void AddAvoidCapsule(const AICapsule& capsule) { mAvoidCapsules.Add(capsule); }
 
     uint16_t GetEdgeCost(uint16_t from, uint16_t to, uint16_t linkCost, const AIAStarNode& fromNode) override;
     uint16_t GetHeuristic(uint16_t waypoint, uint16_t goal) override;
+    // A waypoint reached first is marked when it lies inside an avoid capsule.
+    void InitNode(uint16_t parent, uint16_t waypoint, uint16_t goal, uint16_t g, uint16_t linkCost,
+                  const AIAStarNode& parentNode, AIAStarNode& node) override;
 
     uint32_t mDivisor = 5;
     uint16_t mClaimPenalty1 = 10;
@@ -75,6 +82,7 @@ public:
     uint16_t mMultiplier = 1;
     uint16_t mClaimMask1;
     uint16_t mClaimMask2;
+    Array<AICapsule> mAvoidCapsules;
 };
 
 // Also keeps out of the threats' sight: leaving a waypoint that is a threat waypoint or sees one lying or crouching

@@ -5,6 +5,9 @@
 #include "ai/squads/navigation/AIWaypointNeighbors.h"
 #include "ai/squads/navigation/AIWaypointRef.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 void AIAStarOpenList::SiftUp(int index)
 {
     uint32_t* keys = mKeys.GetData();
@@ -68,10 +71,8 @@ uint32_t AIAStarOpenList::Pop()
         {
             break;
         }
-        if (child + 1 < last && keys[child + 1] < keys[child])
-        {
-            ++child;
-        }
+        // Without a branch: which child is smaller is a coin toss the predictor cannot learn.
+        child += static_cast<int>(child + 1 < last && keys[child + 1] < keys[child]);
         keys[hole] = keys[child];
         hole = child;
     }
@@ -133,6 +134,74 @@ void AIAStarSearch::SetSize(int waypointCount)
     mNodes.SetSize(waypointCount);
 }
 
+namespace
+{
+
+// The cost function's and the constraint's steps, called straight to the class's own when the search knows it
+// exactly (the compiler can then inline them), through the table otherwise.
+template <typename C>
+struct CostCalls
+{
+    static constexpr bool kDirect = !std::is_same_v<C, AIAStarCostFn>;
+
+    static uint16_t Edge(C& cost, uint16_t from, uint16_t to, uint16_t link, const AIAStarNode& node)
+    {
+        if constexpr (kDirect)
+        {
+            return cost.C::GetEdgeCost(from, to, link, node);
+        }
+        return cost.GetEdgeCost(from, to, link, node);
+    }
+    static uint16_t Heuristic(C& cost, uint16_t waypoint, uint16_t goal)
+    {
+        if constexpr (kDirect)
+        {
+            return cost.C::GetHeuristic(waypoint, goal);
+        }
+        return cost.GetHeuristic(waypoint, goal);
+    }
+    static void Init(C& cost, uint16_t parent, uint16_t waypoint, uint16_t goal, uint16_t g, uint16_t link,
+                     const AIAStarNode& parentNode, AIAStarNode& node)
+    {
+        if constexpr (kDirect)
+        {
+            cost.C::InitNode(parent, waypoint, goal, g, link, parentNode, node);
+        }
+        else
+        {
+            cost.InitNode(parent, waypoint, goal, g, link, parentNode, node);
+        }
+    }
+    static void Update(C& cost, uint16_t parent, uint16_t waypoint, uint16_t goal, uint16_t g, uint16_t link,
+                       const AIAStarNode& parentNode, AIAStarNode& node)
+    {
+        if constexpr (kDirect)
+        {
+            cost.C::UpdateNode(parent, waypoint, goal, g, link, parentNode, node);
+        }
+        else
+        {
+            cost.UpdateNode(parent, waypoint, goal, g, link, parentNode, node);
+        }
+    }
+};
+
+// Only the constraint that allows everything is known exactly: it costs nothing and refuses nothing.
+template <bool kFree>
+struct ConstraintCalls
+{
+    static int32_t Penalty(AIAStarConstraint& constraint, uint16_t waypoint, int32_t length)
+    {
+        return kFree ? 0 : constraint.GetPenalty(waypoint, length);
+    }
+    static bool Allowed(AIAStarConstraint& constraint, uint16_t from, uint16_t to, uint16_t length, uint16_t g)
+    {
+        return kFree || constraint.IsAllowed(from, to, length, g);
+    }
+};
+
+} // namespace
+
 bool AIAStarSearch::Search(uint16_t start, uint16_t goal, AIAStarCostFn& cost, AIAStarConstraint& constraint,
                            const AIWaypointNeighbors& neighbours)
 {
@@ -140,13 +209,35 @@ bool AIAStarSearch::Search(uint16_t start, uint16_t goal, AIAStarCostFn& cost, A
     {
         return false;
     }
+    // The common cases run with their steps called directly; any other class, a class derived from one of them
+    // included, through its table. Both run the same steps in the same order.
+    const bool free = typeid(constraint) == typeid(AIAStarConstraint);
+    if (mDirectCalls && free && typeid(cost) == typeid(AIAStarShortestPathCostFn))
+    {
+        return SearchWith<AIAStarShortestPathCostFn, true>(start, goal, static_cast<AIAStarShortestPathCostFn&>(cost),
+                                                           constraint, neighbours);
+    }
+    if (mDirectCalls && free && typeid(cost) == typeid(AIAStarCoverPathCostFn))
+    {
+        return SearchWith<AIAStarCoverPathCostFn, true>(start, goal, static_cast<AIAStarCoverPathCostFn&>(cost),
+                                                        constraint, neighbours);
+    }
+    return SearchWith<AIAStarCostFn, false>(start, goal, cost, constraint, neighbours);
+}
+
+template <typename C, bool kFreeConstraint>
+bool AIAStarSearch::SearchWith(uint16_t start, uint16_t goal, C& cost, AIAStarConstraint& constraint,
+                               const AIWaypointNeighbors& neighbours)
+{
+    using Cost = CostCalls<C>;
+    using Constraint = ConstraintCalls<kFreeConstraint>;
     mOpen.Clear();
     mNodes.ClearStates();
     AIAStarNode& first = mNodes.Get(start);
     cost.Begin(start, goal, first);
     constraint.Begin(start, goal);
     first.Reset();
-    const uint16_t h = cost.GetHeuristic(start, goal);
+    const uint16_t h = Cost::Heuristic(cost, start, goal);
     first.mF = h;
     first.mH = h;
     mOpen.Push(uint32_t(h) << 16 | start);
@@ -163,13 +254,14 @@ bool AIAStarSearch::Search(uint16_t start, uint16_t goal, AIAStarCostFn& cost, A
         const AIAStarNode& from = mNodes.Get(current);
         const uint16_t* ids = nullptr;
         const int count = neighbours.GetNeighbors(current, ids);
+        const uint8_t* costs = neighbours.GetCostRow(current).mCosts;
         for (int k = 0; k < count; ++k)
         {
             const uint16_t n = ids[k];
-            const uint8_t byte = neighbours.GetCostRow(current).mCosts[k];
+            const uint8_t byte = costs[k];
             const uint16_t c = byte == 255 ? AIWaypointNeighbors::kNoLinkCost : byte;
-            const uint64_t full = uint64_t(cost.GetEdgeCost(current, n, c, from)) + from.mG +
-                                  constraint.GetPenalty(n, static_cast<int32_t>(uint32_t(c) + from.mLength));
+            const uint64_t full = uint64_t(Cost::Edge(cost, current, n, c, from)) + from.mG +
+                                  Constraint::Penalty(constraint, n, static_cast<int32_t>(uint32_t(c) + from.mLength));
             const uint16_t g = SaturatedCost(full);
             AIAStarNode& node = mNodes.Get(n);
             const uint32_t state = mNodes.GetState(n);
@@ -179,12 +271,12 @@ bool AIAStarSearch::Search(uint16_t start, uint16_t goal, AIAStarCostFn& cost, A
                 {
                     continue;
                 }
-                cost.UpdateNode(current, n, goal, g, c, from, node);
+                Cost::Update(cost, current, n, goal, g, c, from, node);
                 if (state == AIAStarNodeStore::kOpen)
                 {
                     mOpen.UpdateKey(n, node.mF);
                 }
-                else if (constraint.IsAllowed(current, n, node.mLength, g))
+                else if (Constraint::Allowed(constraint, current, n, node.mLength, g))
                 {
                     mNodes.SetState(n, AIAStarNodeStore::kOpen);
                     mOpen.Push(uint32_t(node.mF) << 16 | n);
@@ -192,8 +284,8 @@ bool AIAStarSearch::Search(uint16_t start, uint16_t goal, AIAStarCostFn& cost, A
                 continue;
             }
             node.Reset();
-            cost.InitNode(current, n, goal, g, c, from, node);
-            if (constraint.IsAllowed(current, n, node.mLength, g))
+            Cost::Init(cost, current, n, goal, g, c, from, node);
+            if (Constraint::Allowed(constraint, current, n, node.mLength, g))
             {
                 mNodes.SetState(n, AIAStarNodeStore::kOpen);
                 mOpen.Push(uint32_t(node.mF) << 16 | n);
@@ -270,12 +362,13 @@ int AIAStarSearch::Flood(uint16_t start, int32_t bound, AIWaypointScore* out, co
         const uint16_t length = mNodes.Get(current).mLength;
         const uint16_t* ids = nullptr;
         const int links = neighbours.GetNeighbors(current, ids);
+        const uint8_t* costs = neighbours.GetCostRow(current).mCosts;
         for (int k = 0; k < links; ++k)
         {
             const uint16_t n = ids[k];
-            const uint8_t byte = neighbours.GetCostRow(current).mCosts[k];
+            const uint8_t byte = costs[k];
             const uint32_t d = SaturatedCost(uint64_t(byte == 255 ? AIWaypointNeighbors::kNoLinkCost : byte) + length);
-            if (!oneWay && !neighbours.HasNeighbor(n, current))
+            if (!oneWay && !neighbours.IsMutual(current, k))
             {
                 continue;
             }

@@ -38,8 +38,8 @@ class AIAStarOpenList
 {
 public:
     void Reserve(int count) { mKeys.Reserve(count); }
-    // Releases the storage, as every search starts.
-    void Clear() { mKeys.Clear(false); }
+    // Empties it, keeping the storage for the next search.
+    void Clear() { mKeys.Clear(true); }
     bool IsEmpty() const { return mKeys.IsEmpty(); }
     int GetCount() const { return mKeys.GetCount(); }
     void Push(uint32_t key);
@@ -104,8 +104,17 @@ public:
 
     const AIAStarNodeStore& GetNodes() const { return mNodes; }
     AIAStarNodeStore& EditNodes() { return mNodes; }
+    // Off: every search calls its cost function and constraint through their tables (the tests compare the two).
+    void SetDirectCalls(bool direct) { mDirectCalls = direct; }
 
 private:
+    // Under a cost function of the class C (its own steps called directly unless C is the base) and, when the
+    // constraint is known to be the base, without asking it.
+    template <typename C, bool kFreeConstraint>
+    bool SearchWith(uint16_t start, uint16_t goal, C& cost, AIAStarConstraint& constraint,
+                    const AIWaypointNeighbors& neighbours);
+
+    bool mDirectCalls = true;
     int mCount = 0;
     AIAStarOpenList mOpen;
     AIAStarNodeStore mNodes;

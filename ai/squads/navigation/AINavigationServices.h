@@ -17,6 +17,9 @@ public:
     uint16_t FindNearestWaypoint(const Vector3& position, uint16_t hint) override;
     // The grade 0 to 3 of the pair; mode 1 is the strict test.
     int GetVisibilityClass(uint16_t from, uint16_t to, int mode) override;
+    void GetNeighborWaypoints(uint16_t waypoint, Array<uint16_t>& neighbours) override;
+    // The range of the kind's code in the direction's sector against the horizontal distance.
+    bool SeesPosition(uint16_t waypoint, const Vector3& target, int kind, const Vector3* from) override;
 
     void ClaimWaypointsInBox(const AIObjectRef& claimer, const Box& localBox, const Matrix4x4& inverseWorld,
                              float time) override;

@@ -336,5 +336,7 @@ uint32_t AITerrainManager::GetDerivedMemorySize() const
     uint32_t size = mNearest ? mNearest->GetMemorySize() : 0u;
     size += mBuffers ? mBuffers->GetMemorySize() : 0u;
     size += mClaims ? 2u * static_cast<uint32_t>(mClaims->GetWaypointCount()) : 0u;
+    // The links' mutual masks.
+    size += 2u * static_cast<uint32_t>(mWaypointCount);
     return size;
 }

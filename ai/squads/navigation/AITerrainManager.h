@@ -67,7 +67,8 @@ public:
     int FixPathStart(const Vector3& position, uint16_t* path, int count) const;
     int GetWaypointCount() const { return mWaypointCount; }
     // The bytes of the level's navigation data (the grid, links, costs, visibility, tactical values, area map) and of
-    // what is derived from it at the start (the nearest-waypoint index, the scratch buffers, the claim words).
+    // what is derived from it at the start (the nearest-waypoint index, the scratch buffers, the claim words, the
+    // links' mutual masks).
     uint32_t GetDataMemorySize() const;
     uint32_t GetDerivedMemorySize() const;
 

@@ -12,6 +12,7 @@ void AIWaypointNeighbors::ReadBinary(CoreStreamReader& reader)
 {
     mLists.Clear(false);
     mCosts.Clear(false);
+    mMutual.Clear(false);
     mFault.Clear();
     const char* const block = "AIWaypointNeighbors";
     uint32_t count = 0;
@@ -35,6 +36,7 @@ void AIWaypointNeighbors::ReadBinary(CoreStreamReader& reader)
     {
         mLists.Clear(false);
         mCosts.Clear(false);
+        mMutual.Clear(false);
         char text[128];
         std::snprintf(text, sizeof(text), why, waypoint, value);
         mFault.Refuse(reader, block, "%s", text);
@@ -83,6 +85,27 @@ void AIWaypointNeighbors::ReadBinary(CoreStreamReader& reader)
             return;
         }
     }
+    FindMutualLinks();
+}
+
+void AIWaypointNeighbors::FindMutualLinks()
+{
+    const int n = mLists.GetCount();
+    mMutual.Clear(false);
+    mMutual.Resize(n);
+    for (int i = 0; i < n; ++i)
+    {
+        uint16_t mask = 0;
+        const AINeighborList& list = mLists[i];
+        for (int k = 0; k < list.mCount; ++k)
+        {
+            if (list.mIds[k] < n && HasNeighbor(list.mIds[k], i))
+            {
+                mask = static_cast<uint16_t>(mask | 1u << k);
+            }
+        }
+        mMutual[i] = mask;
+    }
 }
 
 bool AIWaypointNeighbors::HasNeighbor(int waypoint, int other) const
@@ -116,4 +139,5 @@ void AIWaypointNeighbors::Assign(const Array<AINeighborList>& lists, const Array
     mLists = lists;
     mCosts = costs;
     mFault.Clear();
+    FindMutualLinks();
 }

@@ -46,6 +46,8 @@ public:
         return list.mCount;
     }
     bool HasNeighbor(int waypoint, int other) const;
+    // Whether the neighbour in the slot lists the waypoint back: bit k for slot k, found once when the data comes.
+    bool IsMutual(int waypoint, int slot) const { return (mMutual[waypoint] >> slot & 1u) != 0; }
     // The cost of the link from one waypoint to a listed neighbour; 32767 for a cost byte of 255.
     uint16_t GetLinkCost(int from, int to) const;
     const AINeighborList& GetList(int waypoint) const { return mLists[waypoint]; }
@@ -56,7 +58,10 @@ public:
     const AINavigationFault& GetFault() const { return mFault; }
 
 private:
+    void FindMutualLinks();
+
     Array<AINeighborList> mLists;
     Array<AILinkCostRow> mCosts;
+    Array<uint16_t> mMutual;
     AINavigationFault mFault;
 };

@@ -4,6 +4,7 @@
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "core/objectfile/CoreStreamReader.h"
 
+#include <bit>
 #include <cmath>
 
 DROVMARK_DEFINE_CLASS(AIWaypointVisibility, CoreObject) {}
@@ -90,10 +91,11 @@ int AIWaypointVisibility::IsVisible(const AIWaypointGrid& grid, int from, int to
 
 bool AIWaypointVisibility::HasCoverInSectors(int waypoint, uint32_t sectorMask) const
 {
-    for (int s = 0; s < 16; ++s)
+    // Only the sectors of the mask are looked at: the callers mostly ask about one.
+    for (uint32_t mask = sectorMask & 0xFFFFu; mask != 0; mask &= mask - 1)
     {
-        const uint8_t byte = GetByte(waypoint, s);
-        if ((sectorMask & (1u << s)) != 0 && (CodeA(byte) == 0 || CodeB(byte) == 0))
+        const uint8_t byte = GetByte(waypoint, std::countr_zero(mask));
+        if (CodeA(byte) == 0 || CodeB(byte) == 0)
         {
             return true;
         }
@@ -103,10 +105,10 @@ bool AIWaypointVisibility::HasCoverInSectors(int waypoint, uint32_t sectorMask) 
 
 bool AIWaypointVisibility::HasLowCoverInSectors(int waypoint, uint32_t sectorMask) const
 {
-    for (int s = 0; s < 16; ++s)
+    for (uint32_t mask = sectorMask & 0xFFFFu; mask != 0; mask &= mask - 1)
     {
-        const uint8_t byte = GetByte(waypoint, s);
-        if ((sectorMask & (1u << s)) != 0 && (CodeA(byte) == 0 || CodeB(byte) == 0 || CodeB(byte) == CodeC(byte)))
+        const uint8_t byte = GetByte(waypoint, std::countr_zero(mask));
+        if (CodeA(byte) == 0 || CodeB(byte) == 0 || CodeB(byte) == CodeC(byte))
         {
             return true;
         }

@@ -1,12 +1,24 @@
 #include "ai/squads/perception/AIStimulusManager.h"
 
+#include "core/object/ObjectDatabase.h"
+
 AIStimulusManager::AIStimulusManager()
 {
     Setup();
 }
 
-void AIStimulusManager::Setup()
+void AIStimulusManager::Setup(ObjectDatabase* database)
 {
+    mAtmosphereBoxes.Clear(false);
+    if (database != nullptr)
+    {
+        Array<CoreObject*> boxes;
+        database->FindAllObjectsOfClass(&AIAtmosphereBox::StaticClassDescriptor, boxes);
+        for (CoreObject* object : boxes)
+        {
+            AddAtmosphereBox(RttiCast<AIAtmosphereBox>(object));
+        }
+    }
     for (int32_t i = 0; i < kPoolSize; ++i)
     {
         mPool[i] = AIStimulus();
@@ -161,4 +173,31 @@ void AIStimulusManager::RemoveStimuliOf(const AIObjectRef& object)
         }
         stimulus = next;
     }
+}
+
+void AIStimulusManager::AddAtmosphereBox(AIAtmosphereBox* box)
+{
+    if (box != nullptr)
+    {
+        mAtmosphereBoxes.Add(Counted<AIAtmosphereBox>(box));
+    }
+}
+
+float AIStimulusManager::GetAtmosphereVisibility(const Vector3& a, const Vector3& b) const
+{
+    float sum = 0.0f;
+    for (const Counted<AIAtmosphereBox>& box : mAtmosphereBoxes)
+    {
+        if (sum >= 1.0f)
+        {
+            break;
+        }
+        sum += box->GetAttenuation(a, b);
+    }
+    return 1.0f - (sum < 1.0f ? sum : 1.0f);
+}
+
+float AIStimulusManager::GetSoundTransmission(const Vector3&, const Vector3&) const
+{
+    return 1.0f;
 }

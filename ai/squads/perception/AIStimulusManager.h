@@ -1,13 +1,19 @@
 #pragma once
 
+#include "ai/squads/perception/AIAtmosphereBox.h"
+#include "base/containers/Array.h"
+#include "base/containers/Counted.h"
 #include "entity/services/AIStimulus.h"
 
 #include <cstdint>
 
+class ObjectDatabase;
+
 // The pool of perception stimuli the AI manager embeds: 100 records, a free list and a live list (newest first, as the
 // perception pass reads it). A post takes a free record or, with the pool exhausted, posts nothing and answers null;
 // the update ages the live records every 0.2 s and frees those whose time is up once they are older than the minimum
-// age, those a poster gave back (in-use mark cleared) and none that does not expire. Main thread only.
+// age, those a poster gave back (in-use mark cleared) and none that does not expire. It also keeps the level's
+// atmosphere boxes (counted), through which sight is dimmed. Main thread only.
 class AIStimulusManager
 {
 public:
@@ -17,8 +23,14 @@ public:
     AIStimulusManager(const AIStimulusManager&) = delete;
     AIStimulusManager& operator=(const AIStimulusManager&) = delete;
 
-    // Every record free, in pool order; the live list empty.
-    void Setup();
+    // Every record free, in pool order; the live list empty; the atmosphere boxes those of the database (none without).
+    void Setup(ObjectDatabase* database = nullptr);
+    void AddAtmosphereBox(AIAtmosphereBox* box);
+    const Array<Counted<AIAtmosphereBox>>& GetAtmosphereBoxes() const { return mAtmosphereBoxes; }
+    // 1 less the boxes' attenuation between the points, which stops adding up at 1.
+    float GetAtmosphereVisibility(const Vector3& a, const Vector3& b) const;
+    // Sound passes between any two points undamped.
+    float GetSoundTransmission(const Vector3& a, const Vector3& b) const;
     // Null when the pool is exhausted.
     AIStimulus* Allocate();
     void Free(AIStimulus* stimulus);
@@ -50,4 +62,5 @@ private:
     AIStimulus* mFreeHead = nullptr;
     AIStimulus* mLiveHead = nullptr;
     int32_t mLiveCount = 0;
+    Array<Counted<AIAtmosphereBox>> mAtmosphereBoxes;
 };

@@ -4,8 +4,10 @@
 #include "ai/agents/AISignal.h"
 #include "ai/agents/AISignalType.h"
 #include "ai/squads/perception/AIFaction.h"
+#include "ai/squads/perception/AIMarkerInterface.h"
 #include "base/containers/Counted.h"
 #include "core/object/CheckpointStream.h"
+#include "entity/services/AIMarker.h"
 #include "tests/ai/AITestAgents.h"
 #include "tests/support/SystemReportCapture.h"
 
@@ -17,17 +19,8 @@
 namespace
 {
 
-class QueueAgent : public AIDirectableAgent
+class QueueAgent : public StubDirectableAgent
 {
-public:
-    void OnIndividualDisabled(const AIObjectRef&) override {}
-    bool IsGoingToSleep() override { return false; }
-    bool IsSleeping() override { return false; }
-    void WakeUp() override {}
-    void CommunicateThreatsTo(AIAgent*) override {}
-    void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
-    void ReceiveThreat(AIThreat*) override {}
-    bool IsInCombat() override { return false; }
 };
 
 std::vector<uint8_t> Bytes(const CheckpointStream& stream)
@@ -107,7 +100,8 @@ TEST_F(QueueCheckpointFixture, ASpoiltQueueIsRefusedWhole)
     }
 }
 
-// A radio line's type, speaker and references must be of their kind: any other object is refused.
+// A radio line's type, speaker and references must be of their kind: any other object is refused. A reference may
+// name an entity or a marker, which comes back through the markers' interface.
 TEST(AISignalCheckpoint, IdsOfTheWrongKindAreRefused)
 {
     RegisterAI();
@@ -115,6 +109,7 @@ TEST(AISignalCheckpoint, IdsOfTheWrongKindAreRefused)
     Counted<AISignalType> type(new AISignalType());
     Counted<AIFaction> faction(new AIFaction());
     Counted<QueueAgent> agent(new QueueAgent());
+    Counted<AIMarker> marker(new AIMarker());
     struct Case
     {
         const char* mName;
@@ -125,6 +120,7 @@ TEST(AISignalCheckpoint, IdsOfTheWrongKindAreRefused)
     };
     const Case cases[] = {
         {"a good line", type.Get(), agent.Get(), nullptr, true},
+        {"a line about a marker", type.Get(), agent.Get(), marker.Get(), true},
         {"a type that is a faction", faction.Get(), agent.Get(), nullptr, false},
         {"a speaker that is a faction", type.Get(), faction.Get(), nullptr, false},
         {"a reference to a faction", type.Get(), agent.Get(), faction.Get(), false},
@@ -144,5 +140,9 @@ TEST(AISignalCheckpoint, IdsOfTheWrongKindAreRefused)
         EXPECT_EQ(signal.Load(stream), c.mTaken);
         EXPECT_EQ(signal.mType != nullptr, c.mTaken);
         EXPECT_EQ(signal.mTime, c.mTaken ? 4.0f : AISignal::kNever);
+        if (c.mAbout == marker.Get())
+        {
+            EXPECT_EQ(signal.mAbout1, AIMarkerInterface::MakeRef(marker.Get()));
+        }
     }
 }

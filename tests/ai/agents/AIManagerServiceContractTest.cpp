@@ -15,8 +15,15 @@ namespace
 // The real manager at the start of a level whose database holds the factions made so far.
 struct RealMaker
 {
+    static constexpr int kStimulusPool = AIStimulusManager::kPoolSize;
     RealMaker() { mLevel.StartLevel(*mManager); }
     AIManagerService& Service() { return *mManager; }
+    void Step()
+    {
+        mTime += AIManager::kStimulusPeriod;
+        mManager->UpdateWorld(mTime);
+    }
+    int DangerAreaCount() const { return mManager->GetDangerAreas().GetCount(); }
     CoreObject* AddFaction(const char* name)
     {
         AIFaction* faction = mLevel.Make<AIFaction>(name);
@@ -26,6 +33,7 @@ struct RealMaker
 
     AILevelDatabase mLevel;
     Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase()};
+    float mTime = 0.0f;
 };
 
 } // namespace

@@ -15,18 +15,10 @@
 namespace
 {
 
-class ScriptedSergeant : public AIDirectableAgent
+class ScriptedSergeant : public StubDirectableAgent
 {
 public:
-    ScriptedSergeant() { mName = String("Sergeant"); }
-    void OnIndividualDisabled(const AIObjectRef&) override {}
-    bool IsGoingToSleep() override { return false; }
-    bool IsSleeping() override { return false; }
-    void WakeUp() override {}
-    void CommunicateThreatsTo(AIAgent*) override {}
-    void CommunicateThreatTo(AIAgent*, AIThreat*) override {}
-    void ReceiveThreat(AIThreat*) override {}
-    bool IsInCombat() override { return false; }
+    ScriptedSergeant() : StubDirectableAgent("Sergeant") {}
 };
 
 } // namespace

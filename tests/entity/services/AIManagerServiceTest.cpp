@@ -4,6 +4,7 @@
 #include "tests/support/RecordingServices.h"
 
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -11,7 +12,12 @@ namespace
 // The recording fake the entity tests use.
 struct RecordingMaker
 {
+    static constexpr int kStimulusPool =
+        static_cast<int>(std::tuple_size<decltype(RecordingAIManager::mStimuli)>::value);
     AIManagerService& Service() { return mServices.mAIManager; }
+    // The fake hands a given-back record out at once.
+    void Step() {}
+    int DangerAreaCount() const { return static_cast<int>(mServices.mAIManager.mDangerAreas.size()); }
     CoreObject* AddFaction(const char* name)
     {
         mServices.mAIManager.mFactions[name] = &mFaction;

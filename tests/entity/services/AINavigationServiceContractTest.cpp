@@ -1,6 +1,6 @@
 #include "tests/support/AINavigationServiceContract.h"
-#include "tests/entity/vehicles/VehicleTestSupport.h"
 #include "tests/support/RecordingMoverServices.h"
+#include "tests/support/RecordingWaypointClaims.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ struct RecordingMaker
     }
 
     RecordingNearestWaypoint mNearest;
-    vehicle_test::RecordingWaypointClaims mClaims;
+    RecordingWaypointClaims mClaims;
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "entity/services/AISpecialObject.h"
 #include "entity/services/AICollectableObject.h"
 #include "entity/services/AIEmplacedWeapon.h"
 
@@ -50,4 +51,29 @@ TEST(AISpecialObject, TheNearestWaypointIgnoresTheUsePoint)
     waypoints.mPoints = {Vector3(0, 0, 0), Vector3(4, 3, 1), Vector3(9, 9, 0)};
     EXPECT_EQ(medkit.GetNearestWaypoint(String("left")), 1);
     EXPECT_EQ(medkit.GetNearestWaypoint(String("")), 1);
+}
+
+// Each kind answers its own cast only; the base asks for no posture and offers no use.
+TEST(AISpecialObject, EachKindCastsToItselfOnly)
+{
+    BoxedCollectable medkit;
+    AIIdleObject bench;
+    struct Case
+    {
+        const char* name;
+        AISpecialObject* object;
+        bool collectable, idle;
+    };
+    const Case cases[] = {{"collectable", &medkit, true, false}, {"idle", &bench, false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.object->AsCollectableObject() != nullptr, c.collectable);
+        EXPECT_EQ(c.object->AsIdleObject() != nullptr, c.idle);
+        EXPECT_EQ(c.object->AsEmplacedWeapon(), nullptr);
+        EXPECT_EQ(c.object->AsOrderedObject(), nullptr);
+        EXPECT_EQ(c.object->GetRequiredPosture(), AISpecialObject::kPostureAny);
+        EXPECT_EQ(c.object->GetUseValue(), -1.0f);
+    }
+    EXPECT_EQ(bench.AsIdleObject(), &bench);
 }

@@ -198,6 +198,19 @@ TEST_F(EmplacedGunUse, AgentsClaimTheGunOneAtATime)
     EXPECT_EQ(bounds.mMax, Vector3(1.0f, 1.0f, 1.0f));
 }
 
+// As a special object the gun is an emplaced weapon only, manned standing, with a use value above a collectable's.
+TEST_F(EmplacedGunUse, AsASpecialObjectTheGunIsAnEmplacedWeaponMannedStanding)
+{
+    EmplacedGun* gun = MakeGun("Gun");
+    AISpecialObject* special = static_cast<AIEmplacedWeapon*>(gun);
+    EXPECT_EQ(special->AsEmplacedWeapon(), static_cast<AIEmplacedWeapon*>(gun));
+    EXPECT_EQ(special->AsCollectableObject(), nullptr);
+    EXPECT_EQ(special->AsIdleObject(), nullptr);
+    EXPECT_EQ(special->AsOrderedObject(), nullptr);
+    EXPECT_EQ(special->GetRequiredPosture(), AISpecialObject::kPostureStanding);
+    EXPECT_EQ(special->GetUseValue(), 0.0f);
+}
+
 TEST_F(EmplacedGunUse, EachFireModeOfAWeaponGetsOneAIWeaponInterfaceAndDroppingItRemovesThem)
 {
     gun_test::FakeMountedAI ai;

@@ -196,7 +196,7 @@ TEST_F(VehicleBaseTest, AMovingVehiclePostsADangerAreaAheadOfItAndAStoppedOneNon
 
 TEST_F(VehicleBaseTest, AWaypointClaimIsRenewedOnlyAfterMovingMoreThanHalfAUnit)
 {
-    vehicle_test::RecordingWaypointClaims claims;
+    RecordingWaypointClaims claims;
     mVehicleResource->mClaimsWaypoints = true;
     VehicleBase* vehicle = MakeVehicle(mVehicleResource.Get(), "Truck");
     vehicle->Teleport(Vector3(10.0f, 0.0f, 0.0f), Quaternion::Identity, false);
@@ -219,7 +219,7 @@ TEST_F(VehicleBaseTest, AWaypointClaimIsRenewedOnlyAfterMovingMoreThanHalfAUnit)
 
 TEST_F(VehicleBaseTest, AVehicleThatClaimsNothingMakesNoClaim)
 {
-    vehicle_test::RecordingWaypointClaims claims;
+    RecordingWaypointClaims claims;
     VehicleBase* vehicle = MakeVehicle(mVehicleResource.Get(), "Truck");
     vehicle->Teleport(Vector3(10.0f, 0.0f, 0.0f), Quaternion::Identity, false);
     EXPECT_EQ(claims.mClaims, 0);

@@ -9,13 +9,13 @@
 #include "entity/core/Entity.h"
 #include "entity/humanoid/UsePlacement.h"
 #include "entity/services/AIObjectRef.h"
-#include "entity/services/AIWaypointClaimsService.h"
 #include "entity/vehicles/DropShip.h"
 #include "entity/vehicles/VehicleBase.h"
 #include "entity/vehicles/VehicleBaseResource.h"
 #include "entity/vehicles/WheeledVehicle.h"
 #include "mesh/static/StaticMeshResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
+#include "tests/support/RecordingWaypointClaims.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -109,42 +109,6 @@ public:
 
     Box mBounds = Box(Vector3(-0.2f, -0.4f, -0.4f), Vector3(0.2f, 0.4f, 0.4f));
     std::vector<Matrix4x4> mDrawn;
-};
-
-// The waypoint claims, counted.
-class RecordingWaypointClaims : public AIWaypointClaimsService
-{
-public:
-    RecordingWaypointClaims() { mPrevious = Install(this); }
-    ~RecordingWaypointClaims() { Install(mPrevious); }
-    void ClaimWaypointsInBox(const AIObjectRef& claimer, const Box& box, const Matrix4x4&, float time) override
-    {
-        ++mClaims;
-        mLastBox = box;
-        mLastClaimer = claimer.mObject;
-        mLastTime = time;
-        if (std::find(mHolding.begin(), mHolding.end(), claimer.mObject) == mHolding.end())
-        {
-            mHolding.push_back(claimer.mObject);
-        }
-    }
-    void RemoveClaim(const AIObjectRef& claimer) override
-    {
-        ++mRemovals;
-        mLastClaimer = claimer.mObject;
-        mHolding.erase(std::remove(mHolding.begin(), mHolding.end(), claimer.mObject), mHolding.end());
-    }
-
-    int mClaims = 0;
-    int mRemovals = 0;
-    Box mLastBox;
-    CoreObject* mLastClaimer = nullptr;
-    float mLastTime = 0.0f;
-    // The claimers holding a claim: each box is taken to cover waypoints.
-    std::vector<CoreObject*> mHolding;
-
-private:
-    AIWaypointClaimsService* mPrevious = nullptr;
 };
 
 } // namespace vehicle_test

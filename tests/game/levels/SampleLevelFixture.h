@@ -4,6 +4,7 @@
 // on the disc with the services the start-up installs, the level begun with its story mode and mission, a floor of
 // the fixture's own under the level's three spaces, and frames of the game system's fixed step with the pad held.
 
+#include "ai/squads/perception/AIViewThreats.h"
 #include "base/files/FileSystem.h"
 #include "base/files/MemoryBufferStream.h"
 #include "base/math/Random.h"
@@ -115,6 +116,7 @@ protected:
         PadManagerService::Install(nullptr);
         NetworkGameManagerService::Install(nullptr);
         LaserDesignatorService::Install(nullptr);
+        AIThreatService::Install(nullptr);
         FireModeLaunchService::Install(nullptr);
         SpeedMappingService::Install(nullptr);
         WeaponLookupService::Install(nullptr);
@@ -157,6 +159,7 @@ protected:
         SpeedMappingService::Install(&WeaponLookup::Instance());
         FireModeLaunchService::Install(&ProjectileLauncher::Instance());
         LaserDesignatorService::Install(&LaserDesignatorInstance::Service());
+        AIThreatService::Install(&AIViewThreats::Instance());
         PadManagerService::Install(&mPads);
         NetworkGameManagerService::Install(&gSampleLevelSoloGame);
         ASSERT_TRUE(mApplication->ReadStartupConfig(String()));

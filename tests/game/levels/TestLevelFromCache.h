@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 // The sample disc's test level read from the disc's cache folder as the data build leaves it (the lumps with the
 // models, paths and resources of "entity/", "chars/soldier/" and the rest beside them), on the world's "cache:".
@@ -47,6 +48,27 @@ protected:
             MsgInit init(nullptr, mDatabase);
             object->SendMessage(init);
         }
+    }
+
+    // A lump of the test's own, "Lumps/<folder>.<name>", written as object-file text, read and each of its objects
+    // initialised as the level's are.
+    void LoadLumpText(const char* folder, const char* name, const std::string& text)
+    {
+        CoreFileWriter writer;
+        std::string error;
+        ASSERT_TRUE(ParseCoreFileText(text, writer, error, std::string())) << error;
+        std::string bytes;
+        ASSERT_TRUE(writer.Build(bytes, error)) << error;
+        SetLump(folder, name, bytes);
+        Array<CoreObject*> loaded;
+        const std::string path = std::string("Lumps/") + folder + "." + name;
+        ASSERT_TRUE(LoadBinaryFile(PathString(path.c_str()), mDatabase, nullptr, &loaded, nullptr, nullptr));
+        for (CoreObject* object : loaded)
+        {
+            MsgInit init(nullptr, mDatabase);
+            object->SendMessage(init);
+        }
+        mLoaded.Append(loaded);
     }
 
     template <typename T>

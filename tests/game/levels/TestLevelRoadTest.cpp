@@ -49,20 +49,7 @@ protected:
                                  "set \"General.Name\" \"Road car\"\n"
                                  "set \"General.Orientation\" 0 1 0 0  -1 0 0 0  0 0 1 0  -10 8 0 1\n"
                                  "set \"General.Resource\" extern \"entity/vehicles\" \"WheeledVehicle\"\n";
-        CoreFileWriter writer;
-        std::string error;
-        ASSERT_TRUE(ParseCoreFileText(text, writer, error, std::string())) << error;
-        std::string bytes;
-        ASSERT_TRUE(writer.Build(bytes, error)) << error;
-        SetLump("Level", "RoadCar", bytes);
-        Array<CoreObject*> loaded;
-        ASSERT_TRUE(LoadBinaryFile(PathString("Lumps/Level.RoadCar"), mDatabase, nullptr, &loaded, nullptr, nullptr));
-        for (CoreObject* object : loaded)
-        {
-            MsgInit init(nullptr, mDatabase);
-            object->SendMessage(init);
-        }
-        mLoaded.Append(loaded);
+        LoadLumpText("Level", "RoadCar", text);
         mCar = Find<WheeledVehicle>("Road car");
         ASSERT_NE(mCar, nullptr);
     }

@@ -139,7 +139,8 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
     std::set<std::string> missing(unbuilt.begin(), unbuilt.end());
     EXPECT_EQ(missing.count("ScriptInterface"), 0u);
     EXPECT_EQ(missing.count("FactionStatistics"), 0u);
-    EXPECT_EQ(missing.count("PeekAreaInstance"), 1u);
+    EXPECT_EQ(missing.count("PeekAreaInstance"), 0u);
+    EXPECT_EQ(missing.count("RemoteHumanoidActorMover"), 1u);
     for (const char* name :
          {"GameSystem", "ScriptInterface", "GamePlayInfo", "EntityManager", "DeadObject", "DrovMarkScript",
           "ObjectMover", "ObjectMoverManager", "ActorMover", "HumanoidActorMover", "PlayerMover"})
@@ -152,7 +153,7 @@ TEST_F(ScriptInterfaceTest, TheClassListRegistersWhatExistsAndNamesTheRest)
         SCOPED_TRACE(name);
         EXPECT_EQ(ClassRegistry::FindClass(String(name)), nullptr);
     }
-    EXPECT_EQ(157 - unbuilt.GetCount(), 154);
+    EXPECT_EQ(157 - unbuilt.GetCount(), 156);
 }
 } // namespace
 

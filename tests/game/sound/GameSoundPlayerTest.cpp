@@ -218,6 +218,29 @@ TEST_F(GameSoundPlayerTest, StoppingGroupsSparesTheMusicAndGroupsChangeOnlyToVal
     EXPECT_EQ(mPlayer.GetInstanceGroup(handles[1]), 3);
 }
 
+// What the climbs do through the service: a finished sound set silent and started again keeps that volume, for its
+// caller to fade in.
+TEST_F(GameSoundPlayerTest, AVolumeSetThroughTheServiceSurvivesARestart)
+{
+    SoundResource* sound = MakeSound(10 * kRate, false);
+    const int handle = Create(sound, 1);
+    GameSoundPlayerService& service = mPlayer;
+    EXPECT_EQ(service.GetInstanceVolume(handle), 1.0f);
+    Update(0.1f);
+    service.StopInstance(handle);
+    Update(1.0f);
+    Update(1.0f);
+    ASSERT_FALSE(service.IsInstanceActive(handle));
+    service.SetInstanceVolume(handle, 0.0f);
+    service.StartInstance(handle);
+    EXPECT_TRUE(service.IsInstanceActive(handle));
+    EXPECT_EQ(service.GetInstanceVolume(handle), 0.0f);
+    service.SetInstanceVolume(handle, 0.4f);
+    Update(0.02f);
+    EXPECT_NEAR(service.GetInstanceVolume(handle), 0.4f, 1e-6f);
+    EXPECT_EQ(service.GetInstanceVolume(GameSoundPlayerService::kNoHandle), 1.0f);
+}
+
 // A stopping voice fades by the elapsed time and is stopped at silence; one nobody holds is freed when it is over.
 TEST_F(GameSoundPlayerTest, StoppingFadesOutAndReleasedSoundsAreFreed)
 {

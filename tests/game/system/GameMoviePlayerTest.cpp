@@ -16,6 +16,7 @@
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "sound/movie/MoviePlayer.h"
+#include "tests/game/system/MovieScreen.h"
 #include "tests/support/AudioAnalysis.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/IopTestSupport.h"
@@ -64,54 +65,6 @@ TEST(GameMoviePlayer, TheDiscsMoviePlaysToItsEndAndAMissingOneFails)
     EXPECT_FALSE(GameMoviePlayer::Play(String("MOVIE/OUTRO"), String()));
     EXPECT_TRUE(SystemReportCapture::Contains("cannot open the movie \"cdrom0:MOVIE/OUTRO.pss\""));
 }
-
-// The renderer running headless on a 512 x 448 screen in virtual time once started, the disc mounted; put back
-// afterwards.
-class MovieScreen
-{
-public:
-    MovieScreen()
-    {
-        mSavedFrameCounter = gRendererFrameCounter;
-        ScratchpadStack::Reset();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-    }
-    ~MovieScreen()
-    {
-        HwRenderer* renderer = HwRenderer::Get();
-        if (renderer->IsInitialised())
-        {
-            renderer->Shutdown();
-        }
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        ScratchpadStack::Reset();
-        gRendererFrameCounter = mSavedFrameCounter;
-    }
-    MovieScreen(const MovieScreen&) = delete;
-    MovieScreen& operator=(const MovieScreen&) = delete;
-
-    static void Start()
-    {
-        ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
-        DisplaySettings settings;
-        settings.mWidth = 512;
-        settings.mHeight = 448;
-        settings.mColourBits = 32;
-        settings.mDepthBits = 24;
-        settings.mVideoMode = 1;
-        settings.mDisplayListSize = 256 * 1024;
-        settings.mMicroprogramBudget = 262144;
-        ASSERT_EQ(HwRenderer::Get()->Init(settings), 1);
-    }
-
-private:
-    MountTableGuard mMounts;
-    uint32_t mSavedFrameCounter = 0;
-};
 
 class GameMoviePlayerDrawTest : public testing::Test
 {

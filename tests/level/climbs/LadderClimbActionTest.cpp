@@ -424,7 +424,25 @@ TEST_F(LadderClimbActionTest, TheCharactersLadderSoundPlaysWhileClimbing)
     Walk(-1.0f);
     ASSERT_TRUE(climb->Update(kFrame));
     EXPECT_EQ(mServices.mTranscript.GetLines(), std::vector<std::string>{started});
+    // The restarted sound fades in from silence at 2 a second and stops at the effects volume.
+    EXPECT_EQ(mServices.mSoundPlayer.GetInstanceVolume(handle), 0.0f);
     Walk(0.0f);
+    mServices.mGameSystem.mEffectsVolume = 0.5f;
+    const float dts[] = {0.1f, 0.05f, 0.2f};
+    const float volumes[] = {0.2f, 0.3f, 0.5f};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(climb->Update(dts[i]));
+        EXPECT_NEAR(mServices.mSoundPlayer.GetInstanceVolume(handle), volumes[i], 1e-6f);
+    }
+    // A finished sound is left alone.
+    mServices.mSoundPlayer.SetInstanceVolume(handle, 0.25f);
+    mServices.mSoundPlayer.SetActive(handle, false);
+    ASSERT_TRUE(climb->Update(0.1f));
+    EXPECT_EQ(mServices.mSoundPlayer.GetInstanceVolume(handle), 0.25f);
+    mServices.mSoundPlayer.SetActive(handle, true);
+    mServices.mGameSystem.mEffectsVolume = 1.0f;
     mServices.mTranscript.Clear();
     climb.reset();
     EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.StopInstance"),

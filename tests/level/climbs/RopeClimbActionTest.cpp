@@ -128,7 +128,10 @@ TEST_F(RopeClimbActionTest, AClimbFromTheBottomFollowsTheHandsOffsets)
     mHands.mUseAnimationCurrent = false;
     EXPECT_FALSE(climb->Update(kFrame));
     mView->SetAimYaw(0.2f);
+    EXPECT_TRUE(user->IsBodyDrawn()) << "drawn from construction";
+    user->SetBodyDrawn(false);
     climb.reset();
+    EXPECT_TRUE(user->IsBodyDrawn()) << "the climb's end draws the body again";
     EXPECT_NEAR(mView->GetAimPitch(), 0.0f, 1e-6f);
     EXPECT_NEAR(mView->GetAimYaw(), 0.2f, 1e-6f);
     EXPECT_NEAR(user->GetYaw(), heading, 1e-5f);

@@ -1,7 +1,9 @@
 #include "ui/hud/PlayerHud.h"
 
 #include "core/object/ClassRegistry.h"
+#include "core/streaming/StreamingRequest.h"
 #include "entity/actor/Actor.h"
+#include "entity/services/PlayerHudService.h"
 #include "entity/view/FirstPerson.h"
 #include "entity/view/HudState.h"
 #include "game/description/GamePlayInfo.h"
@@ -862,3 +864,335 @@ TEST_F(PlayerHudTest, APickupShowsItsCountAndUpToThreeRoundsOfItsWeaponType)
 }
 
 } // namespace
+
+namespace
+{
+// A fire mode of the panels: full clip and spare unless a case says otherwise.
+HudFireMode FireMode(int32_t type, int32_t clipSize, int32_t clip, int32_t spare = 0)
+{
+    HudFireMode mode;
+    static int identity = 0;
+    mode.mIdentity = &identity;
+    mode.mType = type;
+    mode.mClipSize = clipSize;
+    mode.mClip = clip;
+    mode.mSpare = spare;
+    return mode;
+}
+
+size_t CountWith(const std::vector<std::string>& lines, const char* text)
+{
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [text](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+} // namespace
+
+TEST_F(PlayerHudTest, TheAmmunitionPanelsIconComesFromTheWeaponType)
+{
+    const struct
+    {
+        int32_t mType;
+        bool mHeated;
+        int mX, mY, mW, mH, mWidth;
+    } cases[] = {
+        {2, false, 54, 0, 25, 7, 29},    {22, false, 2, 15, 30, 16, 34},   {27, false, 187, 24, 44, 9, 48},
+        {26, false, 118, 1, 57, 13, 61}, {20, false, 93, 1, 23, 12, 27},   {23, false, 181, 0, 75, 23, 75},
+        {19, false, 79, 0, 7, 24, 39},   {28, false, 132, 77, 40, 39, 44}, {4, false, 54, 16, 15, 5, 19},
+        {2, true, 3, 70, 36, 42, 36},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mType << (c.mHeated ? " heated" : ""));
+        const PlayerHud::AmmoPanelIcon icon = PlayerHud::GetAmmoPanelIcon(c.mType, c.mHeated);
+        EXPECT_EQ(icon.mRect.mX, c.mX);
+        EXPECT_EQ(icon.mRect.mY, c.mY);
+        EXPECT_EQ(icon.mRect.mW, c.mW);
+        EXPECT_EQ(icon.mRect.mH, c.mH);
+        EXPECT_EQ(icon.mWidth, c.mWidth);
+    }
+}
+
+// The rounds a clip shows: at most 30, but the belt of the light machine gun shows its whole clip in rows of ten.
+TEST_F(PlayerHudTest, AClipShowsItsRoundsByWeaponType)
+{
+    Frame(0.0f);
+    const struct
+    {
+        const char* mName;
+        int32_t mType;
+        int32_t mClipSize;
+        size_t mRounds;
+    } cases[] = {
+        {"rifle", 2, 45, 30},           {"light machine gun", 18, 45, 45},  {"pistol", 4, 12, 12},
+        {"missile launcher", 10, 1, 1}, {"a type without rounds", 1, 8, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        const HudFireMode primary = FireMode(c.mType, c.mClipSize, c.mClipSize);
+        gTranscript.clear();
+        mHud->DrawAmmunitionPanels(&primary, nullptr, 432.0f);
+        // Four frame pieces and the left cap around the rounds.
+        EXPECT_EQ(LinesOf("Parts").size(), 5 + c.mRounds);
+    }
+    // The belt's 45 rounds stand in five rows, between x0 = c - 2.5 w = 477 - 17.5 and x0 + 0.9 · 5 w: every row
+    // reaches the left end (the even rows begin there, the odd ones end there), the right end all but the last row,
+    // which holds five rounds.
+    const HudFireMode belt = FireMode(18, 45, 45);
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&belt, nullptr, 432.0f);
+    const std::vector<std::string> rounds = LinesOf("Parts quad (459.5, ");
+    EXPECT_EQ(rounds.size(), 5u);
+    EXPECT_EQ(LinesOf("Parts quad (491, ").size(), 4u);
+}
+
+// The round just fired shows for one more frame; during a reload the rounds go with the blend and the spare count
+// never counts up.
+TEST_F(PlayerHudTest, AFiredRoundStaysAFrameAndAReloadNeverCountsTheSpareUp)
+{
+    Frame(0.0f);
+    HudFireMode pistol = FireMode(4, 12, 12, 24);
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    pistol.mClip = 11;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(LinesOf("Parts"), "rgba 127 127 127 76"), 0u) << "the fired round still shows";
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(LinesOf("Parts"), "rgba 127 127 127 76"), 1u);
+    // Half way into the reload's blend half the rounds are gone.
+    mView->GetHudState()->mReloadStage = 1;
+    Frame(0.0625f);
+    pistol.mReloading = true;
+    pistol.mSpare = 30;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(LinesOf("Parts"), "rgba 127 127 127 76"), 12u - 5u) << "int(11 * 0.5) rounds shown";
+    EXPECT_EQ(CountWith(gTranscript, "text \"24\""), 1u) << "the spare count does not rise while reloading";
+    pistol.mSpare = 13;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(gTranscript, "text \"13\""), 1u) << "it falls";
+    pistol.mReloading = false;
+    pistol.mSpare = 40;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&pistol, nullptr, 432.0f);
+    EXPECT_EQ(CountWith(gTranscript, "text \"40\""), 1u);
+}
+
+// A secondary fire mode that shares the primary's clip has no panel of its own; one with its own clip has one, with
+// "Full" for an unlimited one.
+TEST_F(PlayerHudTest, ASecondaryThatSharesThePrimarysClipShowsOnePanel)
+{
+    Frame(0.0f);
+    const HudFireMode primary = FireMode(99, 8, 8);
+    HudFireMode secondary = FireMode(3, 1, 1, 2);
+    secondary.mIsPrimary = false;
+    secondary.mSharesPrimary = true;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&primary, &secondary, 432.0f);
+    EXPECT_EQ(LinesOf("Parts").size(), 5u);
+    secondary.mSharesPrimary = false;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&primary, &secondary, 432.0f);
+    EXPECT_EQ(LinesOf("Parts").size(), 5u + 4u + 1u) << "its frame and its icon";
+    EXPECT_EQ(CountWith(gTranscript, "text \"2\""), 1u);
+    secondary.mUnlimited = true;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(&primary, &secondary, 432.0f);
+    EXPECT_EQ(CountWith(gTranscript, "text \"Full\""), 1u);
+}
+
+// Without a panel the grenades start 22 px from the right edge: the odd ones first, lower and grey, then the even.
+TEST_F(PlayerHudTest, TheGrenadesStandInTwoStaggeredRows)
+{
+    Frame(0.0f);
+    mView->GetHudState()->mGrenadeCount = 3;
+    gTranscript.clear();
+    mHud->DrawAmmunitionPanels(nullptr, nullptr, 432.0f);
+    const std::vector<std::string> parts = LinesOf("Parts");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].substr(0, parts[0].find(" uv")), "Parts quad (482, 404)-(499, 436)");
+    EXPECT_NE(parts[0].find("rgba 127 127 127 255"), std::string::npos) << parts[0];
+    EXPECT_EQ(parts[1].substr(0, parts[1].find(" uv")), "Parts quad (490, 396)-(507, 428)");
+    EXPECT_EQ(parts[2].substr(0, parts[2].find(" uv")), "Parts quad (478, 396)-(495, 428)");
+}
+
+// Select held keeps the weapon icon up; released, it slides out 2.25 s later.
+TEST_F(PlayerHudTest, TheWeaponIconStaysWhileSelectIsHeldAndSlidesOutAfterRelease)
+{
+    mHud->UpdateWeaponIcon(0.0f, true);
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        mHud->UpdateWeaponIcon(1.0f / 60.0f, true);
+        if (frame > 60)
+        {
+            ASSERT_GT(mHud->GetWeaponIconSlide(), 0.99f) << frame;
+        }
+    }
+    // Pressed once and let go.
+    PlayerHud::ReleaseHud(mHud);
+    PlayerHud::Create(mHud, mView.Get(), mView->GetHudState());
+    mHud->UpdateWeaponIcon(0.0f, true);
+    const struct
+    {
+        float mAfter;
+        float mSlide;
+    } cases[] = {{2.25f, 1.0f}, {0.375f, 0.5f}, {0.375f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mSlide);
+        mHud->UpdateWeaponIcon(c.mAfter, false);
+        EXPECT_NEAR(mHud->GetWeaponIconSlide(), c.mSlide, 0.01f);
+    }
+}
+
+// Layout B's gauge: the health line parallel to the slant, the part below it full, shaded along the slant.
+TEST(PlayerHudGauge, TheHealthLineOfTheSlantedGaugeFollowsTheHealth)
+{
+    const auto corner = [](const HudQuad& piece, int i)
+    { return std::to_string(int(piece.mCorners[i].x)) + "," + std::to_string(int(piece.mCorners[i].y)); };
+    const struct
+    {
+        float mHealth;
+        int mPieces;
+        int mEmpty; // the pieces above the line
+        // The line's two ends, as corners of the last empty piece.
+        const char* mLineStart;
+        const char* mLineEnd;
+    } cases[] = {
+        {0.5f, 4, 2, "0,66", "61,35"},
+        {0.1f, 4, 3, "40,94", "61,83"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mHealth);
+        HudQuad pieces[4];
+        ASSERT_EQ(PlayerHud::BuildHealthGauge(c.mHealth, pieces), c.mPieces);
+        for (int i = 0; i < c.mPieces; ++i)
+        {
+            SCOPED_TRACE(i);
+            // The empty colours are a fifth transparent, the full ones opaque.
+            EXPECT_EQ(pieces[i].mColours[0].GetAlpha(), i < c.mEmpty ? 200 : 255);
+        }
+        const HudQuad& last = pieces[c.mEmpty - 1];
+        EXPECT_EQ(corner(last, 1), c.mLineStart);
+        EXPECT_EQ(corner(last, 3), c.mLineEnd);
+    }
+    // Full health is one full piece, its top corners the full top colour and its bottom ones the full bottom colour;
+    // none is one empty piece.
+    for (const float health : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(health);
+        HudQuad pieces[4];
+        ASSERT_EQ(PlayerHud::BuildHealthGauge(health, pieces), 1);
+        EXPECT_EQ(corner(pieces[0], 0), "0,0");
+        EXPECT_EQ(corner(pieces[0], 3), "61,94");
+        const Colour top = health == 1.0f ? Colour(190, 202, 153, 255) : Colour(208, 166, 146, 200);
+        const Colour bottom = health == 1.0f ? Colour(78, 88, 46, 255) : Colour(50, 30, 20, 200);
+        EXPECT_EQ(pieces[0].mColours[0].GetRed(), top.GetRed());
+        EXPECT_EQ(pieces[0].mColours[2].GetGreen(), top.GetGreen());
+        EXPECT_EQ(pieces[0].mColours[1].GetBlue(), bottom.GetBlue());
+        EXPECT_EQ(pieces[0].mColours[3].GetAlpha(), bottom.GetAlpha());
+    }
+}
+
+// Layout B's panels: the grenade and its count, the gauge's pieces at (35, B - 94), unfaded, and the two frames.
+TEST_F(PlayerHudTest, LayoutBDrawsTheGrenadeTheGaugeAndBothFrames)
+{
+    mOwner->mCharacter = 4;
+    mOwner->SetStaticHealthAttribute(100.0f);
+    mOwner->SetStaticHealth(50.0f);
+    PlayerHud::SetFade(mHud.Get(), 0.5f);
+    Frame(0.0f);
+    const std::vector<std::string> parts = LinesOf("Parts");
+    ASSERT_EQ(parts.size(), 1u + 4u + 2u);
+    EXPECT_EQ(parts[0].substr(0, parts[0].find(" uv")), "Parts quad (12, 314)-(29, 346)");
+    EXPECT_NE(parts[0].find("rgba 127 127 127 63"), std::string::npos) << "no grenade, faded: " << parts[0];
+    // The first gauge piece's first corner is the gauge's top left, the empty top colour, the fade left out.
+    EXPECT_EQ(parts[1].rfind("Parts quad (35, 338)", 0), 0u) << parts[1];
+    EXPECT_NE(parts[1].find("rgba 208 166 146 200"), std::string::npos) << parts[1];
+    EXPECT_EQ(parts[5].substr(0, parts[5].find(" uv")), "Parts quad (0, 338)-(93, 432)");
+    EXPECT_EQ(parts[6].substr(0, parts[6].find(" uv")), "Parts quad (419, 338)-(512, 432)");
+    EXPECT_EQ(CountWith(gTranscript, "text \"0\""), 1u);
+}
+
+// The same icon shown again restarts the message where its fade is; another icon starts a new fade-in. A weapon pickup
+// at hand holds the prompt up, and it fades out four times as fast once the pickup is gone; it never replaces an icon
+// that is showing.
+TEST_F(PlayerHudTest, TheIconMessageRestartsInPlaceAndThePickupPromptFollowsThePickup)
+{
+    Frame(0.0f);
+    Counted<Texture> icon(new Texture());
+    Counted<Texture> other(new Texture());
+    Counted<Texture> pickup(new Texture());
+    const struct
+    {
+        const char* mName;
+        Texture* mIcon;
+        Texture* mPickup;
+        float mAlpha;
+    } steps[] = {
+        {"shown", icon.Get(), nullptr, 0.4f},
+        {"the same again", icon.Get(), nullptr, 0.8f},
+        {"another", other.Get(), nullptr, 0.4f},
+        {"a pickup while it shows", nullptr, pickup.Get(), 0.8f},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.mName);
+        gTranscript.clear();
+        mHud->UpdateIconMessage(step.mIcon, step.mPickup, 0.1f);
+        EXPECT_NEAR(mHud->GetIconMessage().mAlpha, step.mAlpha, 1e-4f);
+        // Centred on (W/2, B - 123) through the bottom anchor.
+        ASSERT_EQ(LinesOf("Message").size(), 1u);
+        EXPECT_EQ(LinesOf("Message")[0].rfind("Message quad (256, 309)", 0), 0u) << LinesOf("Message")[0];
+    }
+    EXPECT_EQ(mHud->GetIconMessage().mIcon, other.Get());
+    // The icon's two seconds and its fade-out at 1 a second, then the prompt.
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        mHud->UpdateIconMessage(nullptr, nullptr, 0.1f);
+    }
+    EXPECT_EQ(mHud->GetIconMessage().mIcon, nullptr);
+    for (const float alpha : {0.4f, 0.8f, 1.0f})
+    {
+        mHud->UpdateIconMessage(nullptr, pickup.Get(), 0.1f);
+        EXPECT_NEAR(mHud->GetIconMessage().mAlpha, alpha, 1e-4f);
+    }
+    EXPECT_EQ(mHud->GetIconMessage().mIcon, pickup.Get());
+    mHud->UpdateIconMessage(nullptr, nullptr, 0.1f);
+    EXPECT_NEAR(mHud->GetIconMessage().mAlpha, 0.6f, 1e-4f);
+}
+
+// The view's resource request reaches the HUD it holds through the service the menus' registration installs.
+TEST_F(PlayerHudTest, TheViewsPrecacheReachesItsHud)
+{
+    EXPECT_EQ(PlayerHudService::Get(), &GetPlayerHudStreaming());
+    struct Recording final : PlayerHudService
+    {
+        void RequestResources(CoreObject* hud, StreamingRequest* request) override
+        {
+            mHud = hud;
+            mRequest = request;
+        }
+        CoreObject* mHud = nullptr;
+        StreamingRequest* mRequest = nullptr;
+    } recording;
+    PlayerHudService* const previous = PlayerHudService::Install(&recording);
+    StreamingRequest request;
+    mView->Precache(&request);
+    EXPECT_EQ(recording.mHud, nullptr) << "a view without a HUD asks nothing";
+    mView->SetPlayerHud(mHud.Get());
+    mView->Precache(&request);
+    EXPECT_EQ(recording.mHud, mHud.Get());
+    EXPECT_EQ(recording.mRequest, &request);
+    (void)PlayerHudService::Install(previous);
+    // Without a character nor a weapon the HUD has nothing to ask, and the request's settings are left as they were.
+    request.mImportance = 7;
+    request.mPriority = 9;
+    mHud->RequestResources(&request);
+    EXPECT_EQ(request.mImportance, 7u);
+    EXPECT_EQ(request.mPriority, 9u);
+    mView->SetPlayerHud(nullptr);
+}

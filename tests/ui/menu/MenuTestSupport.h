@@ -2,6 +2,11 @@
 
 #include "base/system/PadDevice.h"
 #include "base/system/PadReading.h"
+#include "base/system/ScratchpadStack.h"
+#include "core/world/RendererFrameCounter.h"
+#include "host/gs/GraphicsPath.h"
+#include "render/core/HwRenderer.h"
+#include "render/core/MicroprogramCache.h"
 #include "sound/UsbKeyboard.h"
 #include "ui/menu/ZORMenu.h"
 
@@ -91,4 +96,44 @@ public:
     int32_t mMilliseconds;
     std::vector<float> mBrightness;
     std::vector<int> mStates;
+};
+
+// The renderer running headless on a 512 x 448 screen through the whole graphics path while it lives; put back
+// afterwards.
+class HeadlessMenuScreen
+{
+public:
+    explicit HeadlessMenuScreen(uint32_t displayListSize = 512 * 1024)
+    {
+        mSavedFrameCounter = gRendererFrameCounter;
+        ScratchpadStack::Reset();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        DisplaySettings settings;
+        settings.mWidth = 512;
+        settings.mHeight = 448;
+        settings.mColourBits = 32;
+        settings.mDepthBits = 24;
+        settings.mVideoMode = 1;
+        settings.mDisplayListSize = displayListSize;
+        settings.mMicroprogramBudget = 262144;
+        mStarted = HwRenderer::Get()->Init(settings) == 1;
+    }
+    ~HeadlessMenuScreen()
+    {
+        HwRenderer::Get()->Shutdown();
+        MicroprogramCache::Reset();
+        GraphicsPath::Get().Reset();
+        HwRenderer::Create();
+        ScratchpadStack::Reset();
+        gRendererFrameCounter = mSavedFrameCounter;
+    }
+    HeadlessMenuScreen(const HeadlessMenuScreen&) = delete;
+    HeadlessMenuScreen& operator=(const HeadlessMenuScreen&) = delete;
+
+    bool mStarted = false;
+
+private:
+    uint32_t mSavedFrameCounter = 0;
 };

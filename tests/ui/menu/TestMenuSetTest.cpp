@@ -1,8 +1,10 @@
+#include "base/files/FileSystem.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/ScratchpadStack.h"
 #include "core/script/CoreScript.h"
 #include "core/world/RendererFrameCounter.h"
 #include "game/profile/PlayerProfile.h"
+#include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
@@ -79,20 +81,7 @@ class TestMenuSetTest : public LumpWorld
 protected:
     TestMenuSetTest()
     {
-        mSavedFrameCounter = gRendererFrameCounter;
-        ScratchpadStack::Reset();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        DisplaySettings settings;
-        settings.mWidth = 512;
-        settings.mHeight = 448;
-        settings.mColourBits = 32;
-        settings.mDepthBits = 24;
-        settings.mVideoMode = 1;
-        settings.mDisplayListSize = 512 * 1024;
-        settings.mMicroprogramBudget = 262144;
-        EXPECT_EQ(HwRenderer::Get()->Init(settings), 1);
+        EXPECT_TRUE(mScreen.mStarted);
         RegisterUI();
         ZORMenu::SetInputDevices(&mPad, &mKeyboard);
         mProfile = Counted<PlayerProfile>(new PlayerProfile());
@@ -122,23 +111,26 @@ protected:
         gTester = nullptr;
         mProfile = Counted<PlayerProfile>();
         ZORMenu::SetInputDevices(nullptr, nullptr);
-        HwRenderer::Get()->Shutdown();
-        MicroprogramCache::Reset();
-        GraphicsPath::Get().Reset();
-        HwRenderer::Create();
-        ScratchpadStack::Reset();
-        gRendererFrameCounter = mSavedFrameCounter;
     }
 
     TimeGuard mTime;
     HostSettingsGuard mSettings;
     SystemObjectGuard mSystem;
+    // Started after the guards and stopped before them.
+    HeadlessMenuScreen mScreen;
     ScriptedPad mPad;
     ScriptedKeyboard mKeyboard;
     Counted<PlayerProfile> mProfile;
     GameStyledTextParser::PlayerSource mSource;
-    uint32_t mSavedFrameCounter = 0;
     int32_t mRegion = gApplicationVersion.mRegion;
+
+    // The pad's script: frames holding nothing, and a press (held one frame, then let go).
+    void Idle(int frames) { mPad.mReadings.insert(mPad.mReadings.end(), size_t(frames), PadReading{}); }
+    void Press(std::initializer_list<int> keys)
+    {
+        mPad.mReadings.push_back(ScriptedPad::Holding(keys));
+        mPad.mReadings.push_back(PadReading{});
+    }
 };
 
 TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
@@ -190,42 +182,35 @@ TEST_F(TestMenuSetTest, RunsBothPagesFromTheScriptedPad)
 // answered, and back.
 TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
 {
-    const PadReading none = {};
     std::vector<PadReading>& pad = mPad.mReadings;
     std::map<size_t, std::string> wanted;
-    const auto idle = [&](int frames) { pad.insert(pad.end(), size_t(frames), none); };
-    const auto press = [&](std::initializer_list<int> keys)
-    {
-        pad.push_back(ScriptedPad::Holding(keys));
-        pad.push_back(none);
-    };
-    idle(12);
-    press({12});
-    idle(20);
-    press({3});
-    idle(4);
-    press({6});
-    idle(4);
-    press({0});
-    idle(20);
+    Idle(12);
+    Press({12});
+    Idle(20);
+    Press({3});
+    Idle(4);
+    Press({6});
+    Idle(4);
+    Press({0});
+    Idle(20);
     wanted[pad.size()] = "widgets";
-    idle(2);
+    Idle(2);
     // Square opens the keyboard: up and triangle type "a", cross in the centre accepts on its release.
     pad.push_back(ScriptedPad::Holding({7}));
-    idle(3);
+    Idle(3);
     pad.push_back(ScriptedPad::Holding({2, 4}));
-    idle(3);
+    Idle(3);
     wanted[pad.size()] = "keyboard";
-    idle(1);
-    press({6});
-    idle(6);
+    Idle(1);
+    Press({6});
+    Idle(6);
     // Triangle asks; the box opens before cross answers it.
-    press({4});
-    idle(30);
-    press({6});
-    idle(30);
-    press({5});
-    idle(20);
+    Press({4});
+    Idle(30);
+    Press({6});
+    Idle(30);
+    Press({5});
+    Idle(20);
     pad.push_back(ScriptedPad::Holding({13}));
     FrameCapture capture(mPad, wanted);
     RunMenu(6, &capture, true, true);
@@ -238,6 +223,41 @@ TEST_F(TestMenuSetTest, TheWidgetPageRunsFromTheScriptedPad)
         ASSERT_EQ(capture.mPictures.count(name), 1u);
         ExpectGolden((std::string("ui/testmenu_") + name).c_str(), capture.mPictures[name]);
     }
+}
+
+// The character page from the scripted pad, over the disc's background movie: down twice while the first character
+// fades in, past Dace, whom the page disabled (greyed in the list), to Yrsel, taken as Yrsel fades in (the movie still
+// showing through on the right); cross chooses, the choice plays its second and the page goes back.
+TEST_F(TestMenuSetTest, TheCharacterPageRunsFromTheScriptedPad)
+{
+    ASSERT_TRUE(FileSystem::Mount("cdrom0:", new HostFolderDevice(DROVMARK_DISC_DIR, "cdrom0:"), false));
+    std::vector<PadReading>& pad = mPad.mReadings;
+    std::map<size_t, std::string> wanted;
+    Idle(12);
+    Press({12});
+    Idle(20);
+    pad.push_back(ScriptedPad::Holding({13}));
+    Idle(20);
+    Press({3});
+    Idle(2);
+    Press({3});
+    // The first character's fade back out from where its fade-in had come (0.6 a second), then Yrsel's in.
+    Idle(90);
+    wanted[pad.size()] = "characters";
+    Idle(2);
+    Press({6});
+    // The accept's second, then back on "Widgets" and on to "Main".
+    Idle(60);
+    Press({5});
+    Idle(20);
+    pad.push_back(ScriptedPad::Holding({13}));
+    FrameCapture capture(mPad, wanted);
+    RunMenu(6, &capture, true, true);
+    EXPECT_EQ(mPad.mFrame, pad.size());
+    EXPECT_EQ(capture.mTrace, "MainInit;MainEntry;WidgetsInit;WidgetsEntry;CharactersInit;CharactersEntry;Character "
+                              "Yrsel valid;WidgetsEntry;MainEntry;");
+    ASSERT_EQ(capture.mPictures.count("characters"), 1u);
+    ExpectGolden("ui/testmenu_characters", capture.mPictures["characters"]);
 }
 
 // The page's frame at full brightness, half and none: none is black all over (within the blend's rounding), half

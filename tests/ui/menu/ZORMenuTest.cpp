@@ -409,8 +409,8 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         bool mBuilt;
     };
     const Method table[] = {
-        {"SetBackgroundMovie", "s", "", false},
-        {"SetBackgroundFromCurrent", "s", "", false},
+        {"SetBackgroundMovie", "s", "", true},
+        {"SetBackgroundFromCurrent", "s", "", true},
         {"SetBurnSpeed", "f", "", true},
         {"SetBurnIntensity", "f", "", true},
         {"SwitchToMenu", "sb", "", true},
@@ -454,8 +454,8 @@ TEST(ZORMenuScriptMethods, TheTableIsRegisteredWithItsSignatures)
         {"AddHeaderFooter", "so{Typeface}", "o", true},
         {"AddTextField", "iiiis", "o", true},
         {"AddMapSelect", "iiii", "o", true},
-        {"AddCharacterSelect", "o{MenuListBox}", "o", false},
-        {"AddControllerConfig", "", "o", false},
+        {"AddCharacterSelect", "o{MenuListBox}", "o", true},
+        {"AddControllerConfig", "", "o", true},
         {"AddChatControl", "iiiib", "o", true},
         {"EscapeText", "s", "s", true},
     };

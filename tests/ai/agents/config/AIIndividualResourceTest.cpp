@@ -8,12 +8,17 @@
 #include "ai/agents/config/AIIndividualParts.h"
 #include "ai/agents/config/AISkillResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/bodies/AIBodyGoalContainer.h"
+#include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIPosture.h"
+#include "ai/bodies/goals/AIBodyGoal.h"
+#include "ai/bodies/skills/AISkillBase.h"
 #include "base/containers/TextUtilities.h"
 #include "core/object/AttributeRecord.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
+#include "entity/services/AISpecialObject.h"
 #include "tests/ai/AITestAgents.h"
 #include "tests/ai/AITestConditionals.h"
 #include "tests/ai/AITestObjectFile.h"
@@ -39,11 +44,21 @@ class TestIndividual : public ScriptedAgent
     DROVMARK_DECLARE_CLASS(TestIndividual)
 
 public:
-    AIIndividualParts GetIndividualParts() override { return {&mResource, &mBodyGoals, &mSkills}; }
+    AIIndividualParts GetIndividualParts() override { return {&mResource}; }
+    AIBodyGoalContainer* GetBodyGoalContainer() override { return &mBody; }
 
     Counted<AIIndividualResource> mResource;
-    Array<Counted<CoreObject>> mBodyGoals;
-    Array<Counted<CoreObject>> mSkills;
+    AIBodyGoalContainer mBody;
+};
+
+// A body for the individual's controller to bind its goals and skills to.
+class StandingBody : public AIBodyInterface
+{
+public:
+    Vector3 GetPosition() const override { return {}; }
+    float GetHeading() const override { return 0.0f; }
+    float GetPitch() const override { return 0.0f; }
+    AIObjectRef GetObjectRef() const override { return {}; }
 };
 
 class AITestPart : public CoreObject
@@ -303,6 +318,21 @@ TEST(AIPosture, NamesAreFoundIgnoringCaseAndAnythingElseIsAny)
     EXPECT_FALSE(AIPosture::IsLess(AIPosture::Get(AIPosture::kProne), AIPosture::Get(AIPosture::kAny)));
 }
 
+TEST(AIPosture, ASpecialObjectsRequiredPostureIsItsRecord)
+{
+    struct Crouching final : AIIdleObject
+    {
+        int32_t GetRequiredPosture() override { return mPosture; }
+        int32_t mPosture = kPostureCrouched;
+    };
+    Crouching object;
+    EXPECT_STREQ(AIPosture::RequiredBy(object).mName, "Crouched");
+    object.mPosture = 9;
+    EXPECT_EQ(AIPosture::RequiredBy(object).mId, AIPosture::kAny) << "an id past the records is any";
+    AIIdleObject plain;
+    EXPECT_EQ(AIPosture::RequiredBy(plain).mId, AIPosture::kAny);
+}
+
 // Only a class that can be made and derives from the base is taken; a name that names nothing is skipped quietly, the
 // others with a report.
 TEST(AIIndividualResource, ClassNamesFromDataTakeOnlyConcreteClassesOfTheBase)
@@ -362,14 +392,14 @@ TEST(AIIndividualResource, ApplyToMakesItTheResourceAndRebuildsTheGoals)
         AddCounted(resource->mBehaviours, behaviour);
     }
     Counted<TestIndividual> individual(new TestIndividual());
-    individual->mBodyGoals.Add(Counted<CoreObject>(new AITestPartWalk()));
+    individual->mBody.AddGoal(new AIBodyGoalIdle());
     resource->ApplyTo(*individual);
     EXPECT_EQ(individual->mResource.Get(), resource.Get());
     ASSERT_EQ(individual->GetGoals().GetCount(), 2);
     EXPECT_NE(individual->GetGoals()[0].Get(), individual->GetGoals()[1].Get());
     // Without a skill resource the body has nothing to keep.
-    EXPECT_TRUE(individual->mBodyGoals.IsEmpty());
-    EXPECT_TRUE(individual->mSkills.IsEmpty());
+    EXPECT_TRUE(individual->mBody.GetGoals().IsEmpty());
+    EXPECT_TRUE(individual->mBody.GetSkills().IsEmpty());
 
     // Again: the goals are rebuilt, not added to.
     AIGoal* first = individual->GetGoals()[0].Get();
@@ -380,6 +410,56 @@ TEST(AIIndividualResource, ApplyToMakesItTheResourceAndRebuildsTheGoals)
 
     // Without an individual class the resource makes nothing.
     EXPECT_EQ(resource->CreateInstance(nullptr, false), nullptr);
+}
+
+// The skill resource's classes become the body controller's goal pool and skills, new on every application and bound
+// to its body; names of nothing and classes that cannot be made (the engine's abstract talk skill) are left out.
+TEST(AIIndividualResource, ApplyToRebuildsTheBodyControllersGoalsAndSkills)
+{
+    RegisterAI();
+    SystemReportCapture reports;
+    Counted<AISkillResource> skills(new AISkillResource());
+    (void)skills->SetName(String("Rifleman"));
+    for (const char* goal : {"Idle", "NoSuchGoal", "SelectWeapon", "Talk"})
+    {
+        skills->mBodyGoals.Add(String(goal));
+    }
+    for (const char* skill : {"Idle", "Talk", "NoSuchSkill"})
+    {
+        skills->mSkills.Add(String(skill));
+    }
+    MsgInit init;
+    (void)skills->SendMessage(init);
+    EXPECT_TRUE(SystemReportCapture::Contains("AISkillTalk"));
+    Counted<AIIndividualResource> resource(new AIIndividualResource());
+    resource->mSkills.Reset(skills.Get());
+
+    Counted<TestIndividual> individual(new TestIndividual());
+    Counted<StandingBody> body(new StandingBody());
+    individual->mBody.SetBody(body.Get());
+    resource->ApplyTo(*individual);
+    const AIBodyGoalContainer& container = individual->mBody;
+    ASSERT_EQ(container.GetGoals().GetCount(), 3);
+    EXPECT_EQ(container.GetGoals()[0]->GetClassDescriptor(), &AIBodyGoalIdle::StaticClassDescriptor);
+    EXPECT_EQ(container.GetGoals()[1]->GetClassDescriptor(), &AIBodyGoalSelectWeapon::StaticClassDescriptor);
+    EXPECT_EQ(container.GetGoals()[2]->GetClassDescriptor(), &AIBodyGoalTalk::StaticClassDescriptor);
+    EXPECT_EQ(static_cast<AIBodyGoalSelectWeapon*>(container.GetGoals()[1].Get())->mBody, body.Get());
+    ASSERT_EQ(container.GetSkills().GetCount(), 1);
+    EXPECT_EQ(container.GetSkills()[0]->GetClassDescriptor()->GetName(), String("AISkillIdle"));
+
+    // Posted and served, then applied again: everything is new and nothing is left posted.
+    individual->mBody.SetGoal<AIBodyGoalIdle>(0);
+    individual->mBody.Update(AIFrameTime());
+    const AIBodyGoal* oldGoal = container.GetGoals()[0].Get();
+    const AISkillBase* oldSkill = container.GetSkills()[0].Get();
+    ASSERT_TRUE(oldSkill->IsBusy());
+    resource->ApplyTo(*individual);
+    ASSERT_EQ(container.GetGoals().GetCount(), 3);
+    ASSERT_EQ(container.GetSkills().GetCount(), 1);
+    EXPECT_NE(container.GetGoals()[0].Get(), oldGoal);
+    EXPECT_NE(container.GetSkills()[0].Get(), oldSkill);
+    EXPECT_EQ(container.GetSlot(0), nullptr);
+    EXPECT_EQ(container.GetBody(), body.Get());
 }
 
 namespace

@@ -184,6 +184,28 @@ TEST_F(MountedBodies, AnUnmannedGunAnswersForItselfAndAMannedOneForItsUser)
     EXPECT_NEAR(turning->GetWeaponFacet()->GetMaxAimHeadingSpeed(), kPi / 4.0f, 1e-5f);
 }
 
+// The peek area binds its body through the service, and a peek area that goes leaves its body bound to nothing.
+TEST_F(MountedBodies, APeekBodyIsBoundToItsAreaAndLetGoWhenTheAreaGoes)
+{
+    FakePeekArea area;
+    area.mAllowed[AIPeekArea::kStandLeft] = true;
+    Counted<AIBodyPeekArea> body(new AIBodyPeekArea);
+    AIMountedWeaponService* service = AIMountedWeaponService::Get();
+    service->BindPeekArea(body.Get(), &area);
+    EXPECT_EQ(body->GetPeekArea(), &area);
+    EXPECT_TRUE(body->IsPositionAllowed(AIPeekArea::kStandLeft));
+    // Any other body is left alone.
+    Counted<AIBodyEmplacedGun> gunBody(new AIBodyEmplacedGun);
+    service->BindPeekArea(gunBody.Get(), &area);
+    service->BindBodyOwner(body.Get(), mLevel.Make<ThirdPersonHumanoidActor>("Peeker"));
+    ASSERT_NE(body->GetActor(), nullptr);
+    GunStandIn going(body.Get());
+    service->ForgetEmplacedWeapon(&going);
+    EXPECT_EQ(body->GetPeekArea(), nullptr);
+    EXPECT_EQ(body->GetActor(), nullptr);
+    EXPECT_FALSE(body->IsPositionAllowed(AIPeekArea::kStandLeft));
+}
+
 TEST_F(MountedBodies, AGunThatGoesLeavesItsBodyPointingAtNothing)
 {
     EmplacedGun* gun = MakeGun({{{-1.0f, 1.0f}, {-0.5f, 0.5f}}});

@@ -157,9 +157,9 @@ public:
 class ScriptedBuddiesManager : public AIManagerZor
 {
 public:
-    bool GetFeedbackPlayer(Vector3& position, Array<FeedbackBuddy>& buddies) override
+    bool GetFeedbackPlayer(FeedbackPlayer& player, Array<FeedbackBuddy>& buddies) override
     {
-        position = Vector3();
+        player = FeedbackPlayer();
         buddies = mBuddies;
         return true;
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <queue>
+#include <random>
 #include <vector>
 
 namespace
@@ -146,6 +147,51 @@ TEST(AIAStarSearch, ClaimedAndExposedWaypointsCostMoreToLeave)
     EXPECT_EQ(exposed.mFlags, AIAStarNode::kFlagExposed) << "the open grid sees the threat lying down";
     EXPECT_EQ(cover.GetEdgeCost(4, 5, 20, exposed), 22);
     claims.UnmarkWaypoints(0x0008, middle, 1);
+}
+
+TEST(AIAStarSearch, AvoidCapsulesMakeTheirWaypointsDearToLeave)
+{
+    Fixture grid("grid3x3");
+    AIAStarConstraint free;
+    const Vector3 middle = grid.Terrain().GetGrid()->Get(1).GetPosition();
+    const Vector3 goal = grid.Terrain().GetGrid()->Get(2).GetPosition();
+    struct Case
+    {
+        const char* name;
+        std::vector<AICapsule> capsules;
+        uint16_t cost;
+    };
+    const Case cases[] = {
+        {"no capsule: straight along the row", {}, 40},
+        // Through the middle would cost 20 + 30 + 20, round it 28 + 28.
+        {"a capsule over the middle sends the path round",
+         {AICapsule(middle, middle + Vector3(0, 0, 1), 0.5f, 0.5f)},
+         56},
+        {"the goal's own capsule is never paid", {AICapsule(goal, goal, 0.5f, 0.5f)}, 40},
+        {"a miss, then a hit: the list is searched on",
+         {AICapsule(Vector3(50, 50, 0), Vector3(51, 50, 0), 0.5f, 0.5f), AICapsule(middle, middle, 0.1f, 0.1f)},
+         56},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AIAStarFriendlyAvoidingPathCostFn friendly(grid.Terrain(), 0, 0);
+        for (const AICapsule& capsule : c.capsules)
+        {
+            friendly.AddAvoidCapsule(capsule);
+        }
+        EXPECT_EQ(grid.Search().GetPathCost(0, 2, friendly, free, grid.Links()), c.cost);
+    }
+    // Exposure replaces the capsule mark under the cover function.
+    AIAStarCoverPathCostFn cover(grid.Terrain(), 0, 0);
+    cover.AddAvoidCapsule(AICapsule(middle, middle, 0.5f, 0.5f));
+    AIAStarNode node;
+    cover.InitNode(0, 1, 2, 20, 20, AIAStarNode(), node);
+    EXPECT_EQ(node.mFlags, AIAStarNode::kFlagInCapsule);
+    cover.mThreatWaypoints.Add(7);
+    AIAStarNode exposed;
+    cover.InitNode(0, 1, 2, 20, 20, AIAStarNode(), exposed);
+    EXPECT_EQ(exposed.mFlags, AIAStarNode::kFlagExposed);
 }
 
 TEST(AIAStarSearch, AFloodReachesWhatTheBoundAllowsAndCompactsRegionsByTheLast)
@@ -305,6 +351,70 @@ TEST(AIAStarSearchProperties, PathsUseListedLinksAndFloodsStayInsideTheDijkstraB
                 ASSERT_GE(score.mValue, ball[score.mId]);
             }
         }
+    }
+}
+
+// The searches that call their cost function's steps directly close the same waypoints with the same fields, in the
+// same order, as those that call them through the tables.
+TEST(AIAStarSearchProperties, DirectAndTableCallsSearchAlike)
+{
+    std::mt19937 random(104);
+    for (const char* name : {"field40", "pillars"})
+    {
+        SCOPED_TRACE(name);
+        Fixture fixture(name);
+        const AIWaypointNeighbors& links = fixture.Links();
+        const int n = links.GetCount();
+        AIWaypointClaims& claims = *fixture.Terrain().GetClaims();
+        std::vector<uint16_t> claimed;
+        for (int k = 0; k < n / 10; ++k)
+        {
+            claimed.push_back(static_cast<uint16_t>(random() % uint32_t(n)));
+        }
+        claims.MarkWaypoints(0x0008, claimed.data(), static_cast<int>(claimed.size()));
+        AIAStarSearch direct;
+        AIAStarSearch table;
+        direct.SetSize(n);
+        table.SetSize(n);
+        table.SetDirectCalls(false);
+        AIAStarConstraint free;
+        std::vector<uint16_t> a(static_cast<size_t>(n) + 1);
+        std::vector<uint16_t> b(static_cast<size_t>(n) + 1);
+        for (int trial = 0; trial < 60; ++trial)
+        {
+            SCOPED_TRACE(trial);
+            const uint16_t start = static_cast<uint16_t>(random() % uint32_t(n));
+            const uint16_t goal = static_cast<uint16_t>(random() % uint32_t(n));
+            AIAStarShortestPathCostFn shortest(fixture.Terrain());
+            AIAStarCoverPathCostFn cover(fixture.Terrain(), 0x0008, 0x0010);
+            cover.AddAvoidCapsule(AICapsule(fixture.Terrain().GetGrid()->Get(goal).GetPosition(),
+                                            fixture.Terrain().GetGrid()->Get(start).GetPosition(), 2.0f, 4.0f));
+            AIAStarCostFn& cost = trial % 2 == 0 ? static_cast<AIAStarCostFn&>(shortest) : cover;
+            auto threats = [&]()
+            {
+                cover.mThreatWaypoints.Add(static_cast<uint16_t>((start + 11 * trial) % n));
+                cover.mThreatWaypoints.Add(static_cast<uint16_t>((goal + 3) % n));
+            };
+            threats();
+            const int countA = direct.FindPath(start, goal, cost, free, links, a.data());
+            threats();
+            const int countB = table.FindPath(start, goal, cost, free, links, b.data());
+            ASSERT_EQ(countA, countB);
+            for (int i = 0; i < countA; ++i)
+            {
+                ASSERT_EQ(a[size_t(i)], b[size_t(i)]);
+            }
+            for (int w = 0; w < n; ++w)
+            {
+                ASSERT_EQ(direct.GetNodes().GetState(w), table.GetNodes().GetState(w)) << w;
+                const AIAStarNode& x = direct.GetNodes().Get(w);
+                const AIAStarNode& y = table.GetNodes().Get(w);
+                ASSERT_TRUE(x.mParent == y.mParent && x.mG == y.mG && x.mF == y.mF && x.mH == y.mH &&
+                            x.mLength == y.mLength && x.mFlags == y.mFlags)
+                    << w;
+            }
+        }
+        claims.UnmarkWaypoints(0x0008, claimed.data(), static_cast<int>(claimed.size()));
     }
 }
 
