@@ -43,10 +43,13 @@ public:
     }
 };
 
-void Present(ZORMenu& menu)
+// The frame shown, outside the timing: the presentation is the host's, not the widgets'.
+void PresentUntimed(benchmark::State& state, ZORMenu& menu)
 {
+    state.PauseTiming();
     menu.PresentFrame();
     HwRenderer::Get()->WaitForFrameShown();
+    state.ResumeTiming();
 }
 
 // The bench set begun, or null after the benchmark's error.
@@ -137,9 +140,7 @@ void ListScrollFrame(benchmark::State& state)
         state.ResumeTiming();
         menu->UpdateFrame();
         menu->DrawFrame();
-        state.PauseTiming();
-        Present(*menu);
-        state.ResumeTiming();
+        PresentUntimed(state, *menu);
     }
     state.counters["rows"] = double(list->GetNumItems());
     menu->End();
@@ -174,9 +175,7 @@ void KeyboardFrame(benchmark::State& state)
         keyboard.HandleInput(pad, nullptr);
         keyboard.Update(0.02f);
         keyboard.Draw();
-        state.PauseTiming();
-        Present(*menu);
-        state.ResumeTiming();
+        PresentUntimed(state, *menu);
     }
     menu->End();
 }
@@ -212,9 +211,7 @@ void DialogBoxFrame(benchmark::State& state)
         menu->DrawFrame();
         box.Update(0.02f);
         box.Draw();
-        state.PauseTiming();
-        Present(*menu);
-        state.ResumeTiming();
+        PresentUntimed(state, *menu);
     }
     state.counters["widgets"] = double(menu->GetShownWidgets().GetCount());
     menu->EndDialogBoxScope();
@@ -257,9 +254,7 @@ void CharacterSelectFrame(benchmark::State& state)
     {
         menu->UpdateFrame();
         menu->DrawFrame();
-        state.PauseTiming();
-        Present(*menu);
-        state.ResumeTiming();
+        PresentUntimed(state, *menu);
     }
     state.counters["widgets"] = double(menu->GetShownWidgets().GetCount());
     menu->End();

@@ -78,11 +78,11 @@ namespace
 {
 
 // The agent's threat knowledge: the confirmed threats in order, each also found by its reference.
-class ScriptedThreats : public AIThreatService
+class ScriptedAgentThreats : public AIThreatService
 {
 public:
-    ScriptedThreats() { mPrevious = AIThreatService::Install(this); }
-    ~ScriptedThreats() override { AIThreatService::Install(mPrevious); }
+    ScriptedAgentThreats() { mPrevious = AIThreatService::Install(this); }
+    ~ScriptedAgentThreats() override { AIThreatService::Install(mPrevious); }
 
     void UpdateThreats(CoreObject*, Actor*, float) override {}
     void UpdateAlertLevel(CoreObject*) override {}
@@ -691,7 +691,7 @@ TEST_F(PeekAreaTest, AnAreaThatGoesIsForgottenByTheAI)
 // on no waypoint, within the standing range from the stand position or from a neighbour.
 TEST_F(PeekAreaTest, HiddenFromThreatsAndSeeingTheTargetGoThroughTheWaypointTables)
 {
-    ScriptedThreats threats;
+    ScriptedAgentThreats threats;
     ScriptedNavigation navigation;
     FakeMountedAI ai;
     PeekAreaInstance* area = MakeArea(MakeResource());
