@@ -51,6 +51,7 @@ bool NetLevelObjectType::RegisterClass()
     (void)TalvexSessionAddClassField(&indexField, 0, 4, kIntType, 1, &policy);
     mValueFieldId = -1;
     (void)TalvexSessionAddClassField(&mValueFieldId, 4, 4, mValueType, 1, &policy);
+    mClassId = -1;
     return NetObjectType::RegisterClass(mClassId, String(mClassName), kRecordSize, mCreated, mChanged, nullptr);
 }
 

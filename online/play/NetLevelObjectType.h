@@ -45,6 +45,7 @@ public:
     const Entry* GetEntry(int index) const;
     CoreObject* GetObject(int index) const;
     int32_t GetClassId() const { return mClassId; }
+    int32_t GetValueFieldId() const { return mValueFieldId; }
     // No class registered any more (a program's end, or a test's).
     void ResetClass();
 

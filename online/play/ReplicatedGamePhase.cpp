@@ -67,6 +67,8 @@ bool RegisterPreInPostGameState()
     const TalvexFieldPolicy policy = Policy();
     (void)TalvexSessionAddClassField(&sPhaseFields[0], 0, 4, kIntType, 1, &policy);
     (void)TalvexSessionAddClassField(&sPhaseFields[1], 4, 4, kIntType, 1, &policy);
+    // A refused registration leaves no class: the callbacks are then refused as well.
+    sPhaseClassId = -1;
     Note(TalvexSessionRegisterClass(&sPhaseClassId, "PreInPostGameState", int32_t(sizeof(PreInPostGameState))));
     // The callbacks are set even when the registration failed: their result is the answer.
     const int32_t error = TalvexSessionSetClassCallbacks(sPhaseClassId, &ReplicatedGamePhase::OnPhaseObjectCreated,
@@ -82,6 +84,7 @@ bool RegisterPlayerReadyFlag()
     const TalvexFieldPolicy policy = Policy();
     int32_t field = -1;
     (void)TalvexSessionAddClassField(&field, 0, 4, kIntType, 1, &policy);
+    sReadyClassId = -1;
     if (const int32_t error =
             TalvexSessionRegisterClass(&sReadyClassId, "PlayerReadyFlag", int32_t(sizeof(PlayerReadyFlag))))
     {
