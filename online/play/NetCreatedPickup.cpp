@@ -27,7 +27,7 @@ void NetCreatedPickupList::Clear()
     {
         delete record;
     }
-    mRecords.Clear(true);
+    mRecords.Clear(false);
 }
 
 bool NetCreatedPickupList::RegisterClass(int32_t valueType, NetObjectCreatedCallback created,

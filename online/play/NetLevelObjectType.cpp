@@ -38,8 +38,8 @@ bool IsHost()
 } // namespace
 
 NetLevelObjectType::NetLevelObjectType(const char* className, int32_t valueType, NetObjectCreatedCallback created,
-                                       NetObjectChangedCallback changed)
-    : mClassName(className), mValueType(valueType), mCreated(created), mChanged(changed)
+                                       NetObjectChangedCallback changed, NetObjectDestroyedCallback destroyed)
+    : mClassName(className), mValueType(valueType), mCreated(created), mChanged(changed), mDestroyed(destroyed)
 {
 }
 
@@ -52,7 +52,7 @@ bool NetLevelObjectType::RegisterClass()
     mValueFieldId = -1;
     (void)TalvexSessionAddClassField(&mValueFieldId, 4, 4, mValueType, 1, &policy);
     mClassId = -1;
-    return NetObjectType::RegisterClass(mClassId, String(mClassName), kRecordSize, mCreated, mChanged, nullptr);
+    return NetObjectType::RegisterClass(mClassId, String(mClassName), kRecordSize, mCreated, mChanged, mDestroyed);
 }
 
 void NetLevelObjectType::ResetClass()
@@ -88,7 +88,7 @@ void NetLevelObjectType::CreateAll()
 
 void NetLevelObjectType::Clear()
 {
-    mEntries.Clear(true);
+    mEntries.Clear(false);
 }
 
 const NetLevelObjectType::Entry* NetLevelObjectType::GetEntry(int index) const
@@ -207,10 +207,23 @@ int32_t NetLevelObjectType::HandleChanged(int32_t who, int32_t handle, int32_t f
     return 0;
 }
 
+int32_t NetLevelObjectType::HandleDestroyed(int32_t handle)
+{
+    for (Entry& entry : mEntries)
+    {
+        if (entry.mData != nullptr && entry.mHandle == handle)
+        {
+            entry.Bind(nullptr, 0);
+        }
+    }
+    return 0;
+}
+
 // NetPickupHealth.
 
 NetPickupHealth::NetPickupHealth()
-    : NetLevelObjectType("NetPickupHealth", kFloatType, &NetPickupHealth::OnCreated, &NetPickupHealth::OnChanged)
+    : NetLevelObjectType("NetPickupHealth", kFloatType, &NetPickupHealth::OnCreated, &NetPickupHealth::OnChanged,
+                         &NetPickupHealth::OnDestroyed)
 {
 }
 
@@ -233,6 +246,11 @@ int32_t NetPickupHealth::OnCreated(int32_t, int32_t handle)
 int32_t NetPickupHealth::OnChanged(int32_t who, int32_t handle, int32_t field)
 {
     return Instance().HandleChanged(who, handle, field);
+}
+
+int32_t NetPickupHealth::OnDestroyed(int32_t, int32_t handle)
+{
+    return Instance().HandleDestroyed(handle);
 }
 
 void NetPickupHealth::StoreEntryIndex(CoreObject* object, int32_t index)
@@ -277,7 +295,8 @@ void NetPickupHealth::ApplyValue(CoreObject* object, uint32_t bits)
 // NetPickupAmmo.
 
 NetPickupAmmo::NetPickupAmmo()
-    : NetLevelObjectType("NetPickupAmmo", kIntType, &NetPickupAmmo::OnCreated, &NetPickupAmmo::OnChanged)
+    : NetLevelObjectType("NetPickupAmmo", kIntType, &NetPickupAmmo::OnCreated, &NetPickupAmmo::OnChanged,
+                         &NetPickupAmmo::OnDestroyed)
 {
 }
 
@@ -300,6 +319,11 @@ int32_t NetPickupAmmo::OnCreated(int32_t, int32_t handle)
 int32_t NetPickupAmmo::OnChanged(int32_t who, int32_t handle, int32_t field)
 {
     return Instance().HandleChanged(who, handle, field);
+}
+
+int32_t NetPickupAmmo::OnDestroyed(int32_t, int32_t handle)
+{
+    return Instance().HandleDestroyed(handle);
 }
 
 void NetPickupAmmo::StoreEntryIndex(CoreObject* object, int32_t index)
@@ -345,7 +369,7 @@ void NetPickupAmmo::ApplyValue(CoreObject* object, uint32_t bits)
 
 NetDestructibleObjective::NetDestructibleObjective()
     : NetLevelObjectType("NetDestructibleObjective", kFloatType, &NetDestructibleObjective::OnCreated,
-                         &NetDestructibleObjective::OnChanged)
+                         &NetDestructibleObjective::OnChanged, &NetDestructibleObjective::OnDestroyed)
 {
 }
 
@@ -368,6 +392,11 @@ int32_t NetDestructibleObjective::OnCreated(int32_t, int32_t handle)
 int32_t NetDestructibleObjective::OnChanged(int32_t who, int32_t handle, int32_t field)
 {
     return Instance().HandleChanged(who, handle, field);
+}
+
+int32_t NetDestructibleObjective::OnDestroyed(int32_t, int32_t handle)
+{
+    return Instance().HandleDestroyed(handle);
 }
 
 void NetDestructibleObjective::StoreEntryIndex(CoreObject* object, int32_t index)

@@ -51,7 +51,7 @@ public:
 
 protected:
     NetLevelObjectType(const char* className, int32_t valueType, NetObjectCreatedCallback created,
-                       NetObjectChangedCallback changed);
+                       NetObjectChangedCallback changed, NetObjectDestroyedCallback destroyed);
     virtual ~NetLevelObjectType() = default;
 
     // The host's write path: the value into the entry's record, its field marked dirty. Nothing elsewhere, nor for an
@@ -59,6 +59,8 @@ protected:
     void SetValueBits(int32_t index, uint32_t bits);
     int32_t HandleCreated(int32_t handle);
     int32_t HandleChanged(int32_t who, int32_t handle, int32_t field);
+    // The record is the component's and goes with its object: the entry bound to it is not written again.
+    int32_t HandleDestroyed(int32_t handle);
 
     virtual void StoreEntryIndex(CoreObject* object, int32_t index) = 0;
     virtual uint32_t GetValueBits(CoreObject* object) = 0;
@@ -74,6 +76,7 @@ private:
     int32_t mValueType;
     NetObjectCreatedCallback mCreated;
     NetObjectChangedCallback mChanged;
+    NetObjectDestroyedCallback mDestroyed;
     int32_t mClassId = -1;
     int32_t mValueFieldId = -1;
     Array<Entry> mEntries;
@@ -89,6 +92,7 @@ public:
 
     static int32_t OnCreated(int32_t client, int32_t handle);
     static int32_t OnChanged(int32_t who, int32_t handle, int32_t field);
+    static int32_t OnDestroyed(int32_t client, int32_t handle);
 
 private:
     NetPickupHealth();
@@ -107,6 +111,7 @@ public:
 
     static int32_t OnCreated(int32_t client, int32_t handle);
     static int32_t OnChanged(int32_t who, int32_t handle, int32_t field);
+    static int32_t OnDestroyed(int32_t client, int32_t handle);
 
 private:
     NetPickupAmmo();
@@ -127,6 +132,7 @@ public:
 
     static int32_t OnCreated(int32_t client, int32_t handle);
     static int32_t OnChanged(int32_t who, int32_t handle, int32_t field);
+    static int32_t OnDestroyed(int32_t client, int32_t handle);
 
 private:
     NetDestructibleObjective();

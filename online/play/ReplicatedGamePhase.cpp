@@ -367,6 +367,10 @@ void ReplicatedGamePhase::ReadyFlagDestroyed(int32_t handle)
 {
     // The record goes with its object even when the component cannot say more of it: it is never read again.
     (void)QueryObject(handle);
+    if (handle == mReadyHandle)
+    {
+        mReadyRecord = nullptr;
+    }
     std::erase_if(mRemoteReady, [handle](const RemoteReady& remote) { return remote.mHandle == handle; });
 }
 

@@ -491,3 +491,19 @@ TEST_F(NetPickups, CreatedPickupRecordsLiveUntilTheirObjectGoes)
     At(1001.0f);
     EXPECT_EQ(NetCreatablePickupHealth::List().GetCount(), 1);
 }
+
+// The component frees a record with its object: the entry bound to it is not written again.
+TEST_F(NetPickups, AnEntryWhoseObjectWentIsNotWrittenAgain)
+{
+    PickupHealth* pickup = AddHealth(50.0f);
+    Prepare();
+    Arrives(NetPickupHealth::Instance(), 0x10001, Record(0, Bits(50.0f)));
+    ASSERT_NE(NetPickupHealth::Instance().GetEntry(0)->mData, nullptr);
+    mSession.ObjectGoes(0x10001);
+    mManager.Update(0.0f);
+    EXPECT_EQ(NetPickupHealth::Instance().GetEntry(0)->mData, nullptr);
+    mManager.mIsHost = true;
+    mSession.TakeCalls();
+    pickup->SetAmount(5.0f);
+    EXPECT_TRUE(mSession.TakeCalls().empty());
+}
