@@ -140,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     (void)phase.CreatePhaseObject();
                 }
                 (void)phase.CreateReadyObject("Fuzz");
+                // Arrivals are told inside the next update; until then a handle announced is not announced again.
+                std::vector<int32_t> announced;
                 for (size_t at = 1; at + kStepBytes <= size; at += kStepBytes)
                 {
                     const uint8_t* step = data + at;
@@ -149,12 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     const int32_t field = int32_t(int8_t(step[3])) % 4;
                     const int32_t owner = int32_t(step[4] % 5) - 1;
                     const bool known = session.mObjects.count(handle) != 0;
+                    const bool pending = std::find(announced.begin(), announced.end(), handle) != announced.end();
                     switch (step[0] % 4)
                     {
                         case 0:
                             // The component never announces a handle twice.
-                            if (!known)
+                            if (!known && !pending)
                             {
+                                announced.push_back(handle);
                                 std::vector<uint8_t> record(size_t(level.mClassSizes[size_t(classId)]), 0);
                                 std::memcpy(record.data(), step + 4, std::min<size_t>(8, record.size()));
                                 session.ObjectArrives(classId, handle, owner, record);
@@ -178,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     if ((step[0] & 0x80) != 0)
                     {
                         manager.Update(float(at));
+                        announced.clear();
                     }
                 }
                 manager.Update(float(size));
