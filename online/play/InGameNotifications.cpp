@@ -131,6 +131,22 @@ void InGameNotifications::Reset()
     mNotices.Clear(false);
 }
 
+bool InGameNotifications::Leave()
+{
+    Reset();
+    return NetworkSystem::Leave();
+}
+
+float InGameNotifications::GetSessionGameTime()
+{
+    const ReplicatedGamePhase* phase = ReplicatedGamePhase::GetCurrent();
+    if (phase == nullptr || !phase->HasPhaseObject())
+    {
+        return 0.0f;
+    }
+    return GetSessionTimeSeconds() - float(phase->GetGameStartMs()) * 0.001f;
+}
+
 void InGameNotifications::ResetTimers()
 {
     mLastPeriodicUpdate = kNoPeriodicUpdate;

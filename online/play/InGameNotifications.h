@@ -45,6 +45,8 @@ public:
     // The network system's operations.
     void Reset() override;
     void ResetTimers() override;
+    // The end-of-game reset first, then the world left.
+    bool Leave() override;
     // The session's poll, the messages it brought, the periodic update of the network-created pickups (at most once
     // per periodic interval of game time); entered again from inside itself only the last step runs.
     void Update(float gameTime) override;
@@ -66,6 +68,8 @@ public:
     // On the host, the network objects of the level's pickups and objectives; the level is set up.
     void AnnounceLocalPlayers();
     void MarkGameEnding() { mGameState = kGameStateEnding; }
+    // Seconds of the session clock since the running game's start on its phase object; 0 without a phase object.
+    float GetSessionGameTime();
     int32_t GetGameState() const { return mGameState; }
     // The players the events' handles name; the application's when none is given.
     void SetGamePlayInfo(GamePlayInfo* players) { mPlayers = players; }

@@ -1,6 +1,7 @@
 #include "base/files/IniFile.h"
 #include "base/system/ApplicationVersion.h"
 #include "online/play/NetCreatedPickup.h"
+#include "online/play/ReplicatedGamePhase.h"
 #include "tests/online/play/PlayWorld.h"
 
 #include <functional>
@@ -137,4 +138,30 @@ TEST_F(PlayWorld, TheManagerIsMadeOnceAndFoundAgain)
     // The fixture's manager is the program's network system while it lives.
     EXPECT_EQ(GetInGameNotifications(), &mManager);
     EXPECT_EQ(GetInGameNotifications(), &mManager);
+}
+
+TEST_F(PlayWorld, TheSessionGameTimeCountsFromTheGamesStartOnItsPhaseObject)
+{
+    mSession.mClockMs = 90000;
+    EXPECT_EQ(mManager.GetSessionGameTime(), 0.0f) << "no phase";
+    ReplicatedGamePhase phase;
+    EXPECT_EQ(mManager.GetSessionGameTime(), 0.0f) << "no phase object";
+    mSession.ObjectArrives(0, 0x7, kHost, {16, 0, 0, 0, 0x10, 0x27, 0, 0}); // in game since 10000 ms
+    mManager.Update(0.0f);
+    ASSERT_TRUE(phase.HasPhaseObject());
+    EXPECT_FLOAT_EQ(mManager.GetSessionGameTime(), 80.0f);
+}
+
+// Leaving the world ends the game's state first: nothing of it is applied afterwards.
+TEST_F(PlayWorld, LeavingResetsTheGameFirst)
+{
+    AddFlag(Vector3(0, 0, 0));
+    Prepare();
+    mManager.AddNotice("left", 0.0f, 2.0f, 1.0f);
+    mSession.TakeCalls();
+    EXPECT_TRUE(mManager.Leave());
+    EXPECT_EQ(mManager.GetGameState(), InGameNotifications::kGameStateIdle);
+    EXPECT_EQ(mManager.GetObjectTable().GetCount(), 0);
+    EXPECT_TRUE(mManager.GetNotices().IsEmpty());
+    EXPECT_EQ(mSession.TakeCalls(), (Lines{"LeaveWorld 0", "Disconnect 0"}));
 }
