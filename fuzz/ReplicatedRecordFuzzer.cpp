@@ -6,22 +6,12 @@
 // published and counted, and the host writes a value. No record may lead to a read or write outside the component's
 // records, and every object made goes again, so that the leak check sees only real leaks.
 
-#include "collision/world/CollisionWorld.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
-#include "core/object/MsgBase.h"
-#include "core/object/ObjectDatabase.h"
-#include "core/object/ObjectReferenceTracker.h"
-#include "entity/core/EntityManager.h"
 #include "fuzz/FuzzHeapLeaks.h"
-#include "fuzz/FuzzQuietSystem.h"
-#include "online/OnlineLibrary.h"
+#include "fuzz/FuzzOnlineLevel.h"
 #include "online/play/InGameNotifications.h"
 #include "online/play/NetCreatedPickup.h"
 #include "online/play/NetLevelObjectType.h"
 #include "online/play/ReplicatedGamePhase.h"
-#include "tests/support/Held.h"
-#include "tests/support/RecordingServices.h"
 #include "tests/support/RecordingTalvexSession.h"
 #include "weapons/objects/DestructibleObjective.h"
 #include "weapons/pickups/Pickup.h"
@@ -36,19 +26,10 @@
 namespace
 {
 
-struct FuzzLevel
+struct FuzzLevel : FuzzOnlineLevel
 {
     FuzzLevel()
     {
-        CreateQuietSystem();
-        ClassRegistry::Destroy();
-        ObjectReferenceTracker::Reset();
-        RegisterOnline();
-        mDatabase = ClassRegistry::CreateObjectDatabase();
-        gGlobalContext.mDatabase = mDatabase;
-        gGlobalContext.mCollisionInterface = mWorld.Get();
-        mServices.mGameSystem.mEntityManager =
-            static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
         auto* resource = Make<HealthPickupResource>();
         resource->mHealth = 50.0f;
         resource->mRespawnTime = 30.0f;
@@ -60,50 +41,13 @@ struct FuzzLevel
         }
         Add<PickupAmmo>()->SetAmount(4);
         Add<DestructibleObjectiveInstance>();
-        mManager.mUpdateFrequency = 20.0f;
-        (void)mManager.StartSessionComponent();
-        (void)mManager.Connect(nullptr, nullptr);
-        (void)mManager.JoinWorld("Fuzz");
-        InGameNotificationsService::Install(&mManager);
-        mManager.PrepareNetworkedObjects(*mDatabase);
-        for (size_t i = 0; i < mSession.mClasses.size(); ++i)
+        Join();
+        for (const RecordingTalvexSession::ClassRecord& registered : mSession.mClasses)
         {
-            mClassSizes.push_back(mSession.mClasses[i].mRecordSize);
+            mClassSizes.push_back(registered.mRecordSize);
         }
     }
 
-    template <typename T>
-    T* Make()
-    {
-        SendCreateCallback callback(mDatabase);
-        auto* object = RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, callback));
-        Keep(object);
-        return object;
-    }
-    template <typename T>
-    T* Add()
-    {
-        T* object = Make<T>();
-        mDatabase->AddObject(object);
-        return object;
-    }
-    void Keep(CoreObject* object) { mHeld.push_back(std::make_unique<Held<CoreObject>>(object)); }
-    void Place(WorldNode& node, const Vector3& at)
-    {
-        Matrix4x4 placement = Matrix4x4::Identity;
-        placement.SetTranslation(at);
-        node.SetLocalTransform(placement);
-        node.SetChanged();
-        MsgInit init(&node, mDatabase);
-        node.SendMessage(init);
-    }
-
-    ObjectDatabase* mDatabase = nullptr;
-    RecordingServices mServices;
-    Held<CollisionWorld> mWorld{new CollisionWorld()};
-    std::vector<std::unique_ptr<Held<CoreObject>>> mHeld;
-    RecordingTalvexSession mSession;
-    InGameNotifications mManager;
     std::vector<int32_t> mClassSizes;
 };
 

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int32_t kIntType = 4;
 constexpr int32_t kFloatType = 6;
 constexpr int32_t kPositionType = 13;
 constexpr int32_t kIntervalMs = 50;
@@ -91,56 +90,4 @@ void NetCreatedPickupList::ExpireOld(float gameTime)
             Remove(i);
         }
     }
-}
-
-bool NetCreatablePickupHealth::RegisterClass()
-{
-    return List().RegisterClass(kFloatType, &OnCreated, &OnDestroyed);
-}
-
-int32_t NetCreatablePickupHealth::OnCreated(int32_t, int32_t)
-{
-    return List().OnCreated();
-}
-
-int32_t NetCreatablePickupHealth::OnDestroyed(int32_t, int32_t handle)
-{
-    return List().OnDestroyed(handle);
-}
-
-void NetCreatablePickupHealth::ExpireOld(float gameTime)
-{
-    List().ExpireOld(gameTime);
-}
-
-NetCreatedPickupList& NetCreatablePickupHealth::List()
-{
-    static NetCreatedPickupList list("NetCreatablePickupHealth");
-    return list;
-}
-
-bool NetCreatableWeaponPickup::RegisterClass()
-{
-    return List().RegisterClass(kIntType, &OnCreated, &OnDestroyed);
-}
-
-int32_t NetCreatableWeaponPickup::OnCreated(int32_t, int32_t)
-{
-    return List().OnCreated();
-}
-
-int32_t NetCreatableWeaponPickup::OnDestroyed(int32_t, int32_t handle)
-{
-    return List().OnDestroyed(handle);
-}
-
-void NetCreatableWeaponPickup::ExpireOld(float gameTime)
-{
-    List().ExpireOld(gameTime);
-}
-
-NetCreatedPickupList& NetCreatableWeaponPickup::List()
-{
-    static NetCreatedPickupList list("NetCreatableWeaponPickup");
-    return list;
 }

@@ -49,22 +49,35 @@ private:
     Array<NetCreatedPickup*> mRecords;
 };
 
-class NetCreatablePickupHealth
+// One class's list and the callbacks that reach it: Kind names the class (kClassName) and its value field's type
+// (kValueType).
+template <typename Kind>
+class NetCreatableClass
 {
 public:
-    static bool RegisterClass();
-    static int32_t OnCreated(int32_t client, int32_t handle);
-    static int32_t OnDestroyed(int32_t client, int32_t handle);
-    static void ExpireOld(float gameTime);
-    static NetCreatedPickupList& List();
+    static bool RegisterClass() { return List().RegisterClass(Kind::kValueType, &OnCreated, &OnDestroyed); }
+    static int32_t OnCreated(int32_t, int32_t) { return List().OnCreated(); }
+    static int32_t OnDestroyed(int32_t, int32_t handle) { return List().OnDestroyed(handle); }
+    static void ExpireOld(float gameTime) { List().ExpireOld(gameTime); }
+    static NetCreatedPickupList& List()
+    {
+        static NetCreatedPickupList list(Kind::kClassName);
+        return list;
+    }
 };
 
-class NetCreatableWeaponPickup
+// A health pickup made during the game: its amount (float) at 32.
+class NetCreatablePickupHealth : public NetCreatableClass<NetCreatablePickupHealth>
 {
 public:
-    static bool RegisterClass();
-    static int32_t OnCreated(int32_t client, int32_t handle);
-    static int32_t OnDestroyed(int32_t client, int32_t handle);
-    static void ExpireOld(float gameTime);
-    static NetCreatedPickupList& List();
+    static constexpr const char* kClassName = "NetCreatablePickupHealth";
+    static constexpr int32_t kValueType = 6;
+};
+
+// A weapon pickup made during the game: its weapon value (int32) at 32.
+class NetCreatableWeaponPickup : public NetCreatableClass<NetCreatableWeaponPickup>
+{
+public:
+    static constexpr const char* kClassName = "NetCreatableWeaponPickup";
+    static constexpr int32_t kValueType = 4;
 };

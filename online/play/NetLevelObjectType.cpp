@@ -221,36 +221,11 @@ int32_t NetLevelObjectType::HandleDestroyed(int32_t handle)
 
 // NetPickupHealth.
 
-NetPickupHealth::NetPickupHealth()
-    : NetLevelObjectType("NetPickupHealth", kFloatType, &NetPickupHealth::OnCreated, &NetPickupHealth::OnChanged,
-                         &NetPickupHealth::OnDestroyed)
-{
-}
-
-NetPickupHealth& NetPickupHealth::Instance()
-{
-    static NetPickupHealth instance;
-    return instance;
-}
+NetPickupHealth::NetPickupHealth() : NetLevelObjectKind("NetPickupHealth", kFloatType) {}
 
 void NetPickupHealth::SetValue(int32_t index, float amount)
 {
     SetValueBits(index, FloatToBits(amount));
-}
-
-int32_t NetPickupHealth::OnCreated(int32_t, int32_t handle)
-{
-    return Instance().HandleCreated(handle);
-}
-
-int32_t NetPickupHealth::OnChanged(int32_t who, int32_t handle, int32_t field)
-{
-    return Instance().HandleChanged(who, handle, field);
-}
-
-int32_t NetPickupHealth::OnDestroyed(int32_t, int32_t handle)
-{
-    return Instance().HandleDestroyed(handle);
 }
 
 void NetPickupHealth::StoreEntryIndex(CoreObject* object, int32_t index)
@@ -294,36 +269,11 @@ void NetPickupHealth::ApplyValue(CoreObject* object, uint32_t bits)
 
 // NetPickupAmmo.
 
-NetPickupAmmo::NetPickupAmmo()
-    : NetLevelObjectType("NetPickupAmmo", kIntType, &NetPickupAmmo::OnCreated, &NetPickupAmmo::OnChanged,
-                         &NetPickupAmmo::OnDestroyed)
-{
-}
-
-NetPickupAmmo& NetPickupAmmo::Instance()
-{
-    static NetPickupAmmo instance;
-    return instance;
-}
+NetPickupAmmo::NetPickupAmmo() : NetLevelObjectKind("NetPickupAmmo", kIntType) {}
 
 void NetPickupAmmo::SetValue(int32_t index, int32_t amount)
 {
     SetValueBits(index, uint32_t(amount));
-}
-
-int32_t NetPickupAmmo::OnCreated(int32_t, int32_t handle)
-{
-    return Instance().HandleCreated(handle);
-}
-
-int32_t NetPickupAmmo::OnChanged(int32_t who, int32_t handle, int32_t field)
-{
-    return Instance().HandleChanged(who, handle, field);
-}
-
-int32_t NetPickupAmmo::OnDestroyed(int32_t, int32_t handle)
-{
-    return Instance().HandleDestroyed(handle);
 }
 
 void NetPickupAmmo::StoreEntryIndex(CoreObject* object, int32_t index)
@@ -367,36 +317,11 @@ void NetPickupAmmo::ApplyValue(CoreObject* object, uint32_t bits)
 
 // NetDestructibleObjective.
 
-NetDestructibleObjective::NetDestructibleObjective()
-    : NetLevelObjectType("NetDestructibleObjective", kFloatType, &NetDestructibleObjective::OnCreated,
-                         &NetDestructibleObjective::OnChanged, &NetDestructibleObjective::OnDestroyed)
-{
-}
-
-NetDestructibleObjective& NetDestructibleObjective::Instance()
-{
-    static NetDestructibleObjective instance;
-    return instance;
-}
+NetDestructibleObjective::NetDestructibleObjective() : NetLevelObjectKind("NetDestructibleObjective", kFloatType) {}
 
 void NetDestructibleObjective::SetValue(int32_t index, float health)
 {
     SetValueBits(index, FloatToBits(health));
-}
-
-int32_t NetDestructibleObjective::OnCreated(int32_t, int32_t handle)
-{
-    return Instance().HandleCreated(handle);
-}
-
-int32_t NetDestructibleObjective::OnChanged(int32_t who, int32_t handle, int32_t field)
-{
-    return Instance().HandleChanged(who, handle, field);
-}
-
-int32_t NetDestructibleObjective::OnDestroyed(int32_t, int32_t handle)
-{
-    return Instance().HandleDestroyed(handle);
 }
 
 void NetDestructibleObjective::StoreEntryIndex(CoreObject* object, int32_t index)

@@ -82,19 +82,39 @@ private:
     Array<Entry> mEntries;
 };
 
-// The level's health pickups: the amount (float, per cent) still in each. The position in the list is the
-// health-pickup index of the pickup events.
-class NetPickupHealth : public NetLevelObjectType
+// One kind's instance and the class callbacks that reach it.
+template <typename Kind>
+class NetLevelObjectKind : public NetLevelObjectType
 {
 public:
-    static NetPickupHealth& Instance();
+    static Kind& Instance()
+    {
+        static Kind instance;
+        return instance;
+    }
+    static int32_t OnCreated(int32_t, int32_t handle) { return Instance().HandleCreated(handle); }
+    static int32_t OnChanged(int32_t who, int32_t handle, int32_t field)
+    {
+        return Instance().HandleChanged(who, handle, field);
+    }
+    static int32_t OnDestroyed(int32_t, int32_t handle) { return Instance().HandleDestroyed(handle); }
+
+protected:
+    NetLevelObjectKind(const char* className, int32_t valueType)
+        : NetLevelObjectType(className, valueType, &OnCreated, &OnChanged, &OnDestroyed)
+    {
+    }
+};
+
+// The level's health pickups: the amount (float, per cent) still in each. The position in the list is the
+// health-pickup index of the pickup events.
+class NetPickupHealth : public NetLevelObjectKind<NetPickupHealth>
+{
+public:
     void SetValue(int32_t index, float amount);
 
-    static int32_t OnCreated(int32_t client, int32_t handle);
-    static int32_t OnChanged(int32_t who, int32_t handle, int32_t field);
-    static int32_t OnDestroyed(int32_t client, int32_t handle);
-
 private:
+    friend class NetLevelObjectKind<NetPickupHealth>;
     NetPickupHealth();
     void StoreEntryIndex(CoreObject* object, int32_t index) override;
     uint32_t GetValueBits(CoreObject* object) override;
@@ -103,17 +123,13 @@ private:
 };
 
 // The level's ammunition pickups: the rounds (int32) still in each.
-class NetPickupAmmo : public NetLevelObjectType
+class NetPickupAmmo : public NetLevelObjectKind<NetPickupAmmo>
 {
 public:
-    static NetPickupAmmo& Instance();
     void SetValue(int32_t index, int32_t amount);
 
-    static int32_t OnCreated(int32_t client, int32_t handle);
-    static int32_t OnChanged(int32_t who, int32_t handle, int32_t field);
-    static int32_t OnDestroyed(int32_t client, int32_t handle);
-
 private:
+    friend class NetLevelObjectKind<NetPickupAmmo>;
     NetPickupAmmo();
     void StoreEntryIndex(CoreObject* object, int32_t index) override;
     uint32_t GetValueBits(CoreObject* object) override;
@@ -123,18 +139,15 @@ private:
 
 // The level's destructible objectives: the health (float) each has left. It is also the objectives' network list,
 // which the start-up installs as their NetworkObjectiveManagerService.
-class NetDestructibleObjective : public NetLevelObjectType, public NetworkObjectiveManagerService
+class NetDestructibleObjective : public NetLevelObjectKind<NetDestructibleObjective>,
+                                 public NetworkObjectiveManagerService
 {
 public:
-    static NetDestructibleObjective& Instance();
     void SetValue(int32_t index, float health);
     void SetObjectiveHealth(int32_t networkIndex, float health) override { SetValue(networkIndex, health); }
 
-    static int32_t OnCreated(int32_t client, int32_t handle);
-    static int32_t OnChanged(int32_t who, int32_t handle, int32_t field);
-    static int32_t OnDestroyed(int32_t client, int32_t handle);
-
 private:
+    friend class NetLevelObjectKind<NetDestructibleObjective>;
     NetDestructibleObjective();
     void StoreEntryIndex(CoreObject* object, int32_t index) override;
     uint32_t GetValueBits(CoreObject* object) override;
