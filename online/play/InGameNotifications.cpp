@@ -307,12 +307,12 @@ void InGameNotifications::SetHealthPickupAmount(int networkIndex, float amount)
 
 bool InGameNotifications::ConfirmDelayedEvent(const CoreObject* pickup)
 {
-    std::unique_ptr<DelayedAction> action = mDelayedActions.Take(FindDelayedAction(pickup));
-    if (!action)
+    const int index = FindDelayedAction(pickup);
+    if (index < 0 || dynamic_cast<const DelayedPickupEvent*>(mDelayedActions.At(index)) == nullptr)
     {
         return false;
     }
-    // Only pickup records are about a pickup.
+    std::unique_ptr<DelayedAction> action = mDelayedActions.Take(index);
     static_cast<DelayedPickupEvent&>(*action).Apply();
     return true;
 }
