@@ -6,6 +6,7 @@
 #include "core/object/MsgBase.h"
 #include "core/object/ObjectDatabase.h"
 #include "core/object/ObjectReferenceTracker.h"
+#include "core/world/WorldNode.h"
 #include "entity/core/EntityManager.h"
 #include "fuzz/FuzzQuietSystem.h"
 #include "online/OnlineLibrary.h"
