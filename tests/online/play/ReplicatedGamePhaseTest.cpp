@@ -1,5 +1,7 @@
 #include "online/play/ReplicatedGamePhase.h"
 
+#include "online/session/OnlineBuild.h"
+
 #include "tests/online/session/QuietNetworkSystem.h"
 #include "tests/support/HostReportCapture.h"
 #include "tests/support/RecordingTalvexSession.h"
@@ -13,6 +15,9 @@
 #include <vector>
 
 using Lines = std::vector<std::string>;
+
+// The alternate build creates the two objects with a send interval of a second.
+const std::string kCreateInterval = kOnlineAlternateBuild ? "1000" : "0";
 
 namespace
 {
@@ -143,11 +148,14 @@ TEST(ReplicatedGamePhase, ReadinessIsAnnouncedOnlyWhenItChanges)
     EXPECT_TRUE(world.mSession.TakeCalls().empty());
     ASSERT_TRUE(world.mPhase.CreateReadyObject("Me"));
     const int32_t handle = (1 << 16) | 1;
-    EXPECT_EQ(world.mSession.TakeCalls(), (Lines{"CreateObject 1 2 0 \"Me\" class 1"}));
+    EXPECT_EQ(world.mSession.TakeCalls(), (Lines{"CreateObject 1 2 " + kCreateInterval + " \"Me\" class 1"}));
     world.mPhase.PublishReady(false);
     world.mPhase.PublishReady(true);
     world.mPhase.PublishReady(true);
-    EXPECT_EQ(world.mSession.TakeCalls(), (Lines{"SetObjectScope -1 " + std::to_string(handle)}));
+    // The alternate build writes the value every frame and never announces it.
+    EXPECT_EQ(world.mSession.TakeCalls(),
+              kOnlineAlternateBuild ? Lines{} : (Lines{"SetObjectScope -1 " + std::to_string(handle)}));
+    EXPECT_EQ(world.mSession.mObjects[handle]->mRecord[0], 1);
 }
 
 // The host makes the phase object and owns it: in-game stamps the start once with the session clock.
@@ -158,7 +166,8 @@ TEST(ReplicatedGamePhase, TheHostWritesThePhaseAndStampsTheStartOnce)
     EXPECT_EQ(world.mPhase.NegotiatePhaseOwnership(), GamePhaseProvider::kNegotiationUnavailable);
     ASSERT_TRUE(world.mPhase.CreatePhaseObject());
     const int32_t handle = (1 << 16) | 1;
-    EXPECT_EQ(world.mSession.TakeCalls(), (Lines{"CreateObject 1 3 0 \"PreInPostGameState\" class 0"}));
+    EXPECT_EQ(world.mSession.TakeCalls(),
+              (Lines{"CreateObject 1 3 " + kCreateInterval + " \"PreInPostGameState\" class 0"}));
     EXPECT_EQ(world.mPhase.NegotiatePhaseOwnership(), GamePhaseProvider::kNegotiationOwner);
     EXPECT_EQ(world.mPhase.GetPhase(), 0);
 
