@@ -3,6 +3,7 @@
 #include "base/files/IniFile.h"
 #include "base/system/ApplicationVersion.h"
 #include "base/system/Report.h"
+#include "base/system/Timer.h"
 #include "core/object/ObjectDatabase.h"
 #include "entity/actor/Actor.h"
 #include "entity/control/ControlState.h"
@@ -240,6 +241,51 @@ int32_t InGameNotifications::GetUniverseServerPort() const
     int32_t port = 0;
     const int slot = UniverseSlot(port);
     return slot >= 0 && mUniversePort != 0 ? mUniversePort : port;
+}
+
+void InGameNotifications::OnClientJoinedWorld(int32_t)
+{
+    mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
+}
+
+void InGameNotifications::OnClientLeftWorld(int32_t)
+{
+    // Taking that client's humans out of the network actor table comes with the table.
+    mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
+}
+
+bool InGameNotifications::TakeLobbyRefreshRequest()
+{
+    return std::exchange(mLobbyRefreshRequested, false);
+}
+
+namespace
+{
+uint64_t sLastKeepAliveMs = 0;
+} // namespace
+
+void KeepNetworkAliveDuringLoad(int flag)
+{
+    if (flag == 0)
+    {
+        sLastKeepAliveMs = 0;
+        return;
+    }
+    auto* manager = dynamic_cast<InGameNotifications*>(NetworkSystem::GetInstance());
+    const uint64_t now = GetTimeMs();
+    if (manager != nullptr && now - sLastKeepAliveMs > 1000)
+    {
+        manager->UpdateWhileLoading();
+        sLastKeepAliveMs = now;
+    }
+}
+
+void KeepNetworkAlive()
+{
+    if (auto* manager = dynamic_cast<InGameNotifications*>(NetworkSystem::GetInstance()))
+    {
+        manager->UpdateWhileLoading();
+    }
 }
 
 void InGameNotifications::AnnounceLocalPlayers()

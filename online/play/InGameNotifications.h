@@ -54,8 +54,11 @@ public:
     bool RegisterReplicatedClasses() override;
     void OnComponentText(const char* text, bool final) override;
     void OnMessage(int32_t sender, MessageStream& stream) override { (void)DispatchMessage(sender, stream); }
-    void OnClientJoinedWorld(int32_t) override {}
-    void OnClientLeftWorld(int32_t) override {}
+    // On the host, a client coming or going asks the game loop to refresh the game's lobby record at once.
+    void OnClientJoinedWorld(int32_t clientId) override;
+    void OnClientLeftWorld(int32_t clientId) override;
+    // The game loop's refresh request, taken (and cleared) by the loop.
+    bool TakeLobbyRefreshRequest();
 
     // The receive entry: false for a code the dispatcher does not know, true otherwise (also when the event is then
     // ignored or refused). Inside the session poll the message is queued and applied after it, in arrival order.
@@ -191,9 +194,16 @@ private:
     float mPredictionDelay = 5.0f;
     float mPeriodicInterval = 1.0f;
     float mLastPeriodicUpdate = kNoPeriodicUpdate;
+    bool mLobbyRefreshRequested = false;
     String mUniverseHosts[4];
     int32_t mUniversePort = 0;
 };
+
+// While a level's resources load: with a flag other than 0, the manager's update while loading when more than a second
+// of the system's time passed since the last one; flag 0 forgets the last one.
+void KeepNetworkAliveDuringLoad(int flag);
+// A wait of the system object: the manager's update while loading, when there is a manager.
+void KeepNetworkAlive();
 
 // The program's network game manager: made on the first call, the same one afterwards (until the program's teardown
 // deletes it).

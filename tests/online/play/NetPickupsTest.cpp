@@ -436,6 +436,14 @@ TEST_F(NetPickups, AHealthEventWithoutARecordGivesThePickupThenSetsTheHostsHealt
     }
     // The give took the pickup here.
     EXPECT_FALSE(pickup->IsVisible());
+    // Only the host decides: the same event from another console is dropped with a report.
+    pickup->Respawn();
+    mActor->mHealths.clear();
+    HostReportCapture reports;
+    Deliver(kOther, {Event(HealthPickupTakenEvent).U32(kActorHandle).U32(0).F32(90.0f).Get()});
+    EXPECT_TRUE(mActor->mHealths.empty());
+    EXPECT_TRUE(pickup->IsVisible());
+    EXPECT_EQ(HostReportCapture::Reports().size(), 1u);
 }
 
 // The host announces a health pickup given with one code-3 message: the actor's handle, the index, its health.

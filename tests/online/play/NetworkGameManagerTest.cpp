@@ -165,3 +165,27 @@ TEST_F(PlayWorld, LeavingResetsTheGameFirst)
     EXPECT_TRUE(mManager.GetNotices().IsEmpty());
     EXPECT_EQ(mSession.TakeCalls(), (Lines{"LeaveWorld 0", "Disconnect 0"}));
 }
+
+// A long wait keeps the world's connection alive with the reduced update; a load does it at most once a second.
+TEST_F(PlayWorld, TheKeepAlivesRunTheReducedUpdate)
+{
+    KeepNetworkAlive();
+    EXPECT_EQ(mSession.TakeCalls(), Lines{"UpdateReduced"});
+    KeepNetworkAliveDuringLoad(1);
+    KeepNetworkAliveDuringLoad(1);
+    EXPECT_LE(Count(mSession.TakeCalls(), "UpdateReduced"), 1);
+    KeepNetworkAliveDuringLoad(0);
+}
+
+TEST_F(PlayWorld, AClientComingOrGoingAsksTheHostsLoopForALobbyRefresh)
+{
+    mManager.OnClientJoinedWorld(2);
+    EXPECT_FALSE(mManager.TakeLobbyRefreshRequest()) << "only the host refreshes";
+    mManager.mIsHost = true;
+    mManager.OnClientJoinedWorld(2);
+    mManager.OnClientLeftWorld(3);
+    EXPECT_TRUE(mManager.TakeLobbyRefreshRequest());
+    EXPECT_FALSE(mManager.TakeLobbyRefreshRequest());
+    mManager.OnClientLeftWorld(2);
+    EXPECT_TRUE(mManager.TakeLobbyRefreshRequest());
+}
