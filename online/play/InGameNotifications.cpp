@@ -430,6 +430,16 @@ void InGameNotifications::OnComponentText(const char* text, bool final)
 void InGameNotifications::ForgetEntity(Entity* entity)
 {
     mObjects.Remove(entity);
+    // A record of an entity that left the world is dropped, not undone: what the undo would touch may be gone with it,
+    // and the host's state brings the pickup back in time.
+    for (int i = mDelayedActions.GetCount() - 1; i >= 0; --i)
+    {
+        const auto* record = dynamic_cast<const DelayedPickupEvent*>(mDelayedActions.At(i));
+        if (record != nullptr && entity != nullptr && (record->GetPickup() == entity || record->GetActor() == entity))
+        {
+            (void)mDelayedActions.Take(i);
+        }
+    }
 }
 
 void InGameNotifications::PrepareNetworkedObjects(ObjectDatabase& database)

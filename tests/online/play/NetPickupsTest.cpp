@@ -515,3 +515,26 @@ TEST_F(NetPickups, AnEntryWhoseObjectWentIsNotWrittenAgain)
     pickup->SetAmount(5.0f);
     EXPECT_TRUE(mSession.TakeCalls().empty());
 }
+
+// A pickup or actor that leaves the world takes its records with it, undone by nothing.
+TEST_F(NetPickups, AnEntityThatLeavesTheWorldTakesItsRecordsWithoutAnUndo)
+{
+    PickupHealth* gone = AddHealth(50.0f);
+    PickupHealth* kept = AddHealth(50.0f);
+    auto* other = new TakingActor();
+    Keep(other);
+    Prepare();
+    At(1.0f);
+    mManager.QueueHealthPickupEvent(gone, other, 50.0f);
+    mManager.QueueHealthPickupEvent(kept, mActor, 50.0f);
+    mManager.QueueHealthPickupEvent(kept, other, 50.0f);
+    gone->Collect();
+    kept->Collect();
+    mManager.ForgetEntity(gone);
+    ASSERT_EQ(mManager.mDelayedActions.GetCount(), 2);
+    mManager.ForgetEntity(other);
+    ASSERT_EQ(mManager.mDelayedActions.GetCount(), 1);
+    EXPECT_EQ(static_cast<const DelayedPickupEvent*>(mManager.mDelayedActions.At(0))->GetActor(), mActor);
+    EXPECT_FALSE(gone->IsVisible());
+    EXPECT_FALSE(kept->IsVisible());
+}
