@@ -1,9 +1,9 @@
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
 
 #include "core/script/CoreScript.h"
-#include "game/text/QJLocalizer.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/system/GameSystem.h"
+#include "game/text/QJLocalizer.h"
 #include "online/lobby/ChatStates.h"
 #include "online/lobby/PlayerStates.h"
 #include "online/menus/LobbyProgress.h"

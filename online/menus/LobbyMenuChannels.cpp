@@ -77,10 +77,9 @@ void NetworkStateMachineToMenuInterface::OnUniverse(const String& name, const St
 {
     if (mScript != nullptr)
     {
-        (void)mScript->GetContext().CallFunctionWithArgs(MenuScriptFunction::kAddUniverse, "sssiiiib",
-                                                         EscapeMenuText(name).GetText(), textA.GetText(),
-                                                         textB.GetText(), int(valueA), int(valueB), int(valueC),
-                                                         int(valueD), int(marker));
+        (void)mScript->GetContext().CallFunctionWithArgs(
+            MenuScriptFunction::kAddUniverse, "sssiiiib", EscapeMenuText(name).GetText(), textA.GetText(),
+            textB.GetText(), int(valueA), int(valueB), int(valueC), int(valueD), int(marker));
     }
 }
 
@@ -341,8 +340,8 @@ void NetworkStateMachineToMenuInterface::OnChatMessageCount(int32_t /*kind*/, in
     CallMenuFunction(MenuScriptFunction::kChatMessageCount, count);
 }
 
-void NetworkStateMachineToMenuInterface::OnChatMessage(int32_t /*kind*/, int32_t /*senderId*/,
-                                                       const String& senderName, const String& text)
+void NetworkStateMachineToMenuInterface::OnChatMessage(int32_t /*kind*/, int32_t /*senderId*/, const String& senderName,
+                                                       const String& text)
 {
     if (mScript != nullptr)
     {

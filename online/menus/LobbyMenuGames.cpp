@@ -1,12 +1,12 @@
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
 
-#include "core/script/CoreScript.h"
-#include "game/text/QJLocalizer.h"
 #include "base/system/Report.h"
+#include "core/script/CoreScript.h"
 #include "game/description/GameOptionNames.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/system/GameSystem.h"
 #include "game/system/LumpLoader.h"
+#include "game/text/QJLocalizer.h"
 #include "online/menus/LobbyProgress.h"
 #include "online/menus/MenuScriptFunctions.h"
 #include "online/records/DrovmarkGameSettings.h"
@@ -245,10 +245,10 @@ String NetworkStateMachineToMenuInterface::CallTextFunction(const char* name, in
     {
         return String();
     }
-    const bool called = withSecond ? mScript->GetContext().CallFunctionWithArgsAndResult(name, 's', &text, "ii",
-                                                                                          int(first), int(second))
-                                   : mScript->GetContext().CallFunctionWithArgsAndResult(name, 's', &text, "i",
-                                                                                          int(first));
+    const bool called =
+        withSecond
+            ? mScript->GetContext().CallFunctionWithArgsAndResult(name, 's', &text, "ii", int(first), int(second))
+            : mScript->GetContext().CallFunctionWithArgsAndResult(name, 's', &text, "i", int(first));
     return called && text != nullptr ? String(text) : String();
 }
 

@@ -1,9 +1,8 @@
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
 
-#include "core/script/CoreScript.h"
-#include "game/text/QJLocalizer.h"
 #include "base/system/PadDevice.h"
 #include "base/system/PadReading.h"
+#include "core/script/CoreScript.h"
 #include "game/text/QJLocalizer.h"
 #include "online/lobby/PlayerStates.h"
 #include "online/menus/LobbyProgress.h"
@@ -102,7 +101,8 @@ void NetworkStateMachineToMenuInterface::ListLobbyPlayers(bool detailed)
 
 NetworkStateMachineToMenuInterface::LobbyPlayer* NetworkStateMachineToMenuInterface::FindLobbyPlayer(int32_t playerId)
 {
-    auto found = std::find_if(mLobbyPlayers.begin(), mLobbyPlayers.end(), [playerId](const LobbyPlayer& entry)
+    auto found = std::find_if(mLobbyPlayers.begin(), mLobbyPlayers.end(),
+                              [playerId](const LobbyPlayer& entry)
                               { return entry.mPlayer && entry.mPlayer->mPlayerId == playerId; });
     return found != mLobbyPlayers.end() ? &*found : nullptr;
 }
@@ -116,7 +116,8 @@ void NetworkStateMachineToMenuInterface::CallLobbyPlayerFunction(const char* nam
     }
     if (withBuddy)
     {
-        (void)mScript->GetContext().CallFunctionWithArgs(name, "ob", player, int(player != nullptr && IsBuddy(*player)));
+        (void)mScript->GetContext().CallFunctionWithArgs(name, "ob", player,
+                                                         int(player != nullptr && IsBuddy(*player)));
     }
     else
     {
@@ -470,9 +471,8 @@ void NetworkStateMachineToMenuInterface::SendBuddyChatMessage(OnlinePlayerStats*
         dialog.SetHeader(String("$Online.SendingMessageTitle"));
         dialog.SetText(FormatWithName("SendingMessageText", *held));
         ShowLobbyDialog();
-        RunPending(LobbyCode::kBuddyMessagePending,
-                   std::make_unique<SendChatMessageState>(keyboard->mEditText, held->mPlayerId, kBuddyMessageKind,
-                                                          this));
+        RunPending(LobbyCode::kBuddyMessagePending, std::make_unique<SendChatMessageState>(
+                                                        keyboard->mEditText, held->mPlayerId, kBuddyMessageKind, this));
         HideLobbyDialog();
     }
     // The pad goes back to the menu whatever the keyboard ended with.

@@ -30,7 +30,8 @@
 namespace
 {
 
-// Logs every call with its arguments (a flag as the binding gives it: 1 or nil); the three lump functions answer from the globals the test sets.
+// Logs every call with its arguments (a flag as the binding gives it: 1 or nil); the three lump functions answer from
+// the globals the test sets.
 const char* const kRecorderScript = R"(
 log = ""
 modeScript = "Deathmatch"

@@ -46,10 +46,7 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         NetworkStateMachine::SetClock(
             [start]
-            {
-                return 100.0f +
-                       std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
-            });
+            { return 100.0f + std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count(); });
         mRegion = gApplicationVersion.mRegion;
         gApplicationVersion.mRegion = 1;
         TalvexLobbyContent content;
@@ -126,7 +123,8 @@ TEST_F(LobbyMenuLoginTest, ConfirmedCreationRegistersLogsInAndReachesTheLobby)
     EXPECT_EQ(mInterface->GetServerSettings()->GetPort(), mRig->Port());
     EXPECT_FALSE(mInterface->IsDialogShown());
     // The server's policy is shown as the characters it sent.
-    const std::string policy = "SetPolicy/1(" + std::string(EscapeMenuText(String("Be <kind>. Play fair.")).GetText()) + ");";
+    const std::string policy =
+        "SetPolicy/1(" + std::string(EscapeMenuText(String("Be <kind>. Play fair.")).GetText()) + ");";
     EXPECT_EQ(Log(), policy);
 
     // Logging out without the question opens no panel: the closed one does not even run its frames.
@@ -162,7 +160,11 @@ TEST_F(LobbyMenuLoginTest, FailedLoginsShowTheirMessageAndEndTheSession)
     };
     const Case cases[] = {
         {"Bob", kPassword, true, {200}, {Expanded("$Online.AccountNotFoundAndCreateNotAllowed")}},
-        {"Bob", kPassword, false, {201, 200}, {Expanded("$Online.CreateAccount$"), Expanded("$Online.AccountNotFound")}},
+        {"Bob",
+         kPassword,
+         false,
+         {201, 200},
+         {Expanded("$Online.CreateAccount$"), Expanded("$Online.AccountNotFound")}},
         {"Ada", "wrong-horse-77", false, {200}, {Expanded("$Online.InvalidPassword")}},
     };
     for (const Case& c : cases)

@@ -144,8 +144,8 @@ TEST_F(LobbyMenuNetworkTest, ALobbyClientThatDoesNotStartTakesTheAdaptorDownAgai
     mLobby.Script("Initialize", {-19, -19});
     mPad.mAnswers = {LobbyModal::kKeyConfirm, LobbyModal::kKeyCancel};
     EXPECT_FALSE(Start());
-    EXPECT_EQ(mPad.TakeAnswered(), (std::vector<std::string>{Expanded("$Online.TalvexInitFailed"),
-                                                             Expanded("$Online.TalvexInitFailed")}));
+    EXPECT_EQ(mPad.TakeAnswered(),
+              (std::vector<std::string>{Expanded("$Online.TalvexInitFailed"), Expanded("$Online.TalvexInitFailed")}));
     // The failed start still closes the lobby client before the adaptor stops.
     EXPECT_TRUE(LobbyCalled("Close"));
     EXPECT_EQ(LobbyProgress, LobbyCode::kIdle);
