@@ -152,3 +152,32 @@ TEST_F(LobbyMenuNetworkTest, ALobbyClientThatDoesNotStartTakesTheAdaptorDownAgai
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(LobbyMenuNetworkTest, AnAcknowledgedNetworkErrorLogsOutAndTakesTheLobbyClientAndTheAdaptorDown)
+{
+    ASSERT_TRUE(Start());
+    (void)mLobby.TakeCalls();
+    // No session to end on the fake: the request fails at once.
+    mLobby.Script("Request", {-16});
+    for (int i = 0; i < 3; ++i)
+    {
+        mInterface->OnSessionLost();
+    }
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    int mask = 0;
+    mInterface->OnBeforeFrame(mask);
+    const String text = LobbyModal::GetNetworkErrorText(LobbyModal::kErrorSessionLost, 0);
+    EXPECT_EQ(mPad.TakeAnswered(), (std::vector<std::string>{ExpandLocalizedText(text).GetText()}));
+    // The session was ended and the connection closed before the lobby client and the adaptor came down.
+    const std::vector<std::string> calls = mLobby.TakeCalls();
+    const auto close = std::find(calls.begin(), calls.end(), "Close");
+    ASSERT_NE(close, calls.end());
+    EXPECT_NE(std::find(calls.begin(), close, "Disconnect"), close);
+    EXPECT_EQ(LobbyProgress, LobbyCode::kIdle);
+    EXPECT_EQ(mInterface->GetErrorCounter(), 0);
+}
+
+} // namespace
