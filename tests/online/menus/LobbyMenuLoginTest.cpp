@@ -30,7 +30,21 @@ const char* const kRecorderScript = R"(
 log = ""
 function SetPolicy(...) log = log .. "SetPolicy/" .. select("#", ...) .. "(" .. tostring((...)) .. ");" end
 function ClearInvitationList(...) log = log .. "ClearInvitationList/" .. select("#", ...) .. ";" end
+local function Record(name, ...)
+    local parts = {}
+    for i = 1, select("#", ...) do
+        local v = select(i, ...)
+        if type(v) == "userdata" or type(v) == "table" then v = "o" end
+        parts[i] = tostring(v)
+    end
+    log = log .. name .. "(" .. table.concat(parts, ",") .. ");"
+end
+for _, name in ipairs({"AddChatChannel", "UpdateChatChannel", "RemoveChatChannel", "ChannelsRetrieved", "SetGame",
+                       "GamesFiltered", "AddLobbyPlayer", "RemoveLobbyPlayer", "RetrievePlayersSucceeded"}) do
+    _G[name] = function(...) Record(name, ...) end
+end
 function GetLog() return log end
+function ClearLog() log = "" end
 )";
 
 // The interface on a recorder menu script against talvexd on a free loopback port, the lobby client started; the
@@ -141,6 +155,39 @@ TEST_F(LobbyMenuLoginTest, ConfirmedCreationRegistersLogsInAndReachesTheLobby)
     // The account exists now: no question.
     ASSERT_TRUE(Login("Ada", kPassword, false));
     EXPECT_TRUE(mPad.TakeAnswered().empty());
+    EXPECT_TRUE(mInterface->SetLogoutAccountState(false));
+}
+
+TEST_F(LobbyMenuLoginTest, TheLobbyListsItsChannelsGamesAndPlayersAndJoinsAChannel)
+{
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    ASSERT_TRUE(Login("Ada", kPassword, false));
+    (void)mPad.TakeAnswered();
+    ASSERT_TRUE(mScript.GetContext().CallFunction("ClearLog"));
+    mInterface->SetUpdateChannelsState();
+    mInterface->WaitWhilePending(LobbyCode::kChannelListPending);
+    EXPECT_EQ(LobbyProgress, LobbyCode::kChannelListDone);
+    EXPECT_EQ(Log(), "AddChatChannel(11,Main,0,0,nil);ChannelsRetrieved();");
+
+    ASSERT_TRUE(mInterface->SetJoinChannelState(11, String()));
+    EXPECT_EQ(mInterface->GetCurrentChannelId(), 11);
+    EXPECT_TRUE(mPad.TakeAnswered().empty());
+    // The current channel: no request at all.
+    EXPECT_TRUE(mInterface->SetJoinChannelState(11, String()));
+    EXPECT_EQ(NetworkStateMachine::GetInstance().GetStateCount(), 0);
+
+    ASSERT_TRUE(mScript.GetContext().CallFunction("ClearLog"));
+    EXPECT_TRUE(mInterface->SetRequestGameListState(0, 20));
+    EXPECT_EQ(Log(), "GamesFiltered(0);");
+    ASSERT_TRUE(mScript.GetContext().CallFunction("ClearLog"));
+    // The own player is never listed.
+    mInterface->ListLobbyPlayers(false);
+    while (LobbyProgress == LobbyCode::kLobbyPlayersPending)
+    {
+        mInterface->PumpLobbyFrame();
+    }
+    EXPECT_EQ(LobbyProgress, LobbyCode::kLobbyPlayersComplete);
+    EXPECT_EQ(Log(), "RetrievePlayersSucceeded();");
     EXPECT_TRUE(mInterface->SetLogoutAccountState(false));
 }
 
