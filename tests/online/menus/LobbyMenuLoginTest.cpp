@@ -1,16 +1,22 @@
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
 
+#include "base/files/FileSystem.h"
 #include "base/system/ApplicationVersion.h"
 #include "core/object/ClassRegistry.h"
+#include "core/object/ResourceLocator.h"
 #include "core/script/CoreScript.h"
+#include "game/description/GamePlayInfo.h"
+#include "game/system/GameSystem.h"
 #include "game/text/QJLocalizer.h"
 #include "host/talvex/TalvexLobbyClient.h"
 #include "online/OnlineLibrary.h"
 #include "online/lobby/BuddyListManager.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/menus/LobbyProgress.h"
+#include "online/records/DrovmarkGameSettings.h"
 #include "tests/online/menus/AnsweringPad.h"
 #include "tests/online/session/QuietNetworkSystem.h"
+#include "tests/support/MemoryFileDevice.h"
 #include "tests/support/ScriptTestSupport.h"
 #include "tests/support/TalvexServerRig.h"
 #include "ui/menu/DialogBox.h"
@@ -43,6 +49,9 @@ for _, name in ipairs({"AddChatChannel", "UpdateChatChannel", "RemoveChatChannel
                        "GamesFiltered", "AddLobbyPlayer", "RemoveLobbyPlayer", "RetrievePlayersSucceeded"}) do
     _G[name] = function(...) Record(name, ...) end
 end
+function GetModeScript(mode) return "Deathmatch" end
+function GetLevelFile(mode, level) return "Town" end
+function GetMissionScript(mode, level) return "" end
 function GetLog() return log end
 function ClearLog() log = "" end
 )";
@@ -63,6 +72,18 @@ protected:
             { return 100.0f + std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count(); });
         mRegion = gApplicationVersion.mRegion;
         gApplicationVersion.mRegion = 1;
+        // The game description a created game fills, and the lumps its options name.
+        mCacheRoot = ResourceLocator::GetGlobal().GetCacheRoot();
+        mDevice = new MemoryFileDevice("cache:");
+        ASSERT_TRUE(FileSystem::Mount("cache:", mDevice, false));
+        ResourceLocator::GetGlobal().SetCacheRoot("cache:");
+        mDevice->SetFile("Lumps/Level.Town.core", "x");
+        mDevice->SetFile("Lumps/GameMode.Deathmatch.core", "x");
+        mApplication = Counted<GameSystem>(CreateApplication());
+        SetApplication(mApplication.Get());
+        mApplication->Start();
+        (void)mApplication->ReadUserSettings();
+        ASSERT_NE(mApplication->GetGamePlayInfo(), nullptr);
         TalvexLobbyContent content;
         content.mPolicy[0] = {"Be <kind>. "};
         content.mPolicy[1] = {"Play fair."};
@@ -95,6 +116,10 @@ protected:
         mRig.reset();
         NetworkStateMachine::SetClock(nullptr);
         CurrentLobbyConnection = -1;
+        SetApplication(nullptr);
+        mApplication = nullptr;
+        FileSystem::Unmount("cache:");
+        ResourceLocator::GetGlobal().SetCacheRoot(mCacheRoot);
         gApplicationVersion.mRegion = mRegion;
         LobbyProgress = LobbyCode::kIdle;
     }
@@ -113,6 +138,9 @@ protected:
     static std::string Expanded(const char* key) { return ExpandLocalizedText(String(key)).GetText(); }
 
     int mRegion = 0;
+    PathString mCacheRoot;
+    MemoryFileDevice* mDevice = nullptr;
+    Counted<GameSystem> mApplication;
     std::unique_ptr<TalvexServerRig> mRig;
     TalvexLobbyClient mClient;
     TalvexLobbyLibrary* mPrevious = nullptr;
@@ -188,6 +216,28 @@ TEST_F(LobbyMenuLoginTest, TheLobbyListsItsChannelsGamesAndPlayersAndJoinsAChann
     }
     EXPECT_EQ(LobbyProgress, LobbyCode::kLobbyPlayersComplete);
     EXPECT_EQ(Log(), "RetrievePlayersSucceeded();");
+
+    // A game created in the channel is joined and fills the game description (it is listed once its host's first
+    // world update gives it its settings text).
+    auto* game = RttiCast<DrovmarkGameSettings>(mInterface->CreateGameSettings());
+    ASSERT_NE(game, nullptr);
+    game->SetGameName(String("Raid"));
+    game->mGameMode = 1;
+    game->mBots = 3;
+    game->mTimeLimit = 8;
+    game->mSpawnLimit = 4;
+    game->mKillLimit = 1;
+    game->mPointsLimit = 32;
+    ASSERT_TRUE(mInterface->SetCreateGameState(game));
+    EXPECT_TRUE(mPad.TakeAnswered().empty());
+    EXPECT_EQ(LobbyProgress, LobbyCode::kJoined);
+    GamePlayInfo& info = *mApplication->GetGamePlayInfo();
+    EXPECT_EQ(info.GetGameType(), 2);
+    EXPECT_EQ(info.GetGameMode(), 1);
+    EXPECT_EQ(info.GetNumberOfBots(), 3);
+    EXPECT_STREQ(info.GetLevelFile().GetText(), "Town");
+    EXPECT_EQ(mInterface->GetCurrentGame(), game);
+    EXPECT_GT(game->GetWorldId(), 0);
     EXPECT_TRUE(mInterface->SetLogoutAccountState(false));
 }
 
