@@ -15,6 +15,7 @@
 #include "online/menus/LobbyProgress.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
+#include "online/session/OnlineBuild.h"
 #include "tests/online/menus/AnsweringPad.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/RecordingTalvexLobby.h"
@@ -206,14 +207,24 @@ TEST_F(LobbyMenuListsTest, ChannelListsAddUpdateAndRemoveTheirChannels)
 
 TEST_F(LobbyMenuListsTest, NewsSortsAnnouncementsAfterTheirNewsWithinOneRetrieval)
 {
+    // The alternate build shows only items marked as this title's or a universe's.
+    const std::string marker = kOnlineAlternateBuild ? "[DROVMARK_NEWS]" : "";
     LobbyProgress = LobbyCode::kNewsPending;
-    mInterface->OnNewsItem(3, String("Patch 1.1"), 1);
+    mInterface->OnNewsItem(3, String((marker + "Patch 1.1").c_str()), 1);
     mInterface->OnNewsItem(3, String("Patch 1.1"), 0);
-    mInterface->OnNewsItem(9, String("Maintenance <now>"), 0);
+    mInterface->OnNewsItem(9, String((marker + "Maintenance <now>").c_str()), 0);
     mInterface->OnNewsDone();
     EXPECT_EQ(TakeLog(), "AddDrovmarkNews(3,Patch 1.1,1);AddDrovmarkNews(3,Patch 1.1,1);AddDrovmarkNews(9," +
                              std::string(EscapeMenuText(String("Maintenance <now>")).GetText()) +
                              ",nil);NewsReceived();");
+    if (kOnlineAlternateBuild)
+    {
+        // Each marked item is marked read as it is shown; an unmarked new one is not shown.
+        EXPECT_EQ(NetworkStateMachine::GetInstance().GetStateCount(), 2);
+        LobbyProgress = LobbyCode::kNewsPending;
+        mInterface->OnNewsItem(12, String("Unmarked"), 1);
+        EXPECT_EQ(TakeLog(), "");
+    }
     EXPECT_FALSE(mInterface->HasNews());
     // The retrieval forgets the ids again; a failed one shows nothing more.
     Answer(LobbyCode::kNewsPending, [this] { mInterface->OnNewsFailed(); });
