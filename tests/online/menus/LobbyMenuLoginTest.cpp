@@ -14,6 +14,7 @@
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/menus/LobbyProgress.h"
 #include "online/records/DrovmarkGameSettings.h"
+#include "online/records/OnlinePlayerStats.h"
 #include "tests/online/menus/AnsweringPad.h"
 #include "tests/online/session/QuietNetworkSystem.h"
 #include "tests/support/MemoryFileDevice.h"
@@ -84,6 +85,8 @@ protected:
         mApplication->Start();
         (void)mApplication->ReadUserSettings();
         ASSERT_NE(mApplication->GetGamePlayInfo(), nullptr);
+        // The local player, whose identity a login fills.
+        mApplication->GetGamePlayInfo()->SetNrOfPlayers(1);
         TalvexLobbyContent content;
         content.mPolicy[0] = {"Be <kind>. "};
         content.mPolicy[1] = {"Play fair."};
@@ -164,6 +167,11 @@ TEST_F(LobbyMenuLoginTest, ConfirmedCreationRegistersLogsInAndReachesTheLobby)
     ASSERT_NE(mInterface->GetServerSettings(), nullptr);
     EXPECT_EQ(mInterface->GetServerSettings()->GetPort(), mRig->Port());
     EXPECT_FALSE(mInterface->IsDialogShown());
+    // The local player is the account now.
+    auto* own = RttiCast<OnlinePlayerStats>(mApplication->GetGamePlayInfo()->GetPlayerStatistics(0));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->mPlayerId, mInterface->GetOwnAccountId());
+    EXPECT_STREQ(own->mName.GetText(), "Ada");
     // The server's policy is shown as the characters it sent.
     const std::string policy =
         "SetPolicy/1(" + std::string(EscapeMenuText(String("Be <kind>. Play fair.")).GetText()) + ");";
@@ -238,6 +246,36 @@ TEST_F(LobbyMenuLoginTest, TheLobbyListsItsChannelsGamesAndPlayersAndJoinsAChann
     EXPECT_STREQ(info.GetLevelFile().GetText(), "Town");
     EXPECT_EQ(mInterface->GetCurrentGame(), game);
     EXPECT_GT(game->GetWorldId(), 0);
+    EXPECT_TRUE(mInterface->SetLogoutAccountState(false));
+}
+
+TEST_F(LobbyMenuLoginTest, ABuddyIsFoundByNameAskedForAndNeverOneself)
+{
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    ASSERT_TRUE(Login("Ada", kPassword, false));
+    ASSERT_TRUE(mInterface->SetLogoutAccountState(false));
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    ASSERT_TRUE(Login("Bob", kPassword, false));
+    (void)mPad.TakeAnswered();
+
+    // The own name in other letters: refused before any request.
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    EXPECT_FALSE(mInterface->BuddyAddByNameRequest(String("bOB")));
+    EXPECT_EQ(mPad.TakeAnswered(), (std::vector<std::string>{Expanded("$Online.AddBuddyCantAddYourself")}));
+    EXPECT_EQ(mInterface->GetBuddyManager()->GetPendingCount(), 0u);
+
+    // A name nobody has.
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    EXPECT_FALSE(mInterface->BuddyAddByNameRequest(String("Nobody")));
+    EXPECT_EQ(LobbyProgress, LobbyCode::kPlayerNotFound);
+    EXPECT_EQ(mPad.TakeAnswered().size(), 1u);
+
+    // Ada is found; the question is answered yes and the request goes to the buddy list.
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    EXPECT_TRUE(mInterface->BuddyAddByNameRequest(String("Ada")));
+    EXPECT_EQ(LobbyProgress, LobbyCode::kPlayerFound);
+    EXPECT_EQ(mPad.TakeAnswered().size(), 1u) << "the question";
+    EXPECT_FALSE(mInterface->IsDialogShown());
     EXPECT_TRUE(mInterface->SetLogoutAccountState(false));
 }
 
