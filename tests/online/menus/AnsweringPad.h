@@ -11,9 +11,9 @@
 #include <vector>
 
 // The first pad of the online menu tests: it answers the lobby panel with each of its answers in turn (the panel's
-// key codes, confirm or cancel), pressing only once the panel has shown the answer's control for a few frames, so
-// that no answer is spent on a wait the player could not answer. It notes the text of each panel it answered.
-// Cross confirms, triangle cancels (region 1).
+// key codes: confirm, cancel or the square button), pressing only once the panel has shown the answer's control for a
+// few frames, so that no answer is spent on a wait the player could not answer. It notes the text of each panel it
+// answered. Cross confirms, triangle cancels (region 1).
 class AnsweringPad : public ControllerDevice
 {
 public:
@@ -35,7 +35,10 @@ public:
         {
             return true;
         }
-        const int key = mAnswers.front() == LobbyModal::kKeyConfirm ? PadKeys::kCross : PadKeys::kTriangle;
+        const int32_t answer = mAnswers.front();
+        const int key = answer == LobbyModal::kKeyConfirm  ? PadKeys::kCross
+                        : answer == LobbyModal::kKeySquare ? PadKeys::kSquare
+                                                           : PadKeys::kTriangle;
         *out = ScriptedPad::Make(0, 0, 0, 0, {key});
         mAnswered.push_back(mDialog->mBody.GetText().GetText());
         mAnswers.erase(mAnswers.begin());

@@ -6,12 +6,15 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "core/object/ResourceLocator.h"
 #include "core/script/CoreScript.h"
+#include "entity/control/PadKeys.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/system/GameSystem.h"
 #include "game/text/QJLocalizer.h"
 #include "online/OnlineLibrary.h"
+#include "online/lobby/ChatStates.h"
 #include "online/lobby/NetworkState.h"
 #include "online/lobby/NetworkStateMachine.h"
+#include "online/lobby/TalvexServerSettings.h"
 #include "online/menus/LobbyProgress.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
@@ -391,6 +394,93 @@ TEST_F(LobbyMenuListsTest, TheOwnNameInOtherLettersIsNoBuddy)
     EXPECT_FALSE(mInterface->BuddyAddByNameRequest(String("aDA")));
     EXPECT_EQ(mPad.TakeAnswered(), (std::vector<std::string>{Expanded("$Online.AddBuddyCantAddYourself")}));
     EXPECT_EQ(NetworkStateMachine::GetInstance().GetStateCount(), 0);
+}
+
+// The login road answered step by step on the fake: the interface then holds a buddy list with Bob in it.
+class LobbyMenuBuddyTest : public LobbyMenuListsTest
+{
+protected:
+    void LogIn()
+    {
+        using namespace LobbyCode;
+        Answer(kAuthConnectPending, [this] { mInterface->OnConnected(); });
+        Answer(kSessionPending, [this] { mInterface->OnSessionCreated(); });
+        Answer(kLocalizationPending, [this] { mInterface->OnLocalizationSet(); });
+        Answer(kLoginPending,
+               [this] { mInterface->OnLoggedIn(Counted<TalvexServerSettings>(new TalvexServerSettings()), 4); });
+        Answer(kPolicyPending, [this] { mInterface->OnPolicy(String("Fair play.")); });
+        Answer(kDisconnectPending, [this] { mInterface->OnDisconnected(); });
+        Answer(kLobbyConnectPending, [this] { mInterface->OnConnected(); });
+        Answer(kLobbyOptionsPending, [this] { mInterface->OnLobbyOptionsSet(); });
+        Answer(kBuddyListPending, [this] { mInterface->OnBuddyListRefreshed(); });
+        ASSERT_TRUE(
+            mInterface->SetLoginAccountState(String("10.1.2.3"), 1, String("Ada"), String("pw-secret-1"), true));
+        ASSERT_NE(mInterface->GetBuddyManager(), nullptr);
+        mBob = Player(9, "Bob", kPlayerChatting, 11);
+        mInterface->GetBuddyManager()->OnBuddyStatus(mBob);
+        ASSERT_TRUE(mInterface->GetBuddyManager()->IsBuddy(*mBob));
+        NetworkStateMachine::GetInstance().Shutdown();
+        mLobby.mRequests.clear();
+    }
+    // The pad: nothing for a while, then each key for one reading, then nothing.
+    void Keys(std::initializer_list<int> keys)
+    {
+        mKeys.mReadings.assign(8, PadReading{});
+        for (int key : keys)
+        {
+            mKeys.mReadings.push_back(ScriptedPad::Make(0, 0, 0, 0, {key}));
+            mKeys.mReadings.insert(mKeys.mReadings.end(), 8, PadReading{});
+        }
+        mKeys.mNext = 0;
+        ZORMenu::SetInputDevices(&mKeys, nullptr);
+    }
+    bool SentChat() const
+    {
+        for (const auto& [type, record] : mLobby.mRequests)
+        {
+            if (type == SendChatMessageState::kRequestType)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Counted<OnlinePlayerStats> mBob;
+    ScriptedPad mKeys;
+};
+
+TEST_F(LobbyMenuBuddyTest, ACancelledKeyboardSendsNothingAndAnAcceptedOneSendsToTheBuddy)
+{
+    LogIn();
+    Keys({PadKeys::kTriangle});
+    mInterface->SendBuddyChatMessage(mBob.Get());
+    EXPECT_FALSE(SentChat());
+    EXPECT_EQ(NetworkStateMachine::GetInstance().GetStateCount(), 0);
+
+    // Typed and accepted, the message goes to the buddy.
+    Answer(LobbyCode::kBuddyMessagePending, [this] { mInterface->OnChatMessageSent(); });
+    Keys({PadKeys::kCircle, PadKeys::kCross});
+    mInterface->SendBuddyChatMessage(mBob.Get());
+    EXPECT_TRUE(SentChat());
+    EXPECT_EQ(LobbyProgress, LobbyCode::kBuddyMessageSent);
+}
+
+TEST_F(LobbyMenuBuddyTest, AFailedRemovalShowsItsErrorAndStillAnswersTrue)
+{
+    LogIn();
+    Answer(LobbyCode::kBuddyRemovePending, [this] { mInterface->OnBuddyRemoveFailed(mBob); });
+    mPad.mAnswers = {LobbyModal::kKeyConfirm, LobbyModal::kKeyConfirm};
+    ZORMenu::SetInputDevices(&mPad, nullptr);
+    EXPECT_TRUE(mInterface->RemoveBuddy(mBob.Get()));
+    EXPECT_EQ(mPad.TakeAnswered().size(), 2u) << "the question, then the error";
+    EXPECT_EQ(LobbyProgress, LobbyCode::kBuddyRemoveFailed);
+    // A buddy request declined is answered; the square key leaves it pending.
+    mPad.mAnswers = {LobbyModal::kKeyCancel};
+    EXPECT_TRUE(mInterface->ConfirmAddBuddy(mBob.Get()));
+    mPad.mAnswers = {LobbyModal::kKeySquare};
+    EXPECT_FALSE(mInterface->ConfirmAddBuddy(mBob.Get()));
+    EXPECT_TRUE(mPad.mAnswers.empty());
 }
 
 TEST_F(LobbyMenuListsTest, ASystemMessageFromTheSourceBecomesOneEscapedNotice)
