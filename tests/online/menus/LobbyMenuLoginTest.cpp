@@ -46,7 +46,7 @@ local function Record(name, ...)
     end
     log = log .. name .. "(" .. table.concat(parts, ",") .. ");"
 end
-for _, name in ipairs({"AddChatChannel", "UpdateChatChannel", "RemoveChatChannel", "ChannelsRetrieved", "SetGame",
+for _, name in ipairs({"ClearUniverses", "AddUniverse", "SetUniverseListNews", "AddChatChannel", "UpdateChatChannel", "RemoveChatChannel", "ChannelsRetrieved", "SetGame",
                        "GamesFiltered", "AddLobbyPlayer", "RemoveLobbyPlayer", "RetrievePlayersSucceeded"}) do
     _G[name] = function(...) Record(name, ...) end
 end
@@ -91,6 +91,8 @@ protected:
         content.mPolicy[0] = {"Be <kind>. "};
         content.mPolicy[1] = {"Play fair."};
         content.mChannels = {{11, "Main"}};
+        content.mUniverses = {{"Loop~$NGS", "first", "one", 1, 2, 3, 4}, {"<Wide>", "second", "two", 5, 6, 7, 8}};
+        content.mUniverseNews = {"Two universes"};
         mRig = std::make_unique<TalvexServerRig>(std::set<uint32_t>{7}, nullptr, ":memory:", content);
         ASSERT_TRUE(mRig->Started());
         mPrevious = TalvexSetLobbyLibrary(&mClient);
@@ -247,6 +249,30 @@ TEST_F(LobbyMenuLoginTest, TheLobbyListsItsChannelsGamesAndPlayersAndJoinsAChann
     EXPECT_EQ(mInterface->GetCurrentGame(), game);
     EXPECT_GT(game->GetWorldId(), 0);
     EXPECT_TRUE(mInterface->SetLogoutAccountState(false));
+}
+
+TEST_F(LobbyMenuLoginTest, TheUniversesComeBeforeAnyLoginAndAClosedServerSaysSo)
+{
+    ASSERT_TRUE(mInterface->SetRequestingUniversesState(String("127.0.0.1"), mRig->Port()));
+    const std::string wide = EscapeMenuText(String("<Wide>")).GetText();
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind("ClearUniverses();", 0), 0u) << log;
+    EXPECT_NE(log.find("AddUniverse(Loop,first,one,1,2,3,4,1);"), std::string::npos) << log;
+    EXPECT_NE(log.find("AddUniverse(" + wide + ",second,two,5,6,7,8,nil);"), std::string::npos) << log;
+    EXPECT_NE(log.find("SetUniverseListNews(Two universes);"), std::string::npos) << log;
+    EXPECT_EQ(LobbyProgress, LobbyCode::kDisconnected);
+    EXPECT_FALSE(mInterface->IsDialogShown());
+
+    int32_t port = 0;
+    {
+        TalvexServerRig closed;
+        ASSERT_TRUE(closed.Started());
+        port = closed.Port();
+    }
+    mPad.mAnswers = {LobbyModal::kKeyConfirm};
+    EXPECT_FALSE(mInterface->SetRequestingUniversesState(String("127.0.0.1"), port));
+    EXPECT_EQ(mPad.TakeAnswered(),
+              (std::vector<std::string>{Expanded("$Online.ConnectToUniverseInformationServerFailed")}));
 }
 
 TEST_F(LobbyMenuLoginTest, ABuddyIsFoundByNameAskedForAndNeverOneself)
