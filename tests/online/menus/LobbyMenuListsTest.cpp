@@ -20,6 +20,7 @@
 #include "online/records/OnlinePlayerStats.h"
 #include "online/session/OnlineBuild.h"
 #include "tests/online/menus/AnsweringPad.h"
+#include "tests/online/menus/OnlineTexts.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/RecordingTalvexLobby.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -108,6 +109,7 @@ protected:
         mApplication->Start();
         (void)mApplication->ReadUserSettings();
         ASSERT_NE(mApplication->GetGamePlayInfo(), nullptr);
+        LoadOnlineTexts(*mApplication, mTexts);
         SendCreateInitCallback createAlone(nullptr);
         mInterface.Reset(RttiCast<NetworkStateMachineToMenuInterface>(
             ClassRegistry::CreateObject(&NetworkStateMachineToMenuInterface::StaticClassDescriptor, createAlone)));
@@ -130,6 +132,10 @@ protected:
         SetApplication(nullptr);
         mApplication = nullptr;
         FileSystem::Unmount("cache:");
+        if (mTexts != nullptr)
+        {
+            FileSystem::Unmount("appdir:");
+        }
         ResourceLocator::GetGlobal().SetCacheRoot(String(mCacheRoot.GetText()));
         CurrentLobbyConnection = -1;
         gApplicationVersion.mRegion = mRegion;
@@ -175,6 +181,7 @@ protected:
     int mRegion = 0;
     PathString mCacheRoot;
     MemoryFileDevice* mDevice = nullptr;
+    MemoryFileDevice* mTexts = nullptr;
     RecordingTalvexLobby mLobby;
     Counted<GameSystem> mApplication;
     Counted<NetworkStateMachineToMenuInterface> mInterface;

@@ -16,6 +16,7 @@
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "tests/online/menus/AnsweringPad.h"
+#include "tests/online/menus/OnlineTexts.h"
 #include "tests/online/session/QuietNetworkSystem.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -85,6 +86,7 @@ protected:
         mApplication->Start();
         (void)mApplication->ReadUserSettings();
         ASSERT_NE(mApplication->GetGamePlayInfo(), nullptr);
+        LoadOnlineTexts(*mApplication, mTexts);
         // The local player, whose identity a login fills.
         mApplication->GetGamePlayInfo()->SetNrOfPlayers(1);
         TalvexLobbyContent content;
@@ -124,6 +126,10 @@ protected:
         SetApplication(nullptr);
         mApplication = nullptr;
         FileSystem::Unmount("cache:");
+        if (mTexts != nullptr)
+        {
+            FileSystem::Unmount("appdir:");
+        }
         ResourceLocator::GetGlobal().SetCacheRoot(mCacheRoot);
         gApplicationVersion.mRegion = mRegion;
         LobbyProgress = LobbyCode::kIdle;
@@ -145,6 +151,7 @@ protected:
     int mRegion = 0;
     PathString mCacheRoot;
     MemoryFileDevice* mDevice = nullptr;
+    MemoryFileDevice* mTexts = nullptr;
     Counted<GameSystem> mApplication;
     std::unique_ptr<TalvexServerRig> mRig;
     TalvexLobbyClient mClient;

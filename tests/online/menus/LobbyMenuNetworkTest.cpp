@@ -3,12 +3,14 @@
 #include "base/system/ApplicationVersion.h"
 #include "base/system/IopModule.h"
 #include "core/object/ClassRegistry.h"
+#include "game/system/GameSystem.h"
 #include "game/text/QJLocalizer.h"
 #include "host/net/HostNet.h"
 #include "online/OnlineLibrary.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/menus/LobbyProgress.h"
 #include "tests/online/menus/AnsweringPad.h"
+#include "tests/online/menus/OnlineTexts.h"
 #include "tests/online/session/NetworkStackFixture.h"
 #include "tests/support/RecordingTalvexLobby.h"
 #include "ui/menu/DialogBox.h"
@@ -32,6 +34,9 @@ protected:
         NetworkStackFixture::SetUp();
         MountBinaries();
         RegisterOnline();
+        mApplication = Counted<GameSystem>(CreateApplication());
+        SetApplication(mApplication.Get());
+        LoadOnlineTexts(*mApplication, mTexts);
         mRegion = gApplicationVersion.mRegion;
         gApplicationVersion.mRegion = 1;
         SendCreateInitCallback createAlone(nullptr);
@@ -49,6 +54,8 @@ protected:
         ZORMenu::SetInputDevices(nullptr, nullptr);
         mInterface = nullptr;
         NetworkStateMachine::GetInstance().Shutdown();
+        SetApplication(nullptr);
+        mApplication = nullptr;
         gApplicationVersion.mRegion = mRegion;
         LobbyProgress = LobbyCode::kIdle;
         NetworkStackFixture::TearDown();
@@ -64,6 +71,8 @@ protected:
     static std::string Expanded(const char* key) { return ExpandLocalizedText(String(key)).GetText(); }
 
     int mRegion = 0;
+    MemoryFileDevice* mTexts = nullptr;
+    Counted<GameSystem> mApplication;
     RecordingTalvexLobby mLobby;
     Counted<NetworkStateMachineToMenuInterface> mInterface;
     AnsweringPad mPad;
