@@ -134,14 +134,18 @@ void LobbyModal::PumpLobbyFrame(bool readPad)
     {
         menu->DrawFrame();
     }
-    ControllerDevice* pad = ZORMenu::GetInputPad();
-    PadReading reading = {};
-    if (readPad && pad != nullptr && pad->Update(&reading))
+    // A closed panel stays closed: an operation that shows nothing (a logout without its question) pumps too.
+    if (mDialogShown)
     {
-        mDialog->HandleInput(reading);
+        ControllerDevice* pad = ZORMenu::GetInputPad();
+        PadReading reading = {};
+        if (readPad && pad != nullptr && pad->Update(&reading))
+        {
+            mDialog->HandleInput(reading);
+        }
+        mDialog->Update(dt);
+        mDialog->Draw();
     }
-    mDialog->Update(dt);
-    mDialog->Draw();
     if (menu != nullptr)
     {
         menu->PresentFrame();
@@ -221,6 +225,11 @@ int LobbyModal::LobbyMessageBox(const String& title, const String& text, int but
     return answer;
 }
 
+void LobbyModal::ClearNotices()
+{
+    mNotices.clear();
+}
+
 int LobbyModal::QueueNotice(const String& title, const String& text)
 {
     auto notice = std::make_unique<DialogBox>();
@@ -243,6 +252,13 @@ void LobbyModal::CountError(int32_t kind, int32_t code)
             mErrorCode = code;
         }
     }
+}
+
+void LobbyModal::ClearNetworkError()
+{
+    mErrorKind = kErrorNone;
+    mErrorCode = 0;
+    mErrorCounter = 0;
 }
 
 void LobbyModal::OnLobbyError(int32_t code)
@@ -301,9 +317,7 @@ bool LobbyModal::CheckNetworkError(bool normalMenuFrame)
     mDialog->RemoveControl(kKeyConfirm);
     mDialog->SetText(String("$Online.DisconnectingDueToError"));
     OnNetworkErrorAbort();
-    mErrorKind = kErrorNone;
-    mErrorCode = 0;
-    mErrorCounter = 0;
+    ClearNetworkError();
     OnNetworkErrorCleared();
     return true;
 }

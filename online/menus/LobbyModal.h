@@ -70,6 +70,8 @@ public:
     int32_t GetErrorCounter() const { return mErrorCounter; }
     int32_t GetErrorKind() const { return mErrorKind; }
     int32_t GetErrorCode() const { return mErrorCode; }
+    // Forgets the errors counted so far: a new start of the adaptor begins with none.
+    void ClearNetworkError();
     // The error panel when errors came in close succession and the menu runs a normal frame; true when it opened (the
     // lobby was then left through OnNetworkErrorAbort and the menu told through OnNetworkErrorCleared).
     bool CheckNetworkError(bool normalMenuFrame);
@@ -100,6 +102,8 @@ private:
 protected:
     // The frame time in seconds from the running menu's clock, or from the own clock.
     float AdvanceClock();
+    // Destroys every waiting notice.
+    void ClearNotices();
     // Waits end when the host stops.
     static bool IsHostRunning();
     // The running menu's clock time in seconds, or the own clock's.

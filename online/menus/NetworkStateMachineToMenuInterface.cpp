@@ -73,17 +73,39 @@ DROVMARK_DEFINE_CLASS(NetworkStateMachineToMenuInterface, CoreObject)
 {
     DROVMARK_CLASS_FLAGS(0x100);
     DROVMARK_SCRIPT_METHOD(SetListNetworkConfigsState, "", "b");
+    DROVMARK_SCRIPT_METHOD(SetNetworkInitAdapterState, "ss", "b");
+    DROVMARK_SCRIPT_METHOD(SetNetworkDeInitState, "", "");
+    DROVMARK_SCRIPT_METHOD(SetRequestingUniversesState, "si", "b");
+    DROVMARK_SCRIPT_METHOD(SetLoginAccountState, "sissb", "b");
+    DROVMARK_SCRIPT_METHOD(SetLogoutAccountState, "b", "b");
+    DROVMARK_SCRIPT_METHOD(SetDeleteAccountState, "siss", "b");
     DROVMARK_SCRIPT_METHOD(HasNews, "", "b");
+    DROVMARK_SCRIPT_METHOD(SetRetrieveNewsState, "", "");
+    DROVMARK_SCRIPT_METHOD(SetNewsAsRead, "i", "");
+    DROVMARK_SCRIPT_METHOD(SetUpdateChannelsState, "", "");
+    DROVMARK_SCRIPT_METHOD(ClearChatChannelList, "", "");
+    DROVMARK_SCRIPT_METHOD(SetJoinChannelState, "is", "b");
+    DROVMARK_SCRIPT_METHOD(SetRequestGameListState, "ii", "b");
     DROVMARK_SCRIPT_METHOD(FilterGameList, "", "");
     DROVMARK_SCRIPT_METHOD(SortGameList, "", "");
     DROVMARK_SCRIPT_METHOD(SetUpdateGameState, "o{GameSettings}", "");
     DROVMARK_SCRIPT_METHOD(SetUpdateGameByIndex, "i", "");
     DROVMARK_SCRIPT_METHOD(CancelGameUpdates, "", "");
     DROVMARK_SCRIPT_METHOD(CreateGameSettings, "", "o");
+    DROVMARK_SCRIPT_METHOD(SetCreateGameState, "o{GameSettings}", "b");
     DROVMARK_SCRIPT_METHOD(GetGame, "i", "o");
+    DROVMARK_SCRIPT_METHOD(SetJoinGameState, "o{GameSettings}", "b");
+    DROVMARK_SCRIPT_METHOD(SetJoinGameByPlayer, "o{OnlinePlayerStats}", "b");
+    DROVMARK_SCRIPT_METHOD(ListPlayersByGameIndex, "i", "b");
     DROVMARK_SCRIPT_METHOD(CanCreateGames, "", "b");
-    DROVMARK_SCRIPT_METHOD(ClearChatChannelList, "", "");
+    DROVMARK_SCRIPT_METHOD(ListLobbyPlayers, "b", "");
     DROVMARK_SCRIPT_METHOD(ClearLobbyPlayers, "", "");
+    DROVMARK_SCRIPT_METHOD(RequestPlayerInfo, "o{OnlinePlayerStats}", "b");
+    DROVMARK_SCRIPT_METHOD(AddBuddy, "o{OnlinePlayerStats}", "");
+    DROVMARK_SCRIPT_METHOD(BuddyAddByNameRequest, "s", "b");
+    DROVMARK_SCRIPT_METHOD(RemoveBuddy, "o{OnlinePlayerStats}", "b");
+    DROVMARK_SCRIPT_METHOD(ConfirmAddBuddy, "o{OnlinePlayerStats}", "b");
+    DROVMARK_SCRIPT_METHOD(SendBuddyChatMessage, "o{OnlinePlayerStats}", "");
     DROVMARK_NAMED_SCRIPT_METHOD("EnablePopUps", ScriptEnablePopUps, "b", "");
     DROVMARK_ENUM_TABLE_ATTRIBUTE("SortType", DROVMARK_MEMBER(mSortType), "EGST", 0, kSortTypeNames);
     DROVMARK_BOOL_ATTRIBUTE("EnableFilter", mEnableFilter, false);
@@ -109,6 +131,10 @@ NetworkStateMachineToMenuInterface::NetworkStateMachineToMenuInterface()
 NetworkStateMachineToMenuInterface::~NetworkStateMachineToMenuInterface()
 {
     CancelGameUpdates();
+    if (mBuddyManager)
+    {
+        mBuddyManager->SetListener(nullptr);
+    }
 }
 
 void NetworkStateMachineToMenuInterface::CallMenuFunction(const char* name)
@@ -132,6 +158,14 @@ void NetworkStateMachineToMenuInterface::CallMenuFunction(const char* name, int3
     if (mScript != nullptr)
     {
         (void)mScript->GetContext().CallFunctionWithArgs(name, "io", int(value), object);
+    }
+}
+
+void NetworkStateMachineToMenuInterface::CallMenuFunction(const char* name, const String& text)
+{
+    if (mScript != nullptr)
+    {
+        (void)mScript->GetContext().CallFunctionWithArgs(name, "s", text.GetText());
     }
 }
 
@@ -391,7 +425,12 @@ void NetworkStateMachineToMenuInterface::OnMenuEnd(int& /*updateMask*/)
 
 String NetworkStateMachineToMenuInterface::FormatWithName(const char* key, const OnlinePlayerStats& player)
 {
-    return SubstituteValue(GetOnlineText(String(key)), EscapeMenuText(player.GetPlayerName()), "s");
+    return FormatWithName(key, player.GetPlayerName());
+}
+
+String NetworkStateMachineToMenuInterface::FormatWithName(const char* key, const String& name)
+{
+    return SubstituteValue(GetOnlineText(String(key)), EscapeMenuText(name), "s");
 }
 
 String NetworkStateMachineToMenuInterface::GetBuddyNoticeText(const String& text)

@@ -12,6 +12,7 @@
 #include "online/OnlineLibrary.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/menus/LobbyProgress.h"
+#include "tests/online/menus/OnlineTexts.h"
 #include "tests/online/session/NetworkStackFixture.h"
 #include "tests/support/RecordingPadServices.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -50,6 +51,7 @@ public:
         mApplication = Counted<GameSystem>(CreateApplication());
         mApplication->CreateMemoryCardInterface();
         SetApplication(mApplication.Get());
+        LoadOnlineTexts(*mApplication, mTexts);
         SendCreateInitCallback createAlone(nullptr);
         mInterface.Reset(RttiCast<NetworkStateMachineToMenuInterface>(
             ClassRegistry::CreateObject(&NetworkStateMachineToMenuInterface::StaticClassDescriptor, createAlone)));
@@ -102,6 +104,7 @@ public:
     int mRegion = 0;
     std::unique_ptr<HostFakeMemoryCards> mCards;
     Counted<GameSystem> mApplication;
+    MemoryFileDevice* mTexts = nullptr;
     Counted<NetworkStateMachineToMenuInterface> mInterface;
     CoreScript mScript;
     ScriptedPad mPad;
@@ -128,6 +131,35 @@ TEST_F(NetworkConfigMenuTest, NoCardAsksAndRetryListsAgainUntilCancelled)
     EXPECT_EQ(LobbyProgress, LobbyCode::kConfigNoMemoryCard);
     EXPECT_EQ(std::string(mInterface->GetDialog().mBody.GetText().GetText()),
               std::string(ExpandLocalizedText(String("$Online.ListNetworkConfigsErrorNoMemCard")).GetText()));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(NetworkConfigMenuTest, ABadListShowsTheTextOfItsFault)
+{
+    const struct
+    {
+        const char* mName;
+        std::string mList;
+        const char* mText;
+    } cases[] = {
+        {"another file", "some other file\nmc00:\tA\tB\n", "$Online.ListNetworkConfigsErrorWrongConfigFile"},
+        {"a spoilt entry", std::string(kHostNetConfigurationHeader) + "\nmc00:\tOnly two\n",
+         "$Online.ListNetworkConfigsErrorCorruptedConfigFile"},
+        {"no entries", std::string(kHostNetConfigurationHeader) + "\n", "$Online.ListNetworkConfigsErrorNoConfigFile"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        WriteList(c.mList);
+        Answer({PadKeys::kTriangle});
+        EXPECT_FALSE(mInterface->SetListNetworkConfigsState());
+        EXPECT_EQ(std::string(mInterface->GetDialog().mBody.GetText().GetText()),
+                  std::string(ExpandLocalizedText(String(c.mText)).GetText()));
+    }
 }
 
 } // namespace
