@@ -12,7 +12,10 @@
 // clear), menu_burn.png (32 x 64, four 32 x 16 rows of an orange glow, one stronger than the last) and
 // menu_buttons.png (272 x 16, the pad's button pictures in the markup's picture order, one 16 x 16 cell each: cross,
 // triangle, square, circle, the four d-pad directions, L1, L2, L3, R1, R2, R3, up-down, confirm and cancel, each a
-// coloured disc with its own mark). The drawings are arithmetic, so every build makes the same bytes.
+// coloured disc with its own mark), and the controller screen's pictures: menu_controller.png (256 x 256, a grey pad
+// seen from above with its shoulder buttons, d-pad, four face buttons and two sticks, on clear), menu_stripe.png
+// (512 x 16, the function drawer's dark band with a light top line) and menu_selected.png (128 x 32, the chosen
+// function's soft glow). The drawings are arithmetic, so every build makes the same bytes.
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
 #include "tools/ctx/CtxWriter.h"
@@ -110,6 +113,57 @@ uint32_t ButtonPicture(uint32_t x, uint32_t y)
 
 } // namespace
 
+// Inside the ellipse of centre (cx, cy) and half axes (rx, ry).
+bool InEllipse(int x, int y, int cx, int cy, int rx, int ry)
+{
+    const int dx = x - cx;
+    const int dy = y - cy;
+    return dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry;
+}
+
+uint32_t ControllerPicture(uint32_t ux, uint32_t uy)
+{
+    const int x = int(ux);
+    const int y = int(uy);
+    // The sticks and the buttons over the body, the body over its two grips, the shoulders behind.
+    if (InEllipse(x, y, 88, 140, 18, 18) || InEllipse(x, y, 168, 140, 18, 18))
+    {
+        return InEllipse(x, y, 88, 140, 12, 12) || InEllipse(x, y, 168, 140, 12, 12) ? Rgba(70, 70, 76)
+                                                                                     : Rgba(40, 40, 44);
+    }
+    const struct
+    {
+        int mX, mY;
+        uint32_t mColour;
+    } face[] = {{196, 72, Rgba(60, 200, 140)},
+                {180, 88, Rgba(220, 120, 200)},
+                {212, 88, Rgba(230, 80, 80)},
+                {196, 104, Rgba(110, 150, 240)}};
+    for (const auto& button : face)
+    {
+        if (InEllipse(x, y, button.mX, button.mY, 7, 7))
+        {
+            return button.mColour;
+        }
+    }
+    const bool pad = (x >= 52 && x < 68 && y >= 74 && y < 102) || (x >= 46 && x < 74 && y >= 80 && y < 96);
+    if (pad)
+    {
+        return Rgba(50, 50, 56);
+    }
+    if (InEllipse(x, y, 128, 96, 108, 56) || InEllipse(x, y, 60, 150, 32, 60) || InEllipse(x, y, 196, 150, 32, 60))
+    {
+        // The menus draw pictures at twice their colour: the body comes out a light grey.
+        const uint32_t shade = uint32_t(80 - y / 8);
+        return Rgba(shade, shade, shade + 8);
+    }
+    if ((x >= 36 && x < 92 && y >= 30 && y < 48) || (x >= 164 && x < 220 && y >= 30 && y < 48))
+    {
+        return y < 39 ? Rgba(60, 60, 64) : Rgba(50, 50, 54);
+    }
+    return Rgba(0, 0, 0, 0);
+}
+
 int main(int argc, char** argv)
 {
     OptionReader reader("make_sample_textures", "make_sample_textures folder");
@@ -191,6 +245,18 @@ int main(int argc, char** argv)
                                              return Rgba(255, 140, 40, strength * (edge + 1) / 16);
                                          })},
         {"menu_buttons.png", ctx::DrawImage(272, 16, ButtonPicture)},
+        {"menu_controller.png", ctx::DrawImage(256, 256, ControllerPicture)},
+        {"menu_stripe.png", ctx::DrawImage(512, 16,
+                                           [](uint32_t, uint32_t y)
+                                           { return y == 0 ? Rgba(120, 150, 220, 220) : Rgba(12, 20, 48, 200); })},
+        {"menu_selected.png", ctx::DrawImage(128, 32,
+                                             [](uint32_t x, uint32_t y)
+                                             {
+                                                 const uint32_t across = x < 64 ? x : 127 - x;
+                                                 const uint32_t down = y < 16 ? y : 31 - y;
+                                                 return Rgba(80, 200, 255,
+                                                             (across < 16 ? across * 16 : 255) * down / 16);
+                                             })},
     };
     for (const Named& named : images)
     {
