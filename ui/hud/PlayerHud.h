@@ -277,8 +277,9 @@ private:
     float GetOwnerHealthFraction() const;
     // Layout A's weapon icon over the bottom line; the line the ammunition panels stand on.
     float DrawWeaponIconA(float bottom);
-    // The rounds of the fire mode in its panel centred on c above the line s.
-    void DrawRoundsA(const HudFireMode& mode, float c, float s);
+    // The rounds of the fire mode in its panel centred on c above the line s: layout A's upright, layout B's slanted
+    // in the right frame's window.
+    void DrawRounds(const HudFireMode& mode, float c, float s, bool layoutB);
     void DrawBelt(const HudFireMode& mode, const AmmoIcon& icon, const HudRect& texels, int shown, float c, float y0);
     void DrawDesignatorCells(const HudFireMode& mode, float x, float y);
     // A count queued centred at x on the line s, through the bottom anchor.
@@ -304,8 +305,6 @@ private:
     // Layout B's ammunition: the primary fire mode's rounds or heat gauge beside the right frame, the secondary's
     // icon above it.
     void DrawAmmunitionB(const HudFireMode* primary, const HudFireMode* secondary, float bottom);
-    // The rounds of layout B in their slanted column centred on c over the line s.
-    void DrawRoundsB(const HudFireMode& mode, float c, float s);
     // The spare count (never counting up during a reload) and the fire mode it belongs to; queued at c over s.
     void ShowSpareCount(const HudFireMode& mode, float c, float s);
     // The heat gauge's filled part and its frame from those texel columns at (x, y); the clip count at c over s.

@@ -328,7 +328,7 @@ void PlayerHud::DrawAmmunitionA(const HudFireMode* primary, const HudFireMode* s
             else
             {
                 ShowSpareCount(*primary, c, s);
-                DrawRoundsA(*primary, c, s);
+                DrawRounds(*primary, c, s, false);
                 mShownClip = primary->mClip;
             }
         }
@@ -376,7 +376,7 @@ void PlayerHud::DrawAmmunitionB(const HudFireMode* primary, const HudFireMode* s
         else
         {
             ShowSpareCount(*primary, c, s);
-            DrawRoundsB(*primary, c, s);
+            DrawRounds(*primary, c, s, true);
             mShownClip = primary->mClip;
         }
     }
@@ -392,132 +392,94 @@ int PlayerHud::CountShownRounds(const HudFireMode& mode) const
     return int(float(count) * (1.0f - mReloadBlend));
 }
 
-void PlayerHud::DrawRoundsA(const HudFireMode& mode, float c, float s)
+namespace
 {
-    const HudAnchor& anchor = GetAnchor(kAdjustBottom);
-    const AmmoIcon r = GetAmmoPanelIcon(mode.mType, false).mRect;
-    const HudRect texels = mPartsBatch.TexelRect(r.mX, r.mY, r.mW, r.mH);
-    const int shown = CountShownRounds(mode);
-    const bool eject = mHudState->mReloadStage == 0 && mode.mReady;
-    const float w = float(r.mW);
-    const float h = float(r.mH);
-    const float x0 = c - float(r.mW / 2);
-    const float y0 = s - 23.0f - h;
-    const RoundLayout layout = LayoutOf(mode.mType);
-    if (layout == RoundLayout::Belt)
-    {
-        DrawBelt(mode, r, texels, shown, c, y0);
-        return;
-    }
-    if (layout == RoundLayout::Designator)
-    {
-        DrawDesignatorCells(mode, c - 20.0f, s - 29.0f);
-        return;
-    }
-    if (layout == RoundLayout::None)
-    {
-        return;
-    }
-    const int rounds = std::min(mode.mClipSize, kMostRounds);
-    for (int i = rounds - 1; i >= 0; --i)
-    {
-        float x = x0;
-        float y = y0 - float(i) * h;
-        float ejectOffset = -0.35f * w;
-        Colour colour = i < shown ? kWhite : kDim;
-        switch (layout)
-        {
-            case RoundLayout::Launcher:
-                ejectOffset = mode.mClip >= 2 ? -0.3f * w : 0.0f;
-                break;
-            case RoundLayout::Interleaved:
-                x = x0 - 2.0f + ((i & 1) != 0 ? 3.0f : 0.0f);
-                y = y0 - float(i / 2) * h - ((i & 1) != 0 ? 0.4f * h : 0.0f);
-                if ((i & 1) != 0 && i < shown)
-                {
-                    colour = Colour(255 - 48, 255 - 48, 255 - 48, 255);
-                }
-                break;
-            case RoundLayout::Diagonal:
-                x = x0 + 3.0f * float(i);
-                y = y0 - 3.0f * float(i);
-                ejectOffset = 0.0f;
-                break;
-            default:
-                break;
-        }
-        if (eject && i == shown - 1)
-        {
-            x += ejectOffset;
-        }
-        mPartsBatch.AddQuad(texels, {x, y, x + w, y + h}, anchor, FadeColour(colour));
-    }
-}
+// A column of rounds: where it stands, how far each round is above the last, how far the ready round moves out.
+struct RoundColumn
+{
+    float mX;
+    float mStep;
+    float mEject;
+};
 
-void PlayerHud::DrawRoundsB(const HudFireMode& mode, float c, float s)
+// Layout A's columns stand on x0 one round's height apart; layout B's vary by weapon type.
+RoundColumn ColumnOf(const HudFireMode& mode, RoundLayout layout, bool layoutB, float x0, float w, float h)
 {
-    const HudAnchor& anchor = GetAnchor(kAdjustBottom);
-    const AmmoIcon r = GetAmmoPanelIcon(mode.mType, false).mRect;
-    const HudRect texels = mPartsBatch.TexelRect(r.mX, r.mY, r.mW, r.mH);
-    const int shown = CountShownRounds(mode);
-    const bool eject = mHudState->mReloadStage == 0 && mode.mReady;
-    const float w = float(r.mW);
-    const float h = float(r.mH);
-    const float x0 = c - float(r.mW / 2);
-    const float y0 = s - 4.0f - h;
-    const RoundLayout layout = LayoutOf(mode.mType);
-    if (layout == RoundLayout::Belt)
+    RoundColumn column{x0, h, -0.35f * w};
+    if (layout == RoundLayout::Launcher)
     {
-        DrawBelt(mode, r, texels, shown, c, y0);
-        return;
+        column.mEject = mode.mClip >= 2 ? -0.3f * w : 0.0f;
     }
-    if (layout == RoundLayout::Designator)
+    if (!layoutB)
     {
-        DrawDesignatorCells(mode, c - 20.0f, s - 10.0f);
-        return;
+        column.mEject = layout == RoundLayout::Diagonal ? 0.0f : column.mEject;
+        return column;
     }
-    if (layout == RoundLayout::None)
-    {
-        return;
-    }
-    // The column's x, its step upwards and the ejected round's offset by weapon type.
-    float column = x0;
-    float step = h;
-    float ejectOffset = -0.35f * w;
     switch (mode.mType)
     {
         case 4:
         case 16:
-            column = x0 + 6.0f;
+            column.mX = x0 + 6.0f;
             break;
         case 8:
-            step = 7.0f;
+            column.mStep = 7.0f;
             break;
         case 3:
         case 11:
         case 17:
         case 22:
-            step = 10.0f;
-            ejectOffset = mode.mClip >= 2 ? -0.3f * w : 0.0f;
+            column.mStep = 10.0f;
             break;
         case 10:
         case 12:
         case 23:
             // The missiles stand on their long side.
-            column = x0 + 6.0f;
-            step = w;
-            ejectOffset = -0.25f * w;
+            column.mX = x0 + 6.0f;
+            column.mStep = w;
+            column.mEject = -0.25f * w;
             break;
         default:
             break;
     }
-    // The rounds lean with the gauge's slant.
-    const float lean = std::tan(kLayoutBSlant);
+    return column;
+}
+} // namespace
+
+void PlayerHud::DrawRounds(const HudFireMode& mode, float c, float s, bool layoutB)
+{
+    const HudAnchor& anchor = GetAnchor(kAdjustBottom);
+    const AmmoIcon r = GetAmmoPanelIcon(mode.mType, false).mRect;
+    const HudRect texels = mPartsBatch.TexelRect(r.mX, r.mY, r.mW, r.mH);
+    const int shown = CountShownRounds(mode);
+    const bool eject = mHudState->mReloadStage == 0 && mode.mReady;
+    const float w = float(r.mW);
+    const float h = float(r.mH);
+    const float x0 = c - float(r.mW / 2);
+    // Layout B's rounds stand lower, in the right frame's window.
+    const float y0 = s - (layoutB ? 4.0f : 23.0f) - h;
+    const RoundLayout layout = LayoutOf(mode.mType);
+    if (layout == RoundLayout::Belt)
+    {
+        DrawBelt(mode, r, texels, shown, c, y0);
+        return;
+    }
+    if (layout == RoundLayout::Designator)
+    {
+        DrawDesignatorCells(mode, c - 20.0f, s - (layoutB ? 10.0f : 29.0f));
+        return;
+    }
+    if (layout == RoundLayout::None)
+    {
+        return;
+    }
+    const RoundColumn column = ColumnOf(mode, layout, layoutB, x0, w, h);
+    // Layout B's rounds lean with its gauge's slant.
+    const float lean = layoutB ? std::tan(kLayoutBSlant) : 0.0f;
     const int rounds = std::min(mode.mClipSize, kMostRounds);
     for (int i = rounds - 1; i >= 0; --i)
     {
-        float x = column;
-        float y = y0 - float(i) * step;
+        float x = column.mX;
+        float y = y0 - float(i) * column.mStep;
         Colour colour = i < shown ? kWhite : kDim;
         if (layout == RoundLayout::Interleaved)
         {
@@ -528,10 +490,15 @@ void PlayerHud::DrawRoundsB(const HudFireMode& mode, float c, float s)
                 colour = Colour(255 - 48, 255 - 48, 255 - 48, 255);
             }
         }
+        else if (layout == RoundLayout::Diagonal && !layoutB)
+        {
+            x = x0 + 3.0f * float(i);
+            y = y0 - 3.0f * float(i);
+        }
         x += lean * (y0 - y);
         if (eject && i == shown - 1)
         {
-            x += ejectOffset;
+            x += column.mEject;
         }
         mPartsBatch.AddQuad(texels, {x, y, x + w, y + h}, anchor, FadeColour(colour));
     }
