@@ -10,6 +10,7 @@
 #include "entity/view/HudState.h"
 #include "game/description/GamePlayInfo.h"
 #include "render/material/Material.h"
+#include "render/texture/AnimatedTexture.h"
 #include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/SystemReportCapture.h"

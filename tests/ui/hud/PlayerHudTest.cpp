@@ -573,6 +573,49 @@ TEST_F(PlayerHudTest, TheCrosshairTakesTheTargetsColourAndSkipsAMissingLayer)
     EXPECT_TRUE(gTranscript.empty());
 }
 
+// A lock-on crosshair shows the frame of how long the trigger has been held, wrapping every lock time, and frame 0
+// while it is up; the animation does not run by itself then. Without a lock time it is left to run.
+TEST_F(PlayerHudTest, ALockOnCrosshairShowsTheFrameOfTheTimeHeldWrappingEveryLockTime)
+{
+    Frame(0.0f);
+    std::vector<Counted<Texture>> pictures;
+    Array<AnimatedTexture::TextureInfo> frames;
+    for (int i = 0; i < 4; ++i)
+    {
+        pictures.emplace_back(new Texture());
+        AnimatedTexture::TextureInfo frame;
+        frame.SetTexture(pictures.back().Get());
+        frame.mDuration = 0.1f;
+        frames.Add(frame);
+    }
+    Counted<AnimatedTexture> animated(new AnimatedTexture());
+    const_cast<Array<AnimatedTexture::TextureInfo>&>(animated->GetFrames()) = frames;
+    ASSERT_TRUE(animated->BuildFrameList(nullptr));
+    ASSERT_FLOAT_EQ(animated->GetTotalDuration(), 0.4f);
+    Counted<Material> lockOn(new Material());
+    Material::Layer layer;
+    layer.SetTexture(animated.Get());
+    ASSERT_TRUE(lockOn->InsertLayer(0, layer));
+    Material* const layers[2] = {lockOn.Get(), nullptr};
+    const struct
+    {
+        float mHeld;
+        float mClock;
+    } cases[] = {{0.0f, 0.0f}, {0.25f, 0.1f}, {0.5f, 0.2f}, {1.25f, 0.1f}, {2.75f, 0.3f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mHeld);
+        mHud->DrawCrosshairLayers(layers, 1.0f, c.mHeld);
+        EXPECT_NEAR(animated->GetClock(), c.mClock, 1e-5f);
+        EXPECT_EQ(animated->mSpeed, 0.0f);
+    }
+    animated->mSpeed = 1.0f;
+    animated->SetClock(0.3f);
+    mHud->DrawCrosshairLayers(layers, 0.0f, 0.5f);
+    EXPECT_FLOAT_EQ(animated->GetClock(), 0.3f);
+    EXPECT_EQ(animated->mSpeed, 1.0f);
+}
+
 TEST_F(PlayerHudTest, HintRequestsQueueBehindTheShownHintWhichEndsAfterItsPhase)
 {
     struct Request
