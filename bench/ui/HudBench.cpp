@@ -1,7 +1,8 @@
 // The player's HUD on one thread, through the renderer headless (the renderer and the classes are bench_ui's):
 //
 //   Hud/1: one 512 x 448 view's HUD with its elements shown (the prompt icon, the pickup message, the checkpoint
-//     notice, the four damage bands, three script notices, the text pass) into the display list, the view's state
+//     notice, the four damage bands, three script notices, the text pass, the score panel's box, title and two
+//     tables) into the display list, the view's state
 //     filled for it; the display list's presentation (every 32 HUD frames) is outside the timing. The target is under
 //     0.3 ms.
 //   Hud/4: four split-screen views' HUDs (256 x 224 each) in one frame; the target is within 4.2 times Hud/1.
@@ -50,11 +51,12 @@ std::unique_ptr<HudView> MakeHudView(const IntRect& viewport)
 }
 
 // What the view, the weapons and the checkpoint write in a frame: an action offered, a checkpoint taken, a pickup of
-// five rifle rounds and a hit from each side.
+// five rifle rounds, a hit from each side and the scores asked for.
 void FillState(HudState& state)
 {
     state.mActionPrompt = 1;
     state.mFrameFlag = 1;
+    state.mFrameFlag2 = 1;
     state.mPickupNotice.mShown = 1;
     state.mPickupNotice.mWeaponType = 2;
     state.mPickupNotice.mCount = 5;

@@ -3,7 +3,10 @@
 -- "Main": a header over the gradient, a framed rectangle, a selection of three texts (the middle one disabled) whose
 -- last opens "Other", the toggle arrows beside the first, and a controls line with button pictures and the player's
 -- name from the profile. Up and down move the selection, cross activates it, start ends the set.
--- "Other": a header, a text with a button picture and the player's kills from the profile, and circle goes back.
+-- "Other": a header, a text with a button picture and the player's kills from the profile, and circle goes back;
+-- square opens "Controller".
+-- "Controller": the controller configuration screen over the player's bindings; cross remaps the next button pressed,
+-- circle goes back, tracing whether the configuration is sane.
 -- "Widgets" (the pad's select button on "Main"): the header and footer frame, a sorted list box of the four
 -- characters, a name field whose keyboard square opens, a map select over two of the set's pictures that left and
 -- right move, and a dialog box that triangle asks; circle goes back. Cross on the list and the answers are traced.
@@ -89,6 +92,35 @@ end
 
 function OtherUpdate()
     if menu:IsPressed(10) then
+        menu:ReturnToPreviousMenu()
+    end
+    if menu:IsPressed(9) then
+        menu:SwitchToMenu("Controller", true)
+    end
+end
+
+function ControllerInit()
+    Trace("ControllerInit")
+    menu:SetTextFormat(typeface, -1, 0)
+    config = menu:AddControllerConfig()
+    menu:SetTextFormat(typeface, 0, 0)
+    menu:AddText(56, 410, 400, 24, "<controls><buttonimage name=cross> Remap  <buttonimage name=circle> Back</controls>")
+end
+
+function ControllerEntry()
+    Trace("ControllerEntry")
+end
+
+function ControllerUpdate()
+    if menu:IsPressed(8) then
+        config:DoRemap()
+    end
+    if menu:IsPressed(10) then
+        if config:IsConfigurationSane() then
+            Trace("Sane")
+        else
+            Trace("Not sane")
+        end
         menu:ReturnToPreviousMenu()
     end
 end

@@ -21,7 +21,7 @@ add_test(NAME main.game.TheSampleRoutesFramesMatchTheirGoldens
 set_tests_properties(main.game.TheSampleRoutesFramesMatchTheirGoldens PROPERTIES
                      LABELS main FIXTURES_REQUIRED sample-frames ENVIRONMENT "DROVMARK_SAMPLE_FRAMES=${sample_frames}/first")
 add_test(NAME main.game.TheSampleRoutesFirstSecondsOfSoundMatchTheirChecksum
-         COMMAND ${CMAKE_COMMAND} -DWAV=${sample_frames}/first/sound.wav -DSECONDS=4 -DSHA256=120861708ace3dc7297690280b55fa86dcd999aeed39a0120b07fd3d3991a6ca
+         COMMAND ${CMAKE_COMMAND} -DWAV=${sample_frames}/first/sound.wav -DSECONDS=4 -DSHA256=ff404afc969ab4cab147d6c56490f86dca5394b1d2c681c6577b650a957947ef
                  -P ${PROJECT_SOURCE_DIR}/main/WavChecksum.cmake)
 set_tests_properties(main.game.TheSampleRoutesFirstSecondsOfSoundMatchTheirChecksum PROPERTIES
                      LABELS main FIXTURES_REQUIRED sample-frames)

@@ -12,11 +12,19 @@
 // clear), menu_burn.png (32 x 64, four 32 x 16 rows of an orange glow, one stronger than the last) and
 // menu_buttons.png (272 x 16, the pad's button pictures in the markup's picture order, one 16 x 16 cell each: cross,
 // triangle, square, circle, the four d-pad directions, L1, L2, L3, R1, R2, R3, up-down, confirm and cancel, each a
-// coloured disc with its own mark). The drawings are arithmetic, so every build makes the same bytes.
+// coloured disc with its own mark), and the controller screen's pictures: menu_controller.png (256 x 256, a grey pad
+// seen from above with its shoulder buttons, d-pad, four face buttons and two sticks, on clear), menu_stripe.png
+// (512 x 16, the function drawer's dark band with a light top line) and menu_selected.png (128 x 32, the chosen
+// function's soft glow), and the HUD's pictures: hud_parts.png (256 x 128, the panels' pieces where the HUD takes
+// them: frames, caps, health segments and stamina marks, the rounds of each weapon type, the grenade and the heat
+// gauge), hud_icons.png (64 x 64, the action prompt's hand), hud_ammo.png (128 x 128, the pickup message's rounds) and
+// hud_hit.png (64 x 64, the damage band's red glow fading from its top edge). The drawings are arithmetic, so every
+// build makes the same bytes.
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
 #include "tools/ctx/CtxWriter.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,6 +118,159 @@ uint32_t ButtonPicture(uint32_t x, uint32_t y)
 
 } // namespace
 
+// Inside the ellipse of centre (cx, cy) and half axes (rx, ry).
+bool InEllipse(int x, int y, int cx, int cy, int rx, int ry)
+{
+    const int dx = x - cx;
+    const int dy = y - cy;
+    return dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry;
+}
+
+uint32_t ControllerPicture(uint32_t ux, uint32_t uy)
+{
+    const int x = int(ux);
+    const int y = int(uy);
+    // The sticks and the buttons over the body, the body over its two grips, the shoulders behind.
+    if (InEllipse(x, y, 88, 140, 18, 18) || InEllipse(x, y, 168, 140, 18, 18))
+    {
+        return InEllipse(x, y, 88, 140, 12, 12) || InEllipse(x, y, 168, 140, 12, 12) ? Rgba(70, 70, 76)
+                                                                                     : Rgba(40, 40, 44);
+    }
+    const struct
+    {
+        int mX, mY;
+        uint32_t mColour;
+    } face[] = {{196, 72, Rgba(60, 200, 140)},
+                {180, 88, Rgba(220, 120, 200)},
+                {212, 88, Rgba(230, 80, 80)},
+                {196, 104, Rgba(110, 150, 240)}};
+    for (const auto& button : face)
+    {
+        if (InEllipse(x, y, button.mX, button.mY, 7, 7))
+        {
+            return button.mColour;
+        }
+    }
+    const bool pad = (x >= 52 && x < 68 && y >= 74 && y < 102) || (x >= 46 && x < 74 && y >= 80 && y < 96);
+    if (pad)
+    {
+        return Rgba(50, 50, 56);
+    }
+    if (InEllipse(x, y, 128, 96, 108, 56) || InEllipse(x, y, 60, 150, 32, 60) || InEllipse(x, y, 196, 150, 32, 60))
+    {
+        // The menus draw pictures at twice their colour: the body comes out a light grey.
+        const uint32_t shade = uint32_t(80 - y / 8);
+        return Rgba(shade, shade, shade + 8);
+    }
+    if ((x >= 36 && x < 92 && y >= 30 && y < 48) || (x >= 164 && x < 220 && y >= 30 && y < 48))
+    {
+        return y < 39 ? Rgba(60, 60, 64) : Rgba(50, 50, 54);
+    }
+    return Rgba(0, 0, 0, 0);
+}
+
+// A piece of the HUD's parts picture: a rectangle and how it is filled.
+enum class PartFill
+{
+    Frame,   // a dark translucent panel with a light rim
+    Bar,     // a white bar, lighter at its top
+    Round,   // a brass round with a grey tip
+    Grenade, // an olive egg with a lever
+    Gauge,   // the heat gauge's empty frame
+    Heat,    // the heat gauge's filling, yellow to red
+};
+
+struct PartPiece
+{
+    uint32_t mX, mY, mW, mH;
+    PartFill mFill;
+};
+
+// Where the HUD reads its pieces; later pieces are drawn over earlier ones.
+constexpr PartPiece kPartPieces[] = {
+    {0, 35, 143, 33, PartFill::Frame},  {85, 101, 12, 18, PartFill::Bar},   {87, 122, 7, 4, PartFill::Bar},
+    {34, 0, 17, 32, PartFill::Grenade}, {54, 0, 25, 7, PartFill::Round},    {2, 15, 30, 16, PartFill::Round},
+    {187, 24, 44, 9, PartFill::Round},  {118, 1, 57, 13, PartFill::Round},  {93, 1, 23, 12, PartFill::Round},
+    {181, 0, 75, 23, PartFill::Round},  {79, 0, 7, 24, PartFill::Round},    {54, 16, 15, 5, PartFill::Round},
+    {3, 70, 36, 42, PartFill::Gauge},   {41, 70, 36, 42, PartFill::Heat},   {132, 77, 40, 12, PartFill::Frame},
+    {132, 103, 40, 7, PartFill::Frame}, {132, 110, 40, 6, PartFill::Frame}, {135, 120, 34, 6, PartFill::Bar},
+};
+
+uint32_t FillPart(PartFill fill, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    switch (fill)
+    {
+        case PartFill::Frame:
+        {
+            const bool rim = y == 0 || y + 1 == h || y == 1;
+            return rim ? Rgba(200, 210, 190, 230) : Rgba(20, 28, 24, 150);
+        }
+        case PartFill::Bar:
+            return y * 3 < h ? Rgba(255, 255, 255) : Rgba(210, 210, 210);
+        case PartFill::Round:
+        {
+            // The longer side is the round's length, its last fifth the tip.
+            const uint32_t along = w >= h ? x : h - 1 - y;
+            const uint32_t length = w >= h ? w : h;
+            return along * 5 >= length * 4 ? Rgba(150, 150, 160) : Rgba(210, 170, 70);
+        }
+        case PartFill::Grenade:
+            if (InEllipse(int(x), int(y), 8, 19, 8, 12))
+            {
+                return Rgba(90, 110, 50);
+            }
+            return x >= 6 && x < 11 && y < 8 ? Rgba(120, 120, 120) : Rgba(0, 0, 0, 0);
+        case PartFill::Gauge:
+            return x < 2 || y < 2 || x + 2 >= w || y + 2 >= h ? Rgba(220, 220, 220) : Rgba(0, 0, 0, 0);
+        case PartFill::Heat:
+            return Rgba(255, 220 - x * 5, 40, 220);
+    }
+    return 0;
+}
+
+// The pickup message's rounds, upright, by weapon type.
+constexpr PartPiece kAmmoPieces[] = {
+    {101, 99, 7, 28, PartFill::Round},   {27, 96, 13, 30, PartFill::Round}, {27, 32, 13, 30, PartFill::Round},
+    {110, 47, 5, 15, PartFill::Round},   {81, 88, 8, 39, PartFill::Round},  {81, 24, 8, 39, PartFill::Round},
+    {15, 81, 9, 46, PartFill::Round},    {15, 17, 9, 46, PartFill::Round},  {66, 100, 13, 26, PartFill::Round},
+    {66, 36, 13, 26, PartFill::Round},   {1, 77, 12, 49, PartFill::Round},  {1, 13, 12, 49, PartFill::Round},
+    {42, 94, 20, 32, PartFill::Grenade}, {92, 94, 7, 33, PartFill::Round},
+};
+
+template <size_t kCount>
+uint32_t FillPieces(const PartPiece (&pieces)[kCount], uint32_t x, uint32_t y)
+{
+    uint32_t colour = Rgba(0, 0, 0, 0);
+    for (const PartPiece& piece : pieces)
+    {
+        if (x >= piece.mX && x < piece.mX + piece.mW && y >= piece.mY && y < piece.mY + piece.mH)
+        {
+            colour = FillPart(piece.mFill, x - piece.mX, y - piece.mY, piece.mW, piece.mH);
+        }
+    }
+    return colour;
+}
+
+uint32_t HudParts(uint32_t x, uint32_t y)
+{
+    return FillPieces(kPartPieces, x, y);
+}
+
+uint32_t HudAmmo(uint32_t x, uint32_t y)
+{
+    return FillPieces(kAmmoPieces, x, y);
+}
+
+// The prompt's pointing hand at (16, 0) over 33 x 39: a palm and a raised finger.
+uint32_t HudIcons(uint32_t ux, uint32_t uy)
+{
+    const int x = int(ux) - 16;
+    const int y = int(uy);
+    const bool finger = x >= 13 && x < 20 && y >= 2 && y < 20;
+    const bool palm = InEllipse(x, y, 16, 27, 13, 10);
+    return finger || palm ? Rgba(250, 230, 200) : Rgba(0, 0, 0, 0);
+}
+
 int main(int argc, char** argv)
 {
     OptionReader reader("make_sample_textures", "make_sample_textures folder");
@@ -191,6 +352,22 @@ int main(int argc, char** argv)
                                              return Rgba(255, 140, 40, strength * (edge + 1) / 16);
                                          })},
         {"menu_buttons.png", ctx::DrawImage(272, 16, ButtonPicture)},
+        {"menu_controller.png", ctx::DrawImage(256, 256, ControllerPicture)},
+        {"hud_parts.png", ctx::DrawImage(256, 128, HudParts)},
+        {"hud_icons.png", ctx::DrawImage(64, 64, HudIcons)},
+        {"hud_ammo.png", ctx::DrawImage(128, 128, HudAmmo)},
+        {"hud_hit.png", ctx::DrawImage(64, 64, [](uint32_t, uint32_t y) { return Rgba(220, 20, 10, 255 - y * 4); })},
+        {"menu_stripe.png", ctx::DrawImage(512, 16,
+                                           [](uint32_t, uint32_t y)
+                                           { return y == 0 ? Rgba(120, 150, 220, 220) : Rgba(12, 20, 48, 200); })},
+        {"menu_selected.png", ctx::DrawImage(128, 32,
+                                             [](uint32_t x, uint32_t y)
+                                             {
+                                                 const uint32_t across = x < 64 ? x : 127 - x;
+                                                 const uint32_t down = y < 16 ? y : 31 - y;
+                                                 return Rgba(80, 200, 255,
+                                                             (across < 16 ? across * 16 : 255) * down / 16);
+                                             })},
     };
     for (const Named& named : images)
     {

@@ -274,6 +274,10 @@ void PlayerHud::DrawElements(const PlayerHudFrame& frame)
     mPartsBatch.End();
     UpdateNotices(frame);
     DrawTexts();
+    if (state.mFrameFlag2 != 0)
+    {
+        DrawScorePanel(frame);
+    }
     for (float& timer : mDamageTimers)
     {
         timer = std::clamp(timer - frame.mTimeStep, 0.0f, kMaxDamageTime);

@@ -13,8 +13,10 @@
 #include "ui/text/AnimatedStyledText.h"
 
 class ActorStatistics;
+class Entity;
 class FirstPerson;
 class Material;
+class ObjectManager;
 class Texture;
 class PlayerHudService;
 class WeaponFunctionService;
@@ -71,6 +73,33 @@ struct HudFireMode
     bool mSharesPrimary = false;
 };
 
+// What the score panel is laid out from: the viewport in pixels, the text size and the column unit (the width of
+// "WWWWW " in the default font), the game mode with the two faction scores, the entities whose actors are listed
+// and the local player's actor, whose row is tinted.
+struct ScorePanelInput
+{
+    float mViewportX = 0.0f;
+    float mViewportY = 0.0f;
+    float mViewportWidth = 512.0f;
+    float mViewportHeight = 448.0f;
+    float mTextSize = 0.0f;
+    float mColumnUnit = 0.0f;
+    int32_t mGameMode = 0;
+    int32_t mUcfScore = 0;
+    int32_t mDraskariScore = 0;
+    const ObjectManager* mEntities = nullptr;
+    const Entity* mLocalActor = nullptr;
+};
+
+// The score panel in viewport pixels: its translucent box and its texts (align 0 centred on x, 1 starting at x),
+// in the order they are drawn.
+struct ScorePanel
+{
+    HudRect mBox;
+    Colour mBoxColour;
+    Array<HudText> mTexts;
+};
+
 // One local player's HUD: the 2D overlay over that player's first-person view. It never decides anything: each frame
 // it reads the view (its owner and the owner's weapons and character), the view's HudState and the owner's playable
 // character, and draws the elements in a fixed order. Layouts are in view pixels with the logical height H (the
@@ -101,6 +130,8 @@ public:
     static constexpr float kMaxDamageTime = 1.5f;
     static constexpr int kHitFlashMs = 800;
     static constexpr float kCheckpointTime = 2.0f;
+    // Layout B's slant (27.5 degrees), of its gauge and of the rounds beside it.
+    static constexpr float kLayoutBSlant = 0.479966f;
 
     // Makes the HUD in the holder when it is empty, then (new or not) points it at the view and its state.
     static PlayerHud* Create(Counted<PlayerHud>& holder, FirstPerson* view, HudState* state);
@@ -183,9 +214,11 @@ public:
     static int BuildHealthGauge(float health, HudQuad (&pieces)[4]);
     // A fire mode as the panels read it; false for none.
     static bool ReadFireMode(WeaponFunctionService* fireMode, HudFireMode& out);
-    // Layout A's ammunition panels from the right edge leftwards on the line, the left cap and the grenades (the
-    // fire modes may be null), as one parts batch and the text pass: what the frame draws of them.
-    void DrawAmmunitionPanels(const HudFireMode* primary, const HudFireMode* secondary, float line);
+    // Layout A's ammunition panels from the right edge leftwards on the line, the left cap and the grenades, or
+    // layout B's beside its right frame over the bottom line (the fire modes may be null), as one parts batch and the
+    // text pass: what the frame draws of them.
+    void DrawAmmunitionPanels(const HudFireMode* primary, const HudFireMode* secondary, float line,
+                              bool layoutB = false);
     // The weapon icon's timer (select held keeps it up; it slides out 2.25 s after) and its slide, 0 to 1.
     void UpdateWeaponIcon(float dt, bool selectHeld);
     float GetWeaponIconSlide() const;
@@ -199,6 +232,11 @@ public:
     // The scoreboard's order: the highest score first, by a quicksort whose pivots a generator seeded at 0 for every
     // sort chooses, so that equal scores keep one order for one input order.
     static void SortActorsByScore(Array<ActorStatistics*>& rows);
+    // The statistics of every actor among the entities whose faction bits share one with the mask, best first.
+    static void CollectScoreRows(const ObjectManager* entities, uint32_t factionMask, Array<ActorStatistics*>& rows);
+    // The box, the title, the team scores outside Deathmatch and one table (Deathmatch: the all-hostile actors) or
+    // two (the factions), each with its header and as many rows as fit.
+    static void LayoutScorePanel(const ScorePanelInput& input, ScorePanel& panel);
 
     // The damage timers' order.
     static constexpr int kBandFront = 0;
@@ -239,8 +277,9 @@ private:
     float GetOwnerHealthFraction() const;
     // Layout A's weapon icon over the bottom line; the line the ammunition panels stand on.
     float DrawWeaponIconA(float bottom);
-    // The rounds of the fire mode in its panel centred on c above the line s.
-    void DrawRoundsA(const HudFireMode& mode, float c, float s);
+    // The rounds of the fire mode in its panel centred on c above the line s: layout A's upright, layout B's slanted
+    // in the right frame's window.
+    void DrawRounds(const HudFireMode& mode, float c, float s, bool layoutB);
     void DrawBelt(const HudFireMode& mode, const AmmoIcon& icon, const HudRect& texels, int shown, float c, float y0);
     void DrawDesignatorCells(const HudFireMode& mode, float x, float y);
     // A count queued centred at x on the line s, through the bottom anchor.
@@ -261,6 +300,21 @@ private:
     // The hint box sliding in from the top with the text, the pad and the hinted button's highlight.
     void DrawTutorialHint(const PlayerHudFrame& frame);
     void DrawTexts();
+    // The score panel over the viewport, in the game system's default font: its own colours, no fade.
+    void DrawScorePanel(const PlayerHudFrame& frame);
+    // Layout B's ammunition: the primary fire mode's rounds or heat gauge beside the right frame, the secondary's
+    // icon above it.
+    void DrawAmmunitionB(const HudFireMode* primary, const HudFireMode* secondary, float bottom);
+    // The spare count (never counting up during a reload) and the fire mode it belongs to; queued at c over s.
+    void ShowSpareCount(const HudFireMode& mode, float c, float s);
+    // The heat gauge's filled part and its frame from those texel columns at (x, y); the clip count at c over s.
+    void DrawHeatGauge(const HudFireMode& mode, int filledX, int emptyX, int texelY, float x, float y, float c,
+                       float s);
+    // A secondary fire mode's icon centred on (x, y), dim when its clip is empty, and "Full" or its spare count at x
+    // over s.
+    void DrawSecondaryIcon(const HudFireMode& mode, float x, float y, float s);
+    // The rounds a clip shows: the one just fired stays a frame, and the reload blend takes them away.
+    int CountShownRounds(const HudFireMode& mode) const;
 
     Texture* mHitOverlay = nullptr;
     FirstPerson* mFirstPerson = nullptr;

@@ -33,6 +33,7 @@ constexpr PanelIconRow kPanelIcons[] = {
 constexpr PlayerHud::AmmoPanelIcon kOtherPanelIcon = {{54, 16, 15, 5}, 19};
 constexpr PlayerHud::AmmoPanelIcon kHeatPanelIcon = {{3, 70, 36, 42}, 36};
 
+constexpr int32_t kKnife = 1;
 constexpr int32_t kHandGrenade = 13;
 constexpr int32_t kGrenadeInHand = 1;
 constexpr int32_t kDesignator = 28;
@@ -239,12 +240,69 @@ void PlayerHud::DrawPanelFrame(float& x, int width, float line, int firstWidth)
     mPartsBatch.AddQuad(mPartsBatch.TexelRect(101, 35, 7, 33), {x, top, x + 7.0f, line}, anchor, white);
 }
 
-void PlayerHud::DrawAmmunitionPanels(const HudFireMode* primary, const HudFireMode* secondary, float line)
+void PlayerHud::DrawAmmunitionPanels(const HudFireMode* primary, const HudFireMode* secondary, float line, bool layoutB)
 {
     mPartsBatch.Begin();
-    DrawAmmunitionA(primary, secondary, line);
+    if (layoutB)
+    {
+        DrawAmmunitionB(primary, secondary, line);
+    }
+    else
+    {
+        DrawAmmunitionA(primary, secondary, line);
+    }
     mPartsBatch.End();
     DrawTexts();
+}
+
+void PlayerHud::ShowSpareCount(const HudFireMode& mode, float c, float s)
+{
+    // The spare count never counts up while the fire mode reloads.
+    mShownSpare =
+        mode.mIdentity != mLastFireMode || !mode.mReloading ? mode.mSpare : std::min(mShownSpare, mode.mSpare);
+    mLastFireMode = mode.mIdentity;
+    if (mShownSpare > 0)
+    {
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "%u", unsigned(mShownSpare));
+        QueueCount(String(digits), c, s);
+    }
+}
+
+void PlayerHud::DrawHeatGauge(const HudFireMode& mode, int filledX, int emptyX, int texelY, float x, float y, float c,
+                              float s)
+{
+    const HudAnchor& anchor = GetAnchor(kAdjustBottom);
+    const int filled = int(std::floor(mode.mHeat * 35.0f)) + 1;
+    const Colour white = FadeColour(kWhite);
+    mPartsBatch.AddQuad(mPartsBatch.TexelRect(filledX, texelY, filled, 42), {x, y, x + float(filled), y + 42.0f},
+                        anchor, white);
+    mPartsBatch.AddQuad(mPartsBatch.TexelRect(emptyX, texelY, 36, 42), {x, y, x + 36.0f, y + 42.0f}, anchor, white);
+    if (!mode.mUnlimited && mode.mClip > 0)
+    {
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "%u", unsigned(mode.mClip));
+        QueueCount(String(digits), c, s);
+    }
+}
+
+void PlayerHud::DrawSecondaryIcon(const HudFireMode& mode, float x, float y, float s)
+{
+    const AmmoIcon r = GetAmmoPanelIcon(mode.mType, false).mRect;
+    const float ix = x - float(r.mW) * 0.5f;
+    const float iy = y - float(r.mH) * 0.5f;
+    mPartsBatch.AddQuad(mPartsBatch.TexelRect(r.mX, r.mY, r.mW, r.mH), {ix, iy, ix + float(r.mW), iy + float(r.mH)},
+                        GetAnchor(kAdjustBottom), FadeColour(mode.mClip > 0 ? kWhite : kDim));
+    if (mode.mUnlimited)
+    {
+        QueueCount(String("Full"), x, s);
+    }
+    else if (mode.mSpare > 0)
+    {
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "%u", unsigned(mode.mSpare));
+        QueueCount(String(digits), x, s);
+    }
 }
 
 void PlayerHud::DrawAmmunitionA(const HudFireMode* primary, const HudFireMode* secondary, float line)
@@ -265,35 +323,12 @@ void PlayerHud::DrawAmmunitionA(const HudFireMode* primary, const HudFireMode* s
         {
             if (heated)
             {
-                const int filled = int(std::floor(primary->mHeat * 35.0f)) + 1;
-                const float gx = c - 19.0f;
-                const float gy = line - 66.0f;
-                const Colour white = FadeColour(kWhite);
-                mPartsBatch.AddQuad(mPartsBatch.TexelRect(41, 70, filled, 42), {gx, gy, gx + float(filled), gy + 42.0f},
-                                    anchor, white);
-                mPartsBatch.AddQuad(mPartsBatch.TexelRect(3, 70, 36, 42), {gx, gy, gx + 36.0f, gy + 42.0f}, anchor,
-                                    white);
-                if (!primary->mUnlimited && primary->mClip > 0)
-                {
-                    char digits[16];
-                    std::snprintf(digits, sizeof(digits), "%u", unsigned(primary->mClip));
-                    QueueCount(String(digits), c, s);
-                }
+                DrawHeatGauge(*primary, 41, 3, 70, c - 19.0f, line - 66.0f, c, s);
             }
             else
             {
-                // The spare count never counts up while the fire mode reloads.
-                mShownSpare = primary->mIdentity != mLastFireMode || !primary->mReloading
-                                  ? primary->mSpare
-                                  : std::min(mShownSpare, primary->mSpare);
-                mLastFireMode = primary->mIdentity;
-                if (mShownSpare > 0)
-                {
-                    char digits[16];
-                    std::snprintf(digits, sizeof(digits), "%u", unsigned(mShownSpare));
-                    QueueCount(String(digits), c, s);
-                }
-                DrawRoundsA(*primary, c, s);
+                ShowSpareCount(*primary, c, s);
+                DrawRounds(*primary, c, s, false);
                 mShownClip = primary->mClip;
             }
         }
@@ -302,22 +337,7 @@ void PlayerHud::DrawAmmunitionA(const HudFireMode* primary, const HudFireMode* s
     {
         const AmmoPanelIcon icon = GetAmmoPanelIcon(secondary->mType, false);
         DrawPanelFrame(x, icon.mWidth, line, showPrimary ? 4 : 9);
-        const float c = x + 7.0f + float(icon.mWidth) * 0.5f;
-        const AmmoIcon& r = icon.mRect;
-        const float ix = c - float(r.mW) * 0.5f;
-        const float iy = s - 33.0f - float(r.mH) * 0.5f;
-        mPartsBatch.AddQuad(mPartsBatch.TexelRect(r.mX, r.mY, r.mW, r.mH), {ix, iy, ix + float(r.mW), iy + float(r.mH)},
-                            anchor, FadeColour(secondary->mClip > 0 ? kWhite : kDim));
-        if (secondary->mUnlimited)
-        {
-            QueueCount(String("Full"), c, s);
-        }
-        else if (secondary->mSpare > 0)
-        {
-            char digits[16];
-            std::snprintf(digits, sizeof(digits), "%u", unsigned(secondary->mSpare));
-            QueueCount(String(digits), c, s);
-        }
+        DrawSecondaryIcon(*secondary, x + 7.0f + float(icon.mWidth) * 0.5f, s - 33.0f, s);
     }
     float grenadeX = mViewWidth - 22.0f;
     if (showPrimary || showSecondary)
@@ -341,19 +361,102 @@ void PlayerHud::DrawAmmunitionA(const HudFireMode* primary, const HudFireMode* s
     }
 }
 
-void PlayerHud::DrawRoundsA(const HudFireMode& mode, float c, float s)
+void PlayerHud::DrawAmmunitionB(const HudFireMode* primary, const HudFireMode* secondary, float bottom)
+{
+    // The primary stands in the right frame's slanted window, the secondary's icon above it.
+    const float c = float(int(mViewWidth - 87.0f));
+    const float s = float(int(bottom));
+    if (primary != nullptr && !primary->mUnlimited && primary->mType != kKnife &&
+        mHudState->mViewModeCode != kGrenadeInHand)
+    {
+        if (primary->mHeatIncrease > 0.0f)
+        {
+            DrawHeatGauge(*primary, 219, 181, 88, c - 19.0f, s - 44.0f, c, s);
+        }
+        else
+        {
+            ShowSpareCount(*primary, c, s);
+            DrawRounds(*primary, c, s, true);
+            mShownClip = primary->mClip;
+        }
+    }
+    if (secondary != nullptr && !secondary->mSharesPrimary)
+    {
+        DrawSecondaryIcon(*secondary, mViewWidth - 15.5f, s - 94.0f, s);
+    }
+}
+
+int PlayerHud::CountShownRounds(const HudFireMode& mode) const
+{
+    const int count = mode.mClip + (mode.mClip < mShownClip ? 1 : 0);
+    return int(float(count) * (1.0f - mReloadBlend));
+}
+
+namespace
+{
+// A column of rounds: where it stands, how far each round is above the last, how far the ready round moves out.
+struct RoundColumn
+{
+    float mX;
+    float mStep;
+    float mEject;
+};
+
+// Layout A's columns stand on x0 one round's height apart; layout B's vary by weapon type.
+RoundColumn ColumnOf(const HudFireMode& mode, RoundLayout layout, bool layoutB, float x0, float w, float h)
+{
+    RoundColumn column{x0, h, -0.35f * w};
+    if (layout == RoundLayout::Launcher)
+    {
+        column.mEject = mode.mClip >= 2 ? -0.3f * w : 0.0f;
+    }
+    if (!layoutB)
+    {
+        column.mEject = layout == RoundLayout::Diagonal ? 0.0f : column.mEject;
+        return column;
+    }
+    switch (mode.mType)
+    {
+        case 4:
+        case 16:
+            column.mX = x0 + 6.0f;
+            break;
+        case 8:
+            column.mStep = 7.0f;
+            break;
+        case 3:
+        case 11:
+        case 17:
+        case 22:
+            column.mStep = 10.0f;
+            break;
+        case 10:
+        case 12:
+        case 23:
+            // The missiles stand on their long side.
+            column.mX = x0 + 6.0f;
+            column.mStep = w;
+            column.mEject = -0.25f * w;
+            break;
+        default:
+            break;
+    }
+    return column;
+}
+} // namespace
+
+void PlayerHud::DrawRounds(const HudFireMode& mode, float c, float s, bool layoutB)
 {
     const HudAnchor& anchor = GetAnchor(kAdjustBottom);
     const AmmoIcon r = GetAmmoPanelIcon(mode.mType, false).mRect;
     const HudRect texels = mPartsBatch.TexelRect(r.mX, r.mY, r.mW, r.mH);
-    // The round just fired stays one more frame.
-    const int count = mode.mClip + (mode.mClip < mShownClip ? 1 : 0);
-    const int shown = int(float(count) * (1.0f - mReloadBlend));
+    const int shown = CountShownRounds(mode);
     const bool eject = mHudState->mReloadStage == 0 && mode.mReady;
     const float w = float(r.mW);
     const float h = float(r.mH);
     const float x0 = c - float(r.mW / 2);
-    const float y0 = s - 23.0f - h;
+    // Layout B's rounds stand lower, in the right frame's window.
+    const float y0 = s - (layoutB ? 4.0f : 23.0f) - h;
     const RoundLayout layout = LayoutOf(mode.mType);
     if (layout == RoundLayout::Belt)
     {
@@ -362,44 +465,40 @@ void PlayerHud::DrawRoundsA(const HudFireMode& mode, float c, float s)
     }
     if (layout == RoundLayout::Designator)
     {
-        DrawDesignatorCells(mode, c - 20.0f, s - 29.0f);
+        DrawDesignatorCells(mode, c - 20.0f, s - (layoutB ? 10.0f : 29.0f));
         return;
     }
     if (layout == RoundLayout::None)
     {
         return;
     }
+    const RoundColumn column = ColumnOf(mode, layout, layoutB, x0, w, h);
+    // Layout B's rounds lean with its gauge's slant.
+    const float lean = layoutB ? std::tan(kLayoutBSlant) : 0.0f;
     const int rounds = std::min(mode.mClipSize, kMostRounds);
     for (int i = rounds - 1; i >= 0; --i)
     {
-        float x = x0;
-        float y = y0 - float(i) * h;
-        float ejectOffset = -0.35f * w;
+        float x = column.mX;
+        float y = y0 - float(i) * column.mStep;
         Colour colour = i < shown ? kWhite : kDim;
-        switch (layout)
+        if (layout == RoundLayout::Interleaved)
         {
-            case RoundLayout::Launcher:
-                ejectOffset = mode.mClip >= 2 ? -0.3f * w : 0.0f;
-                break;
-            case RoundLayout::Interleaved:
-                x = x0 - 2.0f + ((i & 1) != 0 ? 3.0f : 0.0f);
-                y = y0 - float(i / 2) * h - ((i & 1) != 0 ? 0.4f * h : 0.0f);
-                if ((i & 1) != 0 && i < shown)
-                {
-                    colour = Colour(255 - 48, 255 - 48, 255 - 48, 255);
-                }
-                break;
-            case RoundLayout::Diagonal:
-                x = x0 + 3.0f * float(i);
-                y = y0 - 3.0f * float(i);
-                ejectOffset = 0.0f;
-                break;
-            default:
-                break;
+            x = x0 - 2.0f + ((i & 1) != 0 ? 3.0f : 0.0f);
+            y = y0 - float(i / 2) * h - ((i & 1) != 0 ? 0.4f * h : 0.0f);
+            if ((i & 1) != 0 && i < shown)
+            {
+                colour = Colour(255 - 48, 255 - 48, 255 - 48, 255);
+            }
         }
+        else if (layout == RoundLayout::Diagonal && !layoutB)
+        {
+            x = x0 + 3.0f * float(i);
+            y = y0 - 3.0f * float(i);
+        }
+        x += lean * (y0 - y);
         if (eject && i == shown - 1)
         {
-            x += ejectOffset;
+            x += column.mEject;
         }
         mPartsBatch.AddQuad(texels, {x, y, x + w, y + h}, anchor, FadeColour(colour));
     }

@@ -134,7 +134,6 @@ void PlayerHud::DrawHealthPanelA(float bottom)
 namespace
 {
 // The slanted gauge of layout B: 61 by 94 pixels, its lines slanted by 27.5 degrees rising to the right.
-constexpr float kGaugeSlant = 0.479966f;
 constexpr int kGaugeWidth = 61;
 constexpr int kGaugeHeight = 94;
 // A corner's level that takes the pair's top colour exactly (256), or its bottom colour (0).
@@ -194,11 +193,11 @@ int PlayerHud::BuildHealthGauge(float health, HudQuad (&pieces)[4])
             GaugePiece(pair, {{0, 0, kTopLevel}, {0, g, kBottomLevel}, {w, 0, kTopLevel}, {w, g, kBottomLevel}});
         return 1;
     }
-    const float tangent = std::tan(kGaugeSlant);
-    const float cosine = std::cos(kGaugeSlant);
+    const float tangent = std::tan(PlayerHud::kLayoutBSlant);
+    const float cosine = std::cos(PlayerHud::kLayoutBSlant);
     const int k = int(float(w) * tangent);
     const int upper = int(255.0f * cosine * cosine);
-    const int lower = int(255.0f * float(w) * std::sin(kGaugeSlant) * cosine / float(g));
+    const int lower = int(255.0f * float(w) * std::sin(PlayerHud::kLayoutBSlant) * cosine / float(g));
     const int d = int(health * float(g) / (cosine * cosine));
     const int a = int(float(d) / tangent);
     const int yR = std::clamp(g - d, 0, g);
@@ -266,6 +265,11 @@ void PlayerHud::DrawPanelsB(float bottom)
     }
     const HudRect frame = mPartsBatch.TexelRect(83, 33, 93, 94);
     mPartsBatch.AddQuad(frame, {0.0f, bottom - 94.0f, 93.0f, bottom}, anchor, white);
+    HudFireMode primary;
+    HudFireMode secondary;
+    const bool hasPrimary = ReadFireMode(mFirstPerson->GetFireMode(0), primary);
+    const bool hasSecondary = ReadFireMode(mFirstPerson->GetFireMode(1), secondary);
+    DrawAmmunitionB(hasPrimary ? &primary : nullptr, hasSecondary ? &secondary : nullptr, bottom);
     // The right frame is the same picture mirrored.
     mPartsBatch.AddQuad({frame.mX1, frame.mY0, frame.mX0, frame.mY1},
                         {mViewWidth - 93.0f, bottom - 94.0f, mViewWidth, bottom}, anchor, white);

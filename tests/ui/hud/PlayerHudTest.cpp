@@ -1,115 +1,7 @@
-#include "ui/hud/PlayerHud.h"
-
-#include "core/object/ClassRegistry.h"
-#include "core/streaming/StreamingRequest.h"
-#include "entity/actor/Actor.h"
-#include "entity/services/PlayerHudService.h"
-#include "entity/view/FirstPerson.h"
-#include "entity/view/HudState.h"
-#include "game/description/GamePlayInfo.h"
-#include "render/material/Material.h"
-#include "render/texture/Texture.h"
-#include "tests/game/LumpTestSupport.h"
-#include "tests/support/SystemReportCapture.h"
-#include "ui/UILibrary.h"
-#include "ui/screen/MenuScreen.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "tests/ui/hud/PlayerHudFixture.h"
 
 namespace
 {
-
-// An owner whose life and playable character the test switches.
-class HudOwner : public Actor
-{
-public:
-    void SetAliveForTest(bool alive) { mAlive = alive; }
-    int GetCharacter() override { return mCharacter; }
-    int mCharacter = 0;
-};
-
-std::vector<std::string> gTranscript;
-
-void RecordText(const HudText& text)
-{
-    char line[256];
-    std::snprintf(line, sizeof(line), "text \"%s\" at (%g, %g) align %d alpha %d", text.mText.GetText(), text.mX,
-                  text.mY, text.mAlign, text.mColour.GetAlpha());
-    gTranscript.emplace_back(line);
-}
-
-void RecordBatch(const HudSpriteBatch& batch)
-{
-    const Array<HudVertex>& vertices = batch.GetVertices();
-    for (int i = 0; i + 3 < vertices.GetCount(); i += 4)
-    {
-        const HudVertex& a = vertices[i];
-        const HudVertex& d = vertices[i + 3];
-        char line[256];
-        std::snprintf(line, sizeof(line), "%s quad (%g, %g)-(%g, %g) uv (%g, %g)-(%g, %g) rgba %d %d %d %d",
-                      batch.mName, a.mX, a.mY, d.mX, d.mY, a.mU, a.mV, d.mU, d.mV, a.mColour.GetRed(),
-                      a.mColour.GetGreen(), a.mColour.GetBlue(), a.mColour.GetAlpha());
-        gTranscript.emplace_back(line);
-    }
-}
-
-// A view with an owner, its HUD, the transcript of what the HUD hands on; NTSC, 4:3 unless a test says otherwise.
-class PlayerHudTest : public LumpWorld
-{
-protected:
-    PlayerHudTest()
-    {
-        RegisterUI();
-        SendCreateCallback callback(nullptr);
-        mView.Reset(RttiCast<FirstPerson>(ClassRegistry::CreateObject(&FirstPerson::StaticClassDescriptor, callback)));
-        mView->SetOwner(mOwner.Get());
-        PlayerHud::Create(mHud, mView.Get(), mView->GetHudState());
-        mSavedTextSink = PlayerHud::SetTextSink(&RecordText);
-        mSavedBatchSink = HudSpriteBatch::SetSink(&RecordBatch);
-        UpdateMenuScreenScale(0, 0);
-        gTranscript.clear();
-    }
-    ~PlayerHudTest() override
-    {
-        (void)PlayerHud::SetTextSink(mSavedTextSink);
-        (void)HudSpriteBatch::SetSink(mSavedBatchSink);
-        PlayerHud::ReleaseHud(mHud);
-        UpdateMenuScreenScale(0, 0);
-    }
-
-    // One frame of dt seconds on a 512 x height viewport.
-    void Frame(float dt, float height = 448.0f)
-    {
-        PlayerHudFrame frame;
-        frame.mViewportWidth = 512.0f;
-        frame.mViewportHeight = height;
-        frame.mTimeStep = dt;
-        frame.mTimeStepMs = int(dt * 1000.0f + 0.5f);
-        frame.mGameTimeStep = dt;
-        PlayerHud::Draw(mHud.Get(), frame);
-    }
-    void Notify(const char* text, float hold, float fadeIn, float fadeOut)
-    {
-        HudState::Notification notice;
-        notice.mText = String(text);
-        notice.mValues[0] = hold;
-        notice.mValues[1] = fadeIn;
-        notice.mValues[2] = fadeOut;
-        mView->GetHudState()->mNotifications.Add(notice);
-    }
-
-    Counted<HudOwner> mOwner{new HudOwner()};
-    Counted<FirstPerson> mView;
-    Counted<PlayerHud> mHud;
-    PlayerHud::TextSink mSavedTextSink = nullptr;
-    HudSpriteBatch::Sink mSavedBatchSink = nullptr;
-};
 
 TEST_F(PlayerHudTest, TheLogicalHeightAndTheAnchorsFollowTheVideoMode)
 {
@@ -526,20 +418,6 @@ TEST_F(PlayerHudTest, TheBandsFadeOverTheirLastSecondAndIgnoreTheHudsFade)
     EXPECT_TRUE(gTranscript.empty());
 }
 
-// The transcript's lines of one batch.
-std::vector<std::string> LinesOf(const char* batch)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : gTranscript)
-    {
-        if (line.rfind(batch, 0) == 0)
-        {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
 TEST_F(PlayerHudTest, TheHealthBarShowsItsSegmentsInTheHealthColour)
 {
     mOwner->mCharacter = 3;
@@ -693,6 +571,49 @@ TEST_F(PlayerHudTest, TheCrosshairTakesTheTargetsColourAndSkipsAMissingLayer)
     Material* const none[2] = {nullptr, bare.Get()};
     mHud->DrawCrosshairLayers(none, 0.0f, 0.0f);
     EXPECT_TRUE(gTranscript.empty());
+}
+
+// A lock-on crosshair shows the frame of how long the trigger has been held, wrapping every lock time, and frame 0
+// while it is up; the animation does not run by itself then. Without a lock time it is left to run.
+TEST_F(PlayerHudTest, ALockOnCrosshairShowsTheFrameOfTheTimeHeldWrappingEveryLockTime)
+{
+    Frame(0.0f);
+    std::vector<Counted<Texture>> pictures;
+    Array<AnimatedTexture::TextureInfo> frames;
+    for (int i = 0; i < 4; ++i)
+    {
+        pictures.emplace_back(new Texture());
+        AnimatedTexture::TextureInfo frame;
+        frame.SetTexture(pictures.back().Get());
+        frame.mDuration = 0.1f;
+        frames.Add(frame);
+    }
+    Counted<AnimatedTexture> animated(new AnimatedTexture());
+    const_cast<Array<AnimatedTexture::TextureInfo>&>(animated->GetFrames()) = frames;
+    ASSERT_TRUE(animated->BuildFrameList(nullptr));
+    ASSERT_FLOAT_EQ(animated->GetTotalDuration(), 0.4f);
+    Counted<Material> lockOn(new Material());
+    Material::Layer layer;
+    layer.SetTexture(animated.Get());
+    ASSERT_TRUE(lockOn->InsertLayer(0, layer));
+    Material* const layers[2] = {lockOn.Get(), nullptr};
+    const struct
+    {
+        float mHeld;
+        float mClock;
+    } cases[] = {{0.0f, 0.0f}, {0.25f, 0.1f}, {0.5f, 0.2f}, {1.25f, 0.1f}, {2.75f, 0.3f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mHeld);
+        mHud->DrawCrosshairLayers(layers, 1.0f, c.mHeld);
+        EXPECT_NEAR(animated->GetClock(), c.mClock, 1e-5f);
+        EXPECT_EQ(animated->mSpeed, 0.0f);
+    }
+    animated->mSpeed = 1.0f;
+    animated->SetClock(0.3f);
+    mHud->DrawCrosshairLayers(layers, 0.0f, 0.5f);
+    EXPECT_FLOAT_EQ(animated->GetClock(), 0.3f);
+    EXPECT_EQ(animated->mSpeed, 1.0f);
 }
 
 TEST_F(PlayerHudTest, HintRequestsQueueBehindTheShownHintWhichEndsAfterItsPhase)
@@ -863,28 +784,6 @@ TEST_F(PlayerHudTest, APickupShowsItsCountAndUpToThreeRoundsOfItsWeaponType)
     EXPECT_FALSE(mHud->GetPickupMessage().mActive);
 }
 
-} // namespace
-
-namespace
-{
-// A fire mode of the panels: full clip and spare unless a case says otherwise.
-HudFireMode FireMode(int32_t type, int32_t clipSize, int32_t clip, int32_t spare = 0)
-{
-    HudFireMode mode;
-    static int identity = 0;
-    mode.mIdentity = &identity;
-    mode.mType = type;
-    mode.mClipSize = clipSize;
-    mode.mClip = clip;
-    mode.mSpare = spare;
-    return mode;
-}
-
-size_t CountWith(const std::vector<std::string>& lines, const char* text)
-{
-    return size_t(std::count_if(lines.begin(), lines.end(),
-                                [text](const std::string& line) { return line.find(text) != std::string::npos; }));
-}
 } // namespace
 
 TEST_F(PlayerHudTest, TheAmmunitionPanelsIconComesFromTheWeaponType)

@@ -3,15 +3,20 @@
 #include "base/system/ScratchpadStack.h"
 #include "core/script/CoreScript.h"
 #include "core/world/RendererFrameCounter.h"
+#include "entity/control/ControllerBindings.h"
 #include "game/profile/PlayerProfile.h"
+#include "game/system/GameSystem.h"
+#include "game/text/QJLocalizer.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
 #include "render/core/HwRenderer.h"
 #include "render/core/MicroprogramCache.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/GoldenPicture.h"
+#include "tests/support/MemoryFileDevice.h"
 #include "tests/ui/menu/MenuTestSupport.h"
 #include "ui/UILibrary.h"
+#include "ui/menu/MenuControllerConfig.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuDrawObject.h"
@@ -95,7 +100,8 @@ protected:
         // The set's lumps and the files they name, as the data build left them under the cache's root.
         const std::filesystem::path cache(DROVMARK_SAMPLE_CACHE);
         for (const char* file : {"Lumps/MenuScript.TestMenu.core", "Lumps/Menu.TestMenu.core", "Fonts/sans16.ctx",
-                                 "Fonts/buttons.ctx", "Menus/gradient.ctx", "Menus/arrows.ctx", "Menus/burn.ctx"})
+                                 "Fonts/buttons.ctx", "Menus/gradient.ctx", "Menus/arrows.ctx", "Menus/burn.ctx",
+                                 "Menus/controller.ctx", "Menus/stripe.ctx", "Menus/selected.ctx"})
         {
             std::ifstream in(cache / file, std::ios::binary);
             EXPECT_TRUE(in.good()) << file;
@@ -384,3 +390,86 @@ TEST_F(TestMenuSetTest, TheBurnGlowsOverTheBurningWidgetsOnly)
 }
 
 } // namespace
+
+// The controller page from the scripted pad, in the texts of the disc's "ControllerConfig" topic: the pad's picture
+// with each button's function once the labels have faded in; circle goes back with the configuration sane; cross
+// remaps, circle is captured and the drawer opens on it; start in the drawer keeps every binding and goes back.
+TEST_F(TestMenuSetTest, TheControllerPageRemapsFromTheScriptedPadAndKeeps)
+{
+    const std::filesystem::path topic =
+        std::filesystem::path(DROVMARK_SAMPLE_CACHE) / "../Localized/English/ControllerConfig/SimpleText.dat";
+    std::ifstream in(topic, std::ios::binary);
+    ASSERT_TRUE(in.good()) << topic;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto* appdir = new MemoryFileDevice("appdir:");
+    ASSERT_TRUE(FileSystem::Mount("appdir:", appdir, false));
+    appdir->SetFile("Localized/English/ControllerConfig/SimpleText.dat", bytes.str());
+    Counted<GameSystem> application(RttiCast<GameSystem>(CreateApplication()));
+    ASSERT_TRUE(application);
+    SetApplication(application.Get());
+    application->CreateLocalizer();
+    QJLocalizer* localizer = application->GetLocalizer();
+    EXPECT_NE(localizer, nullptr);
+    if (localizer != nullptr)
+    {
+        localizer->SetLanguageName(String("English"));
+        EXPECT_TRUE(localizer->LoadStrings(String("ControllerConfig")));
+    }
+    const MenuControllerConfig::ProfileSource previous = MenuControllerConfig::SetProfileSource(&Tester);
+    std::vector<int32_t> before;
+    for (int i = 0; i < ControllerBindings::kCount; ++i)
+    {
+        before.push_back(mProfile->GetBinding(i));
+    }
+    std::vector<PadReading>& pad = mPad.mReadings;
+    std::map<size_t, std::string> wanted;
+    // Down to "Other page", cross opens it, square the controller page, circle goes back from it and square opens it
+    // again, its labels fading in over two seconds.
+    Idle(11);
+    Press({3});
+    Press({6});
+    Idle(11);
+    Press({7});
+    Idle(20);
+    Press({5});
+    Idle(20);
+    Press({7});
+    Idle(120);
+    wanted[pad.size()] = "controller";
+    Idle(2);
+    // Cross starts the remap; circle pressed and let go opens the drawer on it; start keeps and the page goes back.
+    Press({6});
+    Idle(2);
+    Press({5});
+    Idle(30);
+    wanted[pad.size()] = "controller_drawer";
+    Idle(2);
+    Press({13});
+    Idle(50);
+    Press({5});
+    Idle(20);
+    pad.push_back(ScriptedPad::Holding({13}));
+    FrameCapture capture(mPad, wanted);
+    RunMenu(6, &capture, true, true);
+    (void)MenuControllerConfig::SetProfileSource(previous);
+    SetApplication(nullptr);
+    EXPECT_EQ(mPad.mFrame, pad.size());
+    EXPECT_EQ(capture.mTrace,
+              "MainInit;MainEntry;OtherInit;OtherEntry;ControllerInit;ControllerEntry;Sane;OtherEntry;ControllerEntry;"
+              "OtherEntry;MainEntry;");
+    for (int i = 0; i < ControllerBindings::kCount; ++i)
+    {
+        EXPECT_EQ(mProfile->GetBinding(i), before[size_t(i)]) << ControllerBindings::FunctionName(i).GetText();
+    }
+    for (const char* name : {"controller", "controller_drawer"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(capture.mPictures.count(name), 1u);
+        ExpectGolden((std::string("ui/testmenu_") + name).c_str(), capture.mPictures[name]);
+    }
+    for (const std::string& report : SystemReportCapture::Reports())
+    {
+        ADD_FAILURE() << report;
+    }
+}
