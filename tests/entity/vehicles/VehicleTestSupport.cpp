@@ -11,11 +11,6 @@
 namespace vehicle_test
 {
 
-DROVMARK_DEFINE_CLASS(DismountAreaInstance, Entity)
-{
-    DROVMARK_SCRIPT_METHOD(SetActive, "b", "");
-}
-
 DROVMARK_DEFINE_CLASS(Debris, Entity)
 {
     DROVMARK_SCRIPT_METHOD(Destruct, "", "");
@@ -31,13 +26,6 @@ DROVMARK_DEFINE_CLASS(Crew, CoreObject)
 DROVMARK_DEFINE_CLASS(WheelMesh, StaticMeshResource) {}
 
 int Debris::sMade = 0;
-
-bool DismountAreaInstance::InteractionHook3(Entity* user, UsePlacement& placement)
-{
-    mUsers.push_back(user);
-    placement.SetPlace(mStart, Quaternion::Identity);
-    return true;
-}
 
 CoreObject* DebrisResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
@@ -126,7 +114,6 @@ Counted<Skeleton> MakeHull()
 
 VehicleWorld::VehicleWorld()
 {
-    ClassRegistry::RegisterClass(&vehicle_test::DismountAreaInstance::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&vehicle_test::Debris::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&vehicle_test::DebrisResource::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&vehicle_test::Crew::StaticClassDescriptor);
@@ -209,16 +196,6 @@ HumanoidActor* VehicleWorld::MakeSoldier(const char* name)
     MsgInit init(nullptr, mDatabase);
     soldier->SendMessage(init);
     return soldier;
-}
-
-vehicle_test::DismountAreaInstance* VehicleWorld::MakeArea(const char* name)
-{
-    auto* area = new vehicle_test::DismountAreaInstance();
-    (void)area->SetName(String(name));
-    mDatabase->AddObject(area);
-    MsgInit init(nullptr, mDatabase);
-    area->SendMessage(init);
-    return area;
 }
 
 TestEntity* VehicleWorld::MakeRider(const char* name)
