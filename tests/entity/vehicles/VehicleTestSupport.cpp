@@ -1,6 +1,5 @@
 #include "tests/entity/vehicles/VehicleTestSupport.h"
 
-#include "anim/skeletal/Pose.h"
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
@@ -163,23 +162,6 @@ VehicleBase* VehicleWorld::MakeVehicleObject(VehicleBaseResource* resource, cons
     MsgInit init(nullptr, mDatabase);
     vehicle->SendMessage(init);
     return vehicle;
-}
-
-void VehicleWorld::PoseAtRest(AnimatedEntity& entity)
-{
-    ModelSetBinding* binding = entity.GetBinding();
-    ASSERT_NE(binding, nullptr);
-    Pose& pose = binding->GetMainPose();
-    Skeleton* skeleton = pose.GetSkeleton();
-    ASSERT_NE(skeleton, nullptr);
-    for (int i = 0; i < skeleton->GetBoneCount(); ++i)
-    {
-        const StaticBone& bone = skeleton->GetBones()[i];
-        Pose::SetBoneTransform(*skeleton, pose.GetChannels(), i, bone.mRestRotation, Vector3(1.0f, 1.0f, 1.0f),
-                               bone.mRestTranslation);
-    }
-    pose.SetState(Pose::kStateEvaluated);
-    pose.ComputeBoneMatrices(false);
 }
 
 HumanoidActor* VehicleWorld::MakeSoldier(const char* name)

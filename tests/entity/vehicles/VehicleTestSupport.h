@@ -15,6 +15,7 @@
 #include "mesh/static/StaticMeshResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
 #include "tests/support/RecordingWaypointClaims.h"
+#include "tests/support/RestPose.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -105,8 +106,6 @@ protected:
         return RttiCast<T>(MakeVehicleObject(resource, name));
     }
     VehicleBase* MakeVehicleObject(VehicleBaseResource* resource, const char* name);
-    // The bone matrices of the binding's pose built from the skeleton's rest placement.
-    static void PoseAtRest(AnimatedEntity& entity);
     // A third-person humanoid in the database, initialised.
     HumanoidActor* MakeSoldier(const char* name);
     // A plain test entity riding nowhere yet.

@@ -1,6 +1,5 @@
 #include "tests/level/vehicles/LevelVehicleWorld.h"
 
-#include "anim/skeletal/Pose.h"
 #include "entity/animated/EntityResource.h"
 #include "entity/animated/ModelSet.h"
 #include "entity/animated/ModelSetBinding.h"
@@ -98,23 +97,6 @@ VehicleBase* LevelVehicleWorld::MakeVehicle(VehicleBaseResource* resource, const
     PoseAtRest(*vehicle);
     Init(vehicle);
     return vehicle;
-}
-
-void LevelVehicleWorld::PoseAtRest(AnimatedEntity& entity)
-{
-    ModelSetBinding* binding = entity.GetBinding();
-    ASSERT_NE(binding, nullptr);
-    Pose& pose = binding->GetMainPose();
-    Skeleton* skeleton = pose.GetSkeleton();
-    ASSERT_NE(skeleton, nullptr);
-    for (int i = 0; i < skeleton->GetBoneCount(); ++i)
-    {
-        const StaticBone& bone = skeleton->GetBones()[i];
-        Pose::SetBoneTransform(*skeleton, pose.GetChannels(), i, bone.mRestRotation, Vector3(1.0f, 1.0f, 1.0f),
-                               bone.mRestTranslation);
-    }
-    pose.SetState(Pose::kStateEvaluated);
-    pose.ComputeBoneMatrices(false);
 }
 
 HumanoidActor* LevelVehicleWorld::MakeSoldier(const char* name)

@@ -9,6 +9,7 @@
 #include "level/use/DismountAreaResource.h"
 #include "mesh/skinned/SkinnedMeshResource.h"
 #include "tests/level/LevelObjectFixture.h"
+#include "tests/support/RestPose.h"
 
 #include <vector>
 
@@ -25,8 +26,6 @@ protected:
 
     // A new vehicle of the resource, named, in the database and initialised, its pose at rest.
     VehicleBase* MakeVehicle(VehicleBaseResource* resource, const char* name);
-    // The bone matrices of the binding's pose built from the skeleton's rest placement.
-    static void PoseAtRest(AnimatedEntity& entity);
     // A third-person humanoid wearing the model set "Soldier" of its own entity resource, able to dismount,
     // initialised.
     HumanoidActor* MakeSoldier(const char* name);
