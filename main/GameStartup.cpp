@@ -31,6 +31,7 @@
 #include "main/CheckpointRoundTrip.h"
 #include "main/LevelFrameObserver.h"
 #include "main/LevelHostIo.h"
+#include "main/PlayerUseLog.h"
 #include "main/ProfileSession.h"
 #include "main/StartupTable.h"
 #include "online/lobby/NetworkStateMachine.h"
@@ -256,6 +257,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             return false;
         }
         CheckpointRoundTrip roundTrip(application, options.mCheckpointRoundTrip, options.mCheckpointRoundTripAfter);
+        PlayerUseLog useLog(application);
         if (observer != nullptr)
         {
             observer->LevelStarted(played);
@@ -278,6 +280,7 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
             application.EndFrame();
             MarkFrame(observer, LevelFrameObserver::FramePoint::Ended, frames);
             outcome = io.AfterFrame(frames);
+            useLog.AfterFrame(frames);
             ++frames;
             roundTrip.AfterFrame(over);
             goOn = observer == nullptr || observer->GoOn();

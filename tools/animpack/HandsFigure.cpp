@@ -247,6 +247,68 @@ std::vector<Motion> Motions()
              f.Pitch(kRightUpper, 1.0f + 0.4f * std::sin(phase));
              f.Pitch(kLeftUpper, 1.0f - 0.4f * std::sin(phase));
          }},
+        {"climb_up", 1.0f,
+         [](Frame& f, float phase, float t)
+         {
+             // One rung up a second, hand over hand: the climb goes by the root.
+             f.Pitch(kRightUpper, 1.0f + 0.4f * std::sin(phase));
+             f.Pitch(kLeftUpper, 1.0f - 0.4f * std::sin(phase));
+             f.mRoot[1] = t;
+         }},
+        {"climb_down", 1.0f,
+         [](Frame& f, float phase, float t)
+         {
+             f.Pitch(kRightUpper, 1.0f - 0.4f * std::sin(phase));
+             f.Pitch(kLeftUpper, 1.0f + 0.4f * std::sin(phase));
+             f.mRoot[1] = -t;
+         }},
+        {"ladder_mount", 0.5f,
+         [](Frame& f, float, float t)
+         {
+             // From the rifle stowed up to the first rungs.
+             const float in = std::min(1.0f, t / 0.5f);
+             f.Pitch(kRightUpper, in);
+             f.Pitch(kLeftUpper, in);
+         }},
+        {"ladder_dismount", 0.6f,
+         [](Frame& f, float, float t)
+         {
+             const float out = 1.0f - std::min(1.0f, t / 0.6f);
+             f.Pitch(kRightUpper, out);
+             f.Pitch(kLeftUpper, out);
+         }},
+        {"stow", 0.4f,
+         [](Frame& f, float, float t)
+         {
+             // The rifle goes down and away out of sight before the hands take hold of something.
+             const float down = std::min(1.0f, t / 0.4f);
+             f.Arms(-1.2f * down, 0.3f * down);
+         }},
+        {"vault", 1.25f,
+         [](Frame& f, float, float t)
+         {
+             // Both hands come down on the wall and push off; the rifle comes back up as the feet land. The root goes
+             // 1.5 m forward over the clip: the vault's own travel, which the vault takes off its move.
+             const float push = std::sin(kPi * std::min(1.0f, t / 1.25f));
+             f.Arms(-0.9f * push, 0.0f);
+             f.mRoot[2] = -1.5f * std::min(1.0f, t / 1.25f);
+         }},
+        {"crawl", 1.0f,
+         [](Frame& f, float phase, float t)
+         {
+             // Low on the elbows, the weapon held forward: 0.8 m a second.
+             f.Arms(-0.35f + 0.05f * std::sin(phase), 0.05f * std::sin(phase));
+             f.mRoot[2] = -0.8f * t;
+         }},
+        {"crawl_still", 1.0f, [](Frame& f, float phase, float) { f.Arms(-0.35f + 0.01f * std::sin(phase), 0.0f); }},
+        {"peek", 0.5f,
+         [](Frame& f, float, float t)
+         {
+             // Into cover: the weapon comes up close to the cheek.
+             const float in = std::min(1.0f, t / 0.5f);
+             f.Arms(0.1f * in, -0.15f * in);
+             f.Roll(kRightUpper, 0.2f * in);
+         }},
     };
 }
 
@@ -300,13 +362,14 @@ const std::vector<std::string> kHandsAnimations = []
     }
     return names;
 }();
-// Those that loop: the rest, the climb, and every walk and sprint.
+// Those that loop: the rest, the climb, the crawls, and every walk and sprint.
 const std::vector<std::string> kHandsLoopingAnimations = []
 {
     std::vector<std::string> names;
     for (const std::string& name : kHandsAnimations)
     {
-        if (name == "idle" || name == "climb" || name.rfind("walk", 0) == 0 || name.rfind("sprint", 0) == 0)
+        if (name == "idle" || name == "climb" || name.rfind("crawl", 0) == 0 || name.rfind("walk", 0) == 0 ||
+            name.rfind("sprint", 0) == 0)
         {
             names.push_back(name);
         }

@@ -13,7 +13,10 @@
 // either side and on the four diagonals ("walk_back", "walk_left", "walk_right", "walk_forward_left",
 // "walk_forward_right", "walk_back_left", "walk_back_right"), the sprints to either side and forward on the diagonals
 // ("sprint_left", "sprint_right", "sprint_forward_left", "sprint_forward_right"), "fire", "reload_start",
-// "reload_stop", "grenade", "melee", "grenade_pull", "grenade_throw", "climb" and "draw". Its one material ("Cloth")
+// "reload_stop", "grenade", "melee", "grenade_pull", "grenade_throw", "climb" and "draw", and the uses' own: the
+// climb a rung up and down ("climb_up", "climb_down", the root going 1 m), "ladder_mount", "ladder_dismount", "stow"
+// (the rifle taken out of sight), "vault" (the root going 1.5 m forward), "crawl" (0.8 m forward a second),
+// "crawl_still" and "peek". Its one material ("Cloth")
 // samples the sample image "cloth.png" (not in the file); the buffer is a base64 data URI.
 std::string MakeHandsFigure();
 

@@ -1,6 +1,5 @@
 #include "tests/entity/vehicles/VehicleTestSupport.h"
 
-#include "anim/skeletal/Pose.h"
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
@@ -10,11 +9,6 @@
 
 namespace vehicle_test
 {
-
-DROVMARK_DEFINE_CLASS(DismountAreaInstance, Entity)
-{
-    DROVMARK_SCRIPT_METHOD(SetActive, "b", "");
-}
 
 DROVMARK_DEFINE_CLASS(Debris, Entity)
 {
@@ -31,13 +25,6 @@ DROVMARK_DEFINE_CLASS(Crew, CoreObject)
 DROVMARK_DEFINE_CLASS(WheelMesh, StaticMeshResource) {}
 
 int Debris::sMade = 0;
-
-bool DismountAreaInstance::InteractionHook3(Entity* user, UsePlacement& placement)
-{
-    mUsers.push_back(user);
-    placement.SetPlace(mStart, Quaternion::Identity);
-    return true;
-}
 
 CoreObject* DebrisResource::CreateInstance(ObjectDatabase* database, bool addToDatabase)
 {
@@ -126,7 +113,6 @@ Counted<Skeleton> MakeHull()
 
 VehicleWorld::VehicleWorld()
 {
-    ClassRegistry::RegisterClass(&vehicle_test::DismountAreaInstance::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&vehicle_test::Debris::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&vehicle_test::DebrisResource::StaticClassDescriptor);
     ClassRegistry::RegisterClass(&vehicle_test::Crew::StaticClassDescriptor);
@@ -178,23 +164,6 @@ VehicleBase* VehicleWorld::MakeVehicleObject(VehicleBaseResource* resource, cons
     return vehicle;
 }
 
-void VehicleWorld::PoseAtRest(AnimatedEntity& entity)
-{
-    ModelSetBinding* binding = entity.GetBinding();
-    ASSERT_NE(binding, nullptr);
-    Pose& pose = binding->GetMainPose();
-    Skeleton* skeleton = pose.GetSkeleton();
-    ASSERT_NE(skeleton, nullptr);
-    for (int i = 0; i < skeleton->GetBoneCount(); ++i)
-    {
-        const StaticBone& bone = skeleton->GetBones()[i];
-        Pose::SetBoneTransform(*skeleton, pose.GetChannels(), i, bone.mRestRotation, Vector3(1.0f, 1.0f, 1.0f),
-                               bone.mRestTranslation);
-    }
-    pose.SetState(Pose::kStateEvaluated);
-    pose.ComputeBoneMatrices(false);
-}
-
 HumanoidActor* VehicleWorld::MakeSoldier(const char* name)
 {
     SendCreateCallback callback(mDatabase);
@@ -209,16 +178,6 @@ HumanoidActor* VehicleWorld::MakeSoldier(const char* name)
     MsgInit init(nullptr, mDatabase);
     soldier->SendMessage(init);
     return soldier;
-}
-
-vehicle_test::DismountAreaInstance* VehicleWorld::MakeArea(const char* name)
-{
-    auto* area = new vehicle_test::DismountAreaInstance();
-    (void)area->SetName(String(name));
-    mDatabase->AddObject(area);
-    MsgInit init(nullptr, mDatabase);
-    area->SendMessage(init);
-    return area;
 }
 
 TestEntity* VehicleWorld::MakeRider(const char* name)

@@ -7,7 +7,6 @@
 #include "core/object/StateObject.h"
 #include "core/streaming/Resource.h"
 #include "entity/core/Entity.h"
-#include "entity/humanoid/UsePlacement.h"
 #include "entity/services/AIObjectRef.h"
 #include "entity/vehicles/DropShip.h"
 #include "entity/vehicles/VehicleBase.h"
@@ -16,6 +15,7 @@
 #include "mesh/static/StaticMeshResource.h"
 #include "tests/entity/AnimatedTestSupport.h"
 #include "tests/support/RecordingWaypointClaims.h"
+#include "tests/support/RestPose.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -23,34 +23,9 @@
 
 class HumanoidActor;
 
-// Stand-ins for the level's objects that ride on and leave vehicles; they live above the entities in the game.
+// Stand-ins for the level's objects that ride on vehicles; they live above the entities in the game.
 namespace vehicle_test
 {
-
-// A dismount area: switched by its "SetActive" script method, and used by anybody, who then stands at its start.
-class DismountAreaInstance : public Entity
-{
-    DROVMARK_DECLARE_CLASS(DismountAreaInstance)
-
-public:
-    float GetDrawDistance() override { return -1.0f; }
-    void AddToRenderQueue(RenderView*, Array<DrawRecord>&, DrawableEntity&) override {}
-    const Box* GetLocalBounds() override { return &mBounds; }
-    float GetTuningValue() override { return 0.0f; }
-    void UpdatePhase(int, float) override {}
-    void LateUpdate(float) override {}
-    void UpdateForView(const Vector3&, const Vector3&, bool, float*) override {}
-    bool InteractionHook3(Entity* user, UsePlacement& placement) override;
-    bool InteractionHook4(Entity*, int) override { return true; }
-
-    void SetActive(bool active) { mActive = active; }
-
-    Box mBounds = Box::Unit;
-    bool mActive = false;
-    Vector3 mStart = Vector3(5.0f, 0.0f, 0.0f);
-    // The users, in the order they came.
-    std::vector<Entity*> mUsers;
-};
 
 // Debris: counts its "Destruct" calls; removable when a test says so.
 class Debris : public Entity
@@ -131,11 +106,8 @@ protected:
         return RttiCast<T>(MakeVehicleObject(resource, name));
     }
     VehicleBase* MakeVehicleObject(VehicleBaseResource* resource, const char* name);
-    // The bone matrices of the binding's pose built from the skeleton's rest placement.
-    static void PoseAtRest(AnimatedEntity& entity);
     // A third-person humanoid in the database, initialised.
     HumanoidActor* MakeSoldier(const char* name);
-    vehicle_test::DismountAreaInstance* MakeArea(const char* name);
     // A plain test entity riding nowhere yet.
     TestEntity* MakeRider(const char* name);
 

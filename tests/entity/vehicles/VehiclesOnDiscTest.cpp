@@ -201,47 +201,4 @@ TEST_F(VehiclesOnDiscTest, DiscWheeledVehicleFollowsASlopeOnItsFourWheels)
     EXPECT_NEAR(up.x, 0.0f, 1e-3f);
 }
 
-TEST_F(VehiclesOnDiscTest, DiscDropShipDeploysTwoSoldiersAtItsDoors)
-{
-    auto* ship = MakeDiscVehicle<DropShip>("DropShip");
-    ASSERT_NE(ship, nullptr);
-    EXPECT_STREQ(ship->GetClassDescriptor()->GetName().GetText(), "DropShip");
-    EXPECT_EQ(ship->GetCollisionRadius(), 0.0f);
-    // The skeleton's two attachment points, as the level would declare them.
-    ASSERT_TRUE(ship->DeclareMountPointByName(String("Left"), String("door_left")));
-    ASSERT_TRUE(ship->DeclareMountPointByName(String("Right"), String("Door_Right")));
-    EXPECT_FALSE(ship->DeclareMountPointByName(String("Roof"), String("Roof")));
-    vehicle_test::DismountAreaInstance* left = MakeArea("LeftArea");
-    vehicle_test::DismountAreaInstance* right = MakeArea("RightArea");
-    ASSERT_TRUE(ship->AttachToMountPointByName(left, String("left"), true));
-    ASSERT_TRUE(ship->AttachToMountPointByName(right, String("Right"), true));
-    Quaternion quarter;
-    quarter.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);
-    ship->Teleport(Vector3(10.0f, 0.0f, 0.0f), quarter, true);
-    ship->UpdateAttachedObjects();
-    // 2 m to either side on the ground; turned a quarter, the ship's left lies along -y.
-    EXPECT_NEAR((left->GetPosition() - Vector3(10.0f, -2.0f, 0.0f)).Length(), 0.0f, 1e-4f);
-    EXPECT_NEAR((right->GetPosition() - Vector3(10.0f, 2.0f, 0.0f)).Length(), 0.0f, 1e-4f);
-
-    HumanoidActor* first = MakeSoldier("First");
-    HumanoidActor* second = MakeSoldier("Second");
-    ASSERT_TRUE(ship->LineUpSoldier(first, "Left"));
-    ASSERT_TRUE(ship->LineUpSoldier(second, "Right"));
-    ship->DeploySoldiers();
-    // What its state machine would do: see the requests, open each door, send its soldier, close it.
-    EXPECT_TRUE(ship->TestCondition(nullptr, String(), VehicleBase::kConditionDeploy));
-    for (const char* event : {"Activate 1", "Dismount 1", "Deactivate 1", "Activate 2", "Dismount 2", "Deactivate 2"})
-    {
-        SCOPED_TRACE(event);
-        EXPECT_EQ(ship->OnAnimationEvent(nullptr, String(event)), 1);
-    }
-    EXPECT_EQ(left->mUsers, (std::vector<Entity*>{first}));
-    EXPECT_EQ(right->mUsers, (std::vector<Entity*>{second}));
-    for (HumanoidActor* soldier : {first, second})
-    {
-        EXPECT_FALSE(soldier->IsImmortal());
-    }
-    EXPECT_EQ(ship->OnAnimationEvent(nullptr, String("Dismount 1")), 0);
-}
-
 } // namespace

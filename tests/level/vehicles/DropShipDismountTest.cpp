@@ -2,32 +2,30 @@
 // switch the area through its "SetActive" script method, and each "Dismount" event has the last soldier in line use
 // the area, which gives it the area's dismount action.
 
-#include "anim/skeletal/Pose.h"
-#include "anim/skeletal/Skeleton.h"
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
 #include "core/object/CountedLists.h"
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
-#include "entity/animated/EntityResource.h"
-#include "entity/animated/ModelSet.h"
 #include "entity/animated/ModelSetBinding.h"
-#include "entity/humanoid/ThirdPersonHumanoidActor.h"
+#include "entity/humanoid/HumanoidActor.h"
 #include "entity/vehicles/DropShip.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "level/use/DismountAction.h"
 #include "level/use/DismountAreaInstance.h"
 #include "level/use/DismountAreaResource.h"
-#include "tests/level/LevelObjectFixture.h"
+#include "tests/level/vehicles/LevelVehicleWorld.h"
 #include "tests/support/GlobalStateGuards.h"
 #include "tests/support/RenderHooksGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 
-class DropShipDismountTest : public LevelObjectFixture
+class DropShipDismountTest : public LevelVehicleWorld
 {
 protected:
     DropShipDismountTest()
@@ -39,6 +37,7 @@ protected:
     }
     ~DropShipDismountTest() override
     {
+        StopSoldiers();
         mDatabase->RemoveAllObjects();
         ReleaseAll(mLoaded);
         ResourceLocator::GetGlobal().SetCacheRoot(mSavedRoot);
@@ -61,37 +60,7 @@ protected:
             ADD_FAILURE() << "the disc has no drop ship";
             return nullptr;
         }
-        auto* ship = RttiCast<DropShip>(resource->CreateInstance(mDatabase, false));
-        if (ship == nullptr)
-        {
-            return nullptr;
-        }
-        (void)ship->SetName(String("DropShip"));
-        mDatabase->AddObject(ship);
-        Pose& pose = ship->GetBinding()->GetMainPose();
-        Skeleton* skeleton = pose.GetSkeleton();
-        for (int i = 0; skeleton != nullptr && i < skeleton->GetBoneCount(); ++i)
-        {
-            const StaticBone& bone = skeleton->GetBones()[i];
-            Pose::SetBoneTransform(*skeleton, pose.GetChannels(), i, bone.mRestRotation, Vector3(1.0f, 1.0f, 1.0f),
-                                   bone.mRestTranslation);
-        }
-        pose.SetState(Pose::kStateEvaluated);
-        pose.ComputeBoneMatrices(false);
-        Init(ship);
-        return ship;
-    }
-    HumanoidActor* MakeSoldier(const char* name)
-    {
-        auto* resource = Make<EntityResource>("SoldierResource");
-        ModelSet own;
-        own.mName = String("Soldier");
-        EXPECT_TRUE(resource->AddModelSet(own));
-        auto* soldier = Make<ThirdPersonHumanoidActor>(name);
-        soldier->SetCanUse(DismountAreaInstance::kUsableAsDismount);
-        soldier->SetBinding(std::make_unique<ModelSetBinding>(soldier));
-        soldier->GetBinding()->SetResource(resource);
-        return soldier;
+        return RttiCast<DropShip>(MakeVehicle(resource, "DropShip"));
     }
 
     RenderHooksGuard mHooks;
@@ -105,12 +74,8 @@ TEST_F(DropShipDismountTest, TheDiscDropShipOpensItsAreaSendsItsSoldiersInAndClo
     DropShip* ship = MakeShip();
     ASSERT_NE(ship, nullptr);
     ASSERT_TRUE(ship->DeclareMountPointByName(String("Left"), String("door_left")));
-    auto* resource = Make<DismountAreaResource>("DropShipDoor");
-    resource->mActiveByDefault = false;
-    auto* area = RttiCast<DismountAreaInstance>(resource->CreateInstance(mDatabase, true));
+    DismountAreaInstance* area = MakeArea("LeftDoor");
     ASSERT_NE(area, nullptr);
-    (void)area->SetName(String("LeftDoor"));
-    Init(area);
     ASSERT_EQ(area->GetAreaState(), DismountAreaInstance::kInactive);
     ASSERT_TRUE(ship->AttachToMountPointByName(area, String("Left"), true));
     HumanoidActor* first = MakeSoldier("First");
@@ -137,6 +102,49 @@ TEST_F(DropShipDismountTest, TheDiscDropShipOpensItsAreaSendsItsSoldiersInAndClo
     EXPECT_EQ(area->GetAreaState(), DismountAreaInstance::kInactive);
     first->SetAction(nullptr);
     second->SetAction(nullptr);
+}
+
+TEST_F(DropShipDismountTest, TheDiscDropShipDeploysTwoSoldiersAtItsDoors)
+{
+    DropShip* ship = MakeShip();
+    ASSERT_NE(ship, nullptr);
+    EXPECT_STREQ(ship->GetClassDescriptor()->GetName().GetText(), "DropShip");
+    EXPECT_EQ(ship->GetCollisionRadius(), 0.0f);
+    // The skeleton's two attachment points, as the level would declare them.
+    ASSERT_TRUE(ship->DeclareMountPointByName(String("Left"), String("door_left")));
+    ASSERT_TRUE(ship->DeclareMountPointByName(String("Right"), String("Door_Right")));
+    EXPECT_FALSE(ship->DeclareMountPointByName(String("Roof"), String("Roof")));
+    DismountAreaInstance* left = MakeArea("LeftArea");
+    DismountAreaInstance* right = MakeArea("RightArea");
+    ASSERT_TRUE(ship->AttachToMountPointByName(left, String("left"), true));
+    ASSERT_TRUE(ship->AttachToMountPointByName(right, String("Right"), true));
+    Quaternion quarter;
+    quarter.FromAxisAngle(Vector3(0.0f, 0.0f, 1.0f), 1.5707964f);
+    ship->Teleport(Vector3(10.0f, 0.0f, 0.0f), quarter, true);
+    ship->UpdateAttachedObjects();
+    // 2 m to either side on the ground; turned a quarter, the ship's left lies along -y.
+    EXPECT_NEAR((left->GetPosition() - Vector3(10.0f, -2.0f, 0.0f)).Length(), 0.0f, 1e-4f);
+    EXPECT_NEAR((right->GetPosition() - Vector3(10.0f, 2.0f, 0.0f)).Length(), 0.0f, 1e-4f);
+
+    HumanoidActor* first = MakeSoldier("First");
+    HumanoidActor* second = MakeSoldier("Second");
+    ASSERT_TRUE(ship->LineUpSoldier(first, "Left"));
+    ASSERT_TRUE(ship->LineUpSoldier(second, "Right"));
+    ship->DeploySoldiers();
+    // What its state machine would do: see the requests, open each door, send its soldier, close it.
+    EXPECT_TRUE(ship->TestCondition(nullptr, String(), VehicleBase::kConditionDeploy));
+    for (const char* event : {"Activate 1", "Dismount 1", "Deactivate 1", "Activate 2", "Dismount 2", "Deactivate 2"})
+    {
+        SCOPED_TRACE(event);
+        EXPECT_EQ(ship->OnAnimationEvent(nullptr, String(event)), 1);
+    }
+    EXPECT_EQ(UsersOf(*left), (std::vector<Entity*>{first}));
+    EXPECT_EQ(UsersOf(*right), (std::vector<Entity*>{second}));
+    for (HumanoidActor* soldier : {first, second})
+    {
+        EXPECT_FALSE(soldier->IsImmortal());
+    }
+    EXPECT_EQ(ship->OnAnimationEvent(nullptr, String("Dismount 1")), 0);
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+# The sample level's props used by the player from pad routes, played by `game` headless: the driver reports each use
+# the player starts and stops with where he stands (main/PlayerUseLog.h).
+set(uses_route --level=Sample --mode=Story --mission=Sample --seed=1)
+# From the spawn, a side step and straight at the low wall with Action held: the vault starts as he reaches the wall
+# and lands him 0.5 m past it on the floor, still going forward.
+game_test(VaultsTheLowWallOfTheSampleLevelsFirstRoom
+          ARGUMENTS ${uses_route} --frames=150 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleVault.pad
+          EXPECT "The player starts vaulting after frame 9[0-9] at \\(3.0[0-9], 2.[3-6][0-9], 0.00\\)"
+                 "The player stops vaulting after frame 1[01][0-9] at height 0.00 \\(2.9[0-9], 4.[5-9][0-9], 0.00\\)"
+          REFUSE "failed|Can't|unresolved")
+# Through the level as Sample.pad goes as far as the second room, then into the yard and up to the ladder on its east
+# wall, facing it: Action starts the climb there.
+game_test(StartsClimbingTheLadderInTheSampleLevelsYard
+          ARGUMENTS ${uses_route} --frames=800 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleLadder.pad
+          EXPECT "The player starts climbing a ladder after frame 78[5-9] at \\(4.[5-9][0-9], 1[78].[0-9][0-9], 0.00\\)"
+          REFUSE "failed|Can't|unresolved")
