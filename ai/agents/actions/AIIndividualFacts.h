@@ -1,0 +1,35 @@
+#pragma once
+
+#include "base/containers/String.h"
+#include "entity/services/AIObjectRef.h"
+
+#include <cstdint>
+
+class AIAgent;
+class AIIndividualConfig;
+class AIThreatKnowledge;
+struct AICommand;
+struct AIThreat;
+
+// What the individual's plan steps read and write of the individual that runs them, for any agent: an agent that is
+// no individual answers as one that knows nothing (no configuration, no threats, no target, no order).
+
+AIIndividualConfig* GetIndividualConfiguration(AIAgent& agent);
+AIThreatKnowledge* GetIndividualThreats(AIAgent& agent);
+// The first command of a directable agent's queue, or null.
+const AICommand* GetFrontCommand(AIAgent& agent);
+// The individual's current target: the threat knowledge's pinned threat.
+AIObjectRef GetCurrentTarget(AIAgent& agent);
+void SetCurrentTarget(AIAgent& agent, const AIObjectRef& target);
+// The threat record of the current target, or null.
+AIThreat* FindCurrentTargetThreat(AIAgent& agent);
+// The individual's own health fraction as the AI sees its object.
+float GetIndividualHealth(AIAgent& agent);
+// The individual's combat services: whether it can aim at the threat's object (false for an agent that is no
+// individual), and whether it can fire at the object in the attack mode.
+bool CanIndividualAimAt(AIAgent& agent, const AIThreat& threat);
+bool CanIndividualFireAt(AIAgent& agent, const AIObjectRef& target, int32_t mode, bool checkRange);
+// Sends the radio line of that name from the individual (its weapon's attack line).
+void SendIndividualMessage(AIAgent& agent, const String& name);
+// The "AimTime" of the preference for the weapon id; -1 when none matches.
+float FindAimTime(AIAgent& agent, const String& weaponId);
