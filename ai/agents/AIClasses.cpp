@@ -6,6 +6,7 @@
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AIGoalCommandActivated.h"
+#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
@@ -49,6 +50,8 @@ ClassDescriptor* const kAIClasses[] = {
     // Perception: the settings resource and the fog volumes sight passes through.
     &AIPerception::StaticClassDescriptor,
     &AIAtmosphereBox::StaticClassDescriptor,
+    // The individual agent.
+    &AIIndividual::StaticClassDescriptor,
     nullptr,
 };
 
