@@ -10,6 +10,7 @@
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
+#include "ai/agents/actions/AIActionClassList.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AISkillResource.h"
@@ -60,5 +61,7 @@ ClassDescriptor* const kAIClasses[] = {
 void RegisterAIClasses()
 {
     ClassRegistry::RegisterClasses(kAIClasses);
+    // The individual's plan steps, in their own fixed order.
+    RegisterIndividualActionClasses();
     RegisterBodyClasses();
 }

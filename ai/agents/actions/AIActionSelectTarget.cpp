@@ -44,12 +44,24 @@ int32_t StoreTarget(AIAgent& agent, const AIObjectRef& target)
 
 AIObjectRef ChooseTarget(AIAgent& agent)
 {
-    const AICommand* order = GetFrontCommand(agent);
+    AITargetSituation situation;
+    situation.mOrder = GetFrontCommand(agent);
+    situation.mThreats = GetIndividualThreats(agent);
+    situation.mCanMove = BodyCanMove(agent);
+    situation.mCanAimAt = [](void* context, const AIThreat& threat)
+    { return CanIndividualAimAt(*static_cast<AIAgent*>(context), threat); };
+    situation.mContext = &agent;
+    return ChooseTarget(situation);
+}
+
+AIObjectRef ChooseTarget(const AITargetSituation& situation)
+{
+    const AICommand* order = situation.mOrder;
     if (order != nullptr && order->IsTargetOrder() && IsTargetSet(order->mTarget))
     {
         return order->mTarget;
     }
-    const AIThreatKnowledge* threats = GetIndividualThreats(agent);
+    const AIThreatKnowledge* threats = situation.mThreats;
     if (threats == nullptr)
     {
         return AIObjectRef();
@@ -67,7 +79,8 @@ AIObjectRef ChooseTarget(AIAgent& agent)
         {
             first = threat;
         }
-        if (seen == nullptr && threat->mSightLevel > 0.0f && CanIndividualAimAt(agent, *threat))
+        if (seen == nullptr && threat->mSightLevel > 0.0f && situation.mCanAimAt != nullptr &&
+            situation.mCanAimAt(situation.mContext, *threat))
         {
             seen = threat;
         }
@@ -80,7 +93,7 @@ AIObjectRef ChooseTarget(AIAgent& agent)
     {
         return AIObjectRef();
     }
-    if (!BodyCanMove(agent))
+    if (!situation.mCanMove)
     {
         return seen != nullptr ? seen->mObject : first->mObject;
     }

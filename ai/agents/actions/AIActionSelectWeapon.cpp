@@ -151,8 +151,8 @@ int32_t AIActionSelectNullWeapon::Init(AIAgent& agent, float time)
 int32_t AIActionSelectReloadWeapon::Init(AIAgent& agent, float time)
 {
     (void)time;
-    return AIActionSelectBestWeapon::SwitchOr(agent, ChooseReloadWeapon(GatherWeaponSituation(agent), AIWeaponPurpose()),
-                                              kFailed);
+    return AIActionSelectBestWeapon::SwitchOr(
+        agent, ChooseReloadWeapon(GatherWeaponSituation(agent), AIWeaponPurpose()), kFailed);
 }
 
 int32_t AIActionSelectReloadWeapon::Update(AIAgent& agent, const AITimeSlice& slice)

@@ -28,7 +28,7 @@ float GetIndividualHealth(AIAgent& agent);
 // The individual's combat services: whether it can aim at the threat's object (false for an agent that is no
 // individual), and whether it can fire at the object in the attack mode.
 bool CanIndividualAimAt(AIAgent& agent, const AIThreat& threat);
-bool CanIndividualFireAt(AIAgent& agent, const AIObjectRef& target, int32_t mode, bool checkRange);
+bool CanIndividualFireAt(AIAgent& agent, const AIThreat& threat, int32_t mode, bool checkRange);
 // Sends the radio line of that name from the individual (its weapon's attack line).
 void SendIndividualMessage(AIAgent& agent, const String& name);
 // The "AimTime" of the preference for the weapon id; -1 when none matches.

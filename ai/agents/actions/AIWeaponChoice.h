@@ -37,8 +37,7 @@ bool IsTargetSet(const AIObjectRef& target);
 // The preferences' choice of a weapon that is loaded and has the distance in range; equal scores keep the earlier
 // weapon. A distance below 0 rates each weapon at its distance to the target, or without one at the middle of its
 // own range. Null when no weapon qualifies.
-AIWeaponInterface* ChooseBestWeapon(const AIWeaponSituation& situation, const AIWeaponPurpose& purpose,
-                                    float distance);
+AIWeaponInterface* ChooseBestWeapon(const AIWeaponSituation& situation, const AIWeaponPurpose& purpose, float distance);
 // The weapon to reload: of those that can be reloaded now and are not full, the first whatever its score, a later
 // one only with a strictly greater score. No range test.
 AIWeaponInterface* ChooseReloadWeapon(const AIWeaponSituation& situation, const AIWeaponPurpose& purpose);

@@ -1,0 +1,117 @@
+#include "ai/agents/actions/AIIndividualFacts.h"
+
+#include "ai/agents/AIIndividual.h"
+#include "ai/agents/actions/AIWeaponChoice.h"
+#include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/bodies/AIBodyInterface.h"
+
+namespace
+{
+
+AIIndividual* AsIndividual(AIAgent& agent)
+{
+    return RttiCast<AIIndividual>(&agent);
+}
+
+} // namespace
+
+AIIndividualConfig* GetIndividualConfiguration(AIAgent& agent)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr ? individual->GetConfiguration() : nullptr;
+}
+
+AIThreatKnowledge* GetIndividualThreats(AIAgent& agent)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr ? &individual->GetThreats() : nullptr;
+}
+
+const AICommand* GetFrontCommand(AIAgent& agent)
+{
+    auto* directable = RttiCast<AIDirectableAgent>(&agent);
+    return directable != nullptr ? directable->GetCurrentCommand() : nullptr;
+}
+
+AIObjectRef GetCurrentTarget(AIAgent& agent)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr ? individual->GetCurrentTarget() : AIObjectRef();
+}
+
+void SetCurrentTarget(AIAgent& agent, const AIObjectRef& target)
+{
+    if (AIIndividual* individual = AsIndividual(agent))
+    {
+        individual->SetCurrentTarget(target);
+    }
+}
+
+AIThreat* FindCurrentTargetThreat(AIAgent& agent)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    if (individual == nullptr || !IsTargetSet(individual->GetCurrentTarget()))
+    {
+        return nullptr;
+    }
+    AIThreatKnowledge& threats = individual->GetThreats();
+    const int32_t index = threats.FindThreat(individual->GetCurrentTarget());
+    return index >= 0 ? &threats.EditThreat(index) : nullptr;
+}
+
+float GetIndividualHealth(AIAgent& agent)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    if (individual != nullptr)
+    {
+        return individual->GetHealthRatio();
+    }
+    const AIObjectRef own = agent.GetOwnObject();
+    return own.Answers().GetHealthFraction(own.mObject);
+}
+
+bool CanIndividualAimAt(AIAgent& agent, const AIThreat& threat)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr && individual->CanAimAt(threat.mObject);
+}
+
+bool CanIndividualFireAt(AIAgent& agent, const AIThreat& threat, int32_t mode, bool checkRange)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr && individual->CanFireAt(threat, mode, checkRange);
+}
+
+void SendIndividualMessage(AIAgent& agent, const String& name)
+{
+    if (AIIndividual* individual = AsIndividual(agent))
+    {
+        individual->Say(name, AIObjectRef(), AIObjectRef());
+    }
+}
+
+float FindAimTime(AIAgent& agent, const String& weaponId)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    const AIIndividualResource* resource = individual != nullptr ? individual->GetResource() : nullptr;
+    const AIWeaponPreference* preference = resource != nullptr ? resource->FindWeaponPreference(weaponId) : nullptr;
+    return preference != nullptr ? preference->mAimTime : -1.0f;
+}
+
+AIWeaponSituation GatherWeaponSituation(AIAgent& agent)
+{
+    AIWeaponSituation situation;
+    AIBodyGoalContainer* container = agent.GetBodyGoalContainer();
+    const AIBodyInterface* body = container != nullptr ? container->GetBody() : nullptr;
+    situation.mWeapons = body != nullptr ? body->GetWeaponFacet() : nullptr;
+    situation.mHealth = GetIndividualHealth(agent);
+    situation.mTime = AIIndividual::GetGameTime();
+    if (AIIndividual* individual = AsIndividual(agent))
+    {
+        situation.mResource = individual->GetResource();
+        situation.mConfiguration = individual->GetConfiguration();
+        situation.mTarget = individual->GetCurrentTarget();
+    }
+    return situation;
+}
