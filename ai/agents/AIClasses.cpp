@@ -15,6 +15,7 @@
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AISkillResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/agents/goals/AIGoalClassList.h"
 #include "ai/bodies/AIBodyClasses.h"
 #include "ai/bodies/AIPlayerBehaviorCategories.h"
 #include "ai/squads/perception/AIAtmosphereBox.h"
@@ -61,7 +62,8 @@ ClassDescriptor* const kAIClasses[] = {
 void RegisterAIClasses()
 {
     ClassRegistry::RegisterClasses(kAIClasses);
-    // The individual's plan steps, in their own fixed order.
+    // The individual's goals and plan steps, each in their own fixed order.
+    RegisterIndividualGoalClasses();
     RegisterIndividualActionClasses();
     RegisterBodyClasses();
 }

@@ -2,6 +2,7 @@
 
 #include "ai/agents/AIIndividual.h"
 #include "ai/agents/actions/AIWeaponChoice.h"
+#include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
 #include "ai/bodies/AIBodyInterface.h"
@@ -60,6 +61,25 @@ AIThreat* FindCurrentTargetThreat(AIAgent& agent)
     return index >= 0 ? &threats.EditThreat(index) : nullptr;
 }
 
+const AIIndividualConfig& GetConfigurationOrDefaults(AIAgent& agent)
+{
+    static const AIIndividualConfig defaults;
+    const AIIndividualConfig* configuration = GetIndividualConfiguration(agent);
+    return configuration != nullptr ? *configuration : defaults;
+}
+
+Vector3 GetIndividualPosition(AIAgent& agent)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr ? individual->GetPosition() : Vector3();
+}
+
+int32_t GetIndividualSquadSize(AIAgent& agent)
+{
+    (void)agent;
+    return 0;
+}
+
 float GetIndividualHealth(AIAgent& agent)
 {
     AIIndividual* individual = AsIndividual(agent);
@@ -81,6 +101,12 @@ bool CanIndividualFireAt(AIAgent& agent, const AIThreat& threat, int32_t mode, b
 {
     AIIndividual* individual = AsIndividual(agent);
     return individual != nullptr && individual->CanFireAt(threat, mode, checkRange);
+}
+
+bool CanIndividualFireAtWithAnyWeapon(AIAgent& agent, const AIThreat& threat, int32_t mode)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr && individual->CanFireAtWithAnyWeapon(threat, mode);
 }
 
 void SendIndividualMessage(AIAgent& agent, const String& name)

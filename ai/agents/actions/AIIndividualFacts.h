@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/String.h"
+#include "base/math/Vector.h"
 #include "entity/services/AIObjectRef.h"
 
 #include <cstdint>
@@ -25,10 +26,17 @@ void SetCurrentTarget(AIAgent& agent, const AIObjectRef& target);
 AIThreat* FindCurrentTargetThreat(AIAgent& agent);
 // The individual's own health fraction as the AI sees its object.
 float GetIndividualHealth(AIAgent& agent);
+// The configuration in force, or the attribute defaults for an agent that has none yet.
+const AIIndividualConfig& GetConfigurationOrDefaults(AIAgent& agent);
+Vector3 GetIndividualPosition(AIAgent& agent);
+// The members of the individual's squad; 0 outside one (and while squads keep no member list).
+int32_t GetIndividualSquadSize(AIAgent& agent);
+
 // The individual's combat services: whether it can aim at the threat's object (false for an agent that is no
 // individual), and whether it can fire at the object in the attack mode.
 bool CanIndividualAimAt(AIAgent& agent, const AIThreat& threat);
 bool CanIndividualFireAt(AIAgent& agent, const AIThreat& threat, int32_t mode, bool checkRange);
+bool CanIndividualFireAtWithAnyWeapon(AIAgent& agent, const AIThreat& threat, int32_t mode);
 // Sends the radio line of that name from the individual (its weapon's attack line).
 void SendIndividualMessage(AIAgent& agent, const String& name);
 // The "AimTime" of the preference for the weapon id; -1 when none matches.
