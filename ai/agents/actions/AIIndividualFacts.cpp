@@ -61,11 +61,12 @@ AIThreat* FindCurrentTargetThreat(AIAgent& agent)
     return index >= 0 ? &threats.EditThreat(index) : nullptr;
 }
 
-const AIIndividualConfig& GetConfigurationOrDefaults(AIAgent& agent)
+AIConfigurationInForce::AIConfigurationInForce(AIAgent& agent) : mConfiguration(GetIndividualConfiguration(agent))
 {
-    static const AIIndividualConfig defaults;
-    const AIIndividualConfig* configuration = GetIndividualConfiguration(agent);
-    return configuration != nullptr ? *configuration : defaults;
+    if (mConfiguration == nullptr)
+    {
+        mDefaults.emplace();
+    }
 }
 
 Vector3 GetIndividualPosition(AIAgent& agent)

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "ai/agents/config/AIIndividualConfig.h"
 #include "base/containers/String.h"
 #include "base/math/Vector.h"
 #include "entity/services/AIObjectRef.h"
 
 #include <cstdint>
+#include <optional>
 
 class AIAgent;
-class AIIndividualConfig;
 class AIThreatKnowledge;
 struct AICommand;
 struct AIThreat;
@@ -26,8 +27,18 @@ void SetCurrentTarget(AIAgent& agent, const AIObjectRef& target);
 AIThreat* FindCurrentTargetThreat(AIAgent& agent);
 // The individual's own health fraction as the AI sees its object.
 float GetIndividualHealth(AIAgent& agent);
-// The configuration in force, or the attribute defaults for an agent that has none yet.
-const AIIndividualConfig& GetConfigurationOrDefaults(AIAgent& agent);
+// The configuration in force, or one of the attribute defaults, made for the occasion, for an agent that has none
+// yet. Held only while it is read.
+class AIConfigurationInForce
+{
+public:
+    explicit AIConfigurationInForce(AIAgent& agent);
+    const AIIndividualConfig& Get() const { return mConfiguration != nullptr ? *mConfiguration : *mDefaults; }
+
+private:
+    const AIIndividualConfig* mConfiguration = nullptr;
+    std::optional<AIIndividualConfig> mDefaults;
+};
 Vector3 GetIndividualPosition(AIAgent& agent);
 // The members of the individual's squad; 0 outside one (and while squads keep no member list).
 int32_t GetIndividualSquadSize(AIAgent& agent);

@@ -63,7 +63,8 @@ void AIGoalEliminateThreats::Evaluate(AIAgent& agent, const AITimeSlice& slice)
     {
         return;
     }
-    const AIIndividualConfig& configuration = GetConfigurationOrDefaults(agent);
+    const AIConfigurationInForce inForce(agent);
+    const AIIndividualConfig& configuration = inForce.Get();
     float p = off;
     if (threats->GetAlertLevel() >= AIThreatKnowledge::kLevelConfirmed && minOut <= configuration.mLostTime)
     {

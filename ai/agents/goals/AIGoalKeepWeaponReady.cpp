@@ -70,7 +70,7 @@ void AIGoalKeepWeaponReady::Evaluate(AIAgent& agent, const AITimeSlice& slice)
         }
     }
 
-    const float lowAmmo = GetConfigurationOrDefaults(agent).mLowAmmo;
+    const float lowAmmo = AIConfigurationInForce(agent).Get().mLowAmmo;
     float priority = off;
     if (fill == 0.0f)
     {
