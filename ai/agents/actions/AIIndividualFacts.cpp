@@ -6,6 +6,10 @@
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
 #include "ai/bodies/AIBodyInterface.h"
+#include "ai/bodies/AIPosture.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -90,6 +94,47 @@ float GetIndividualHealth(AIAgent& agent)
     }
     const AIObjectRef own = agent.GetOwnObject();
     return own.Answers().GetHealthFraction(own.mObject);
+}
+
+bool IsIndividualInSquad(AIAgent& agent)
+{
+    AIIndividual* individual = AsIndividual(agent);
+    return individual != nullptr && individual->GetSquad() != nullptr;
+}
+
+float MinimumOutOfSightTime(const AIThreatKnowledge& threats)
+{
+    float minimum = std::numeric_limits<float>::max();
+    for (const AIThreat* threat = threats.NextConfirmedThreat(nullptr); threat != nullptr;
+         threat = threats.NextConfirmedThreat(threat))
+    {
+        minimum = std::min(minimum, threat->IsInSight() ? 0.0f : threat->mTimeOutOfSight);
+    }
+    return minimum;
+}
+
+void ReportInPosition(AIAgent& agent)
+{
+    if (AIIndividual* individual = AsIndividual(agent))
+    {
+        individual->OnThreatEvent(AIIndividual::kEventInPosition, AIObjectRef());
+    }
+}
+
+void SetIndividualMovePosition(AIAgent& agent, const Vector3& position)
+{
+    if (AIIndividual* individual = AsIndividual(agent))
+    {
+        individual->SetMovePosition(position, AIIndividual::kNoWaypoint, AIPosture::Any());
+    }
+}
+
+void ConfirmIndividualThreat(AIAgent& agent, const AIObjectRef& object)
+{
+    if (AIIndividual* individual = AsIndividual(agent))
+    {
+        individual->ConfirmThreatFrom(object);
+    }
 }
 
 bool CanIndividualAimAt(AIAgent& agent, const AIThreat& threat)

@@ -43,6 +43,15 @@ Vector3 GetIndividualPosition(AIAgent& agent);
 // The members of the individual's squad; 0 outside one (and while squads keep no member list).
 int32_t GetIndividualSquadSize(AIAgent& agent);
 
+bool IsIndividualInSquad(AIAgent& agent);
+// Over the confirmed threats: 0 for one in sight, else its time out of sight; the largest float without one.
+float MinimumOutOfSightTime(const AIThreatKnowledge& threats);
+// The individual's threat event "in position" (kind 0, no threat).
+void ReportInPosition(AIAgent& agent);
+// The move target at the point, with no waypoint and no wish of posture.
+void SetIndividualMovePosition(AIAgent& agent, const Vector3& position);
+void ConfirmIndividualThreat(AIAgent& agent, const AIObjectRef& object);
+
 // The individual's combat services: whether it can aim at the threat's object (false for an agent that is no
 // individual), and whether it can fire at the object in the attack mode.
 bool CanIndividualAimAt(AIAgent& agent, const AIThreat& threat);

@@ -1,9 +1,17 @@
 #include "ai/agents/goals/AIGoalClassList.h"
 
+#include "ai/agents/goals/AIGoalAttackMarker.h"
+#include "ai/agents/goals/AIGoalCloseCombatAttack.h"
 #include "ai/agents/goals/AIGoalEliminateThreats.h"
 #include "ai/agents/goals/AIGoalFlee.h"
 #include "ai/agents/goals/AIGoalIdle.h"
 #include "ai/agents/goals/AIGoalKeepWeaponReady.h"
+#include "ai/agents/goals/AIGoalMoveToPosition.h"
+#include "ai/agents/goals/AIGoalPlayAnimation.h"
+#include "ai/agents/goals/AIGoalScanSurroundings.h"
+#include "ai/agents/goals/AIGoalSearchThreat.h"
+#include "ai/agents/goals/AIGoalSuppressThreats.h"
+#include "ai/agents/goals/AIGoalTalk.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -15,9 +23,9 @@ constexpr const char* kSpecialObject = "AIGoalUseSpecialObject";
 
 const AIGoalClassEntry kGoalClasses[] = {
     {"AIGoalApproachSquad", kGoal, nullptr},
-    {"AIGoalAttackMarker", kCommanded, nullptr},
+    {"AIGoalAttackMarker", kCommanded, &AIGoalAttackMarker::StaticClassDescriptor},
     {"AIGoalCollectObject", kCommanded, nullptr},
-    {"AIGoalCloseCombatAttack", kCommanded, nullptr},
+    {"AIGoalCloseCombatAttack", kCommanded, &AIGoalCloseCombatAttack::StaticClassDescriptor},
     {"AIGoalEliminateThreats", kCommanded, &AIGoalEliminateThreats::StaticClassDescriptor},
     {"AIGoalFleeDangerArea", kGoal, nullptr},
     {"AIGoalFleeSquad", kCommanded, nullptr},
@@ -25,12 +33,12 @@ const AIGoalClassEntry kGoalClasses[] = {
     {"AIGoalHealSelf", kGoal, nullptr},
     {"AIGoalJoinSquad", kGoal, nullptr},
     {"AIGoalKeepWeaponReady", kCommanded, &AIGoalKeepWeaponReady::StaticClassDescriptor},
-    {"AIGoalMoveToPosition", kCommanded, nullptr},
+    {"AIGoalMoveToPosition", kCommanded, &AIGoalMoveToPosition::StaticClassDescriptor},
     {"AIGoalPatrol", kCommanded, nullptr},
     {"AIGoalPursueThreat", kGoal, nullptr},
-    {"AIGoalScanSurroundings", kCommanded, nullptr},
-    {"AIGoalSearchThreat", kGoal, nullptr},
-    {"AIGoalSuppressThreats", kCommanded, nullptr},
+    {"AIGoalScanSurroundings", kCommanded, &AIGoalScanSurroundings::StaticClassDescriptor},
+    {"AIGoalSearchThreat", kGoal, &AIGoalSearchThreat::StaticClassDescriptor},
+    {"AIGoalSuppressThreats", kCommanded, &AIGoalSuppressThreats::StaticClassDescriptor},
     {"AIGoalSurvival", kCommanded, nullptr},
     {"AIGoalUseSpecialObject", kCommanded, nullptr},
     {"AIGoalUseIdleObject", kSpecialObject, nullptr},
@@ -39,8 +47,8 @@ const AIGoalClassEntry kGoalClasses[] = {
     {"AIGoalRelocate", kGoal, nullptr},
     {"AIGoalUseOrderedObject", kSpecialObject, nullptr},
     {"AIGoalIdle", kGoal, &AIGoalIdle::StaticClassDescriptor},
-    {"AIGoalTalk", kCommanded, nullptr},
-    {"AIGoalPlayAnimation", kCommanded, nullptr},
+    {"AIGoalTalk", kCommanded, &AIGoalTalk::StaticClassDescriptor},
+    {"AIGoalPlayAnimation", kCommanded, &AIGoalPlayAnimation::StaticClassDescriptor},
 };
 
 } // namespace

@@ -1,9 +1,17 @@
 #include "ai/agents/AICommand.h"
+#include "ai/agents/goals/AIGoalAttackMarker.h"
 #include "ai/agents/goals/AIGoalClassList.h"
+#include "ai/agents/goals/AIGoalCloseCombatAttack.h"
 #include "ai/agents/goals/AIGoalEliminateThreats.h"
 #include "ai/agents/goals/AIGoalFlee.h"
 #include "ai/agents/goals/AIGoalIdle.h"
 #include "ai/agents/goals/AIGoalKeepWeaponReady.h"
+#include "ai/agents/goals/AIGoalMoveToPosition.h"
+#include "ai/agents/goals/AIGoalPlayAnimation.h"
+#include "ai/agents/goals/AIGoalScanSurroundings.h"
+#include "ai/agents/goals/AIGoalSearchThreat.h"
+#include "ai/agents/goals/AIGoalSuppressThreats.h"
+#include "ai/agents/goals/AIGoalTalk.h"
 #include "core/object/ClassRegistry.h"
 #include "tests/ai/agents/actions/ActionTestWorld.h"
 
@@ -39,6 +47,36 @@ public:
 protected:
     bool CanEngage(AIAgent&, const AIThreat&) override { return mCanEngage; }
 };
+
+class ScriptedCloseCombat : public AIGoalCloseCombatAttack
+{
+public:
+    bool mAnyWeapon = false;
+    bool mInHand = false;
+
+protected:
+    bool CanFireWithAnyWeapon(AIAgent&, const AIThreat&) override { return mAnyWeapon; }
+    bool CanFireStrictly(AIAgent&, const AIThreat&) override { return mInHand; }
+};
+
+// The goal of the class named after "AIGoal", with the individual's fire tests scripted where it has them.
+Counted<AIGoal> MakeGoal(const std::string& name)
+{
+    if (name == "KeepWeaponReady")
+    {
+        return Counted<AIGoal>(new ScriptedKeepWeaponReady());
+    }
+    if (name == "EliminateThreats")
+    {
+        return Counted<AIGoal>(new ScriptedEliminateThreats());
+    }
+    if (name == "CloseCombatAttack")
+    {
+        return Counted<AIGoal>(new ScriptedCloseCombat());
+    }
+    ClassDescriptor* goalClass = ClassRegistry::FindClass(String(("AIGoal" + name).c_str()));
+    return Counted<AIGoal>(goalClass != nullptr ? RttiCast<AIGoal>(goalClass->Create()) : nullptr);
+}
 
 // An individual with a rifle in hand and a pistol beside it, and one hostile 5 m ahead (confirmed, in sight, last
 // seen there) as its current target.
@@ -181,6 +219,132 @@ TEST(AIIndividualGoals, PriorityBySituation)
          0.9f * 0.5f},
         {"eliminate: an engage order while calm", "EliminateThreats",
          [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kEngage); }, 0.7f},
+        {"talk: no order", "Talk", [](GoalRig&, AIGoal&) {}, 0.0f},
+        {"talk: ordered", "Talk", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kTalk); }, 1.0f},
+        {"animation: ordered", "PlayAnimation", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kPlayAnimation); },
+         1.0f},
+        {"attack marker: ordered", "AttackMarker", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kAttackMarker); },
+         0.7f},
+        {"move: ordered", "MoveToPosition", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kMoveUp); }, 0.7f},
+        {"move: failed 2 s ago", "MoveToPosition",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Order(AICommand::kMoveTo);
+             goal.OnPlanFailed(*rig.individual, 8.0f);
+         },
+         0.7f * 0.5f},
+        {"suppress: every threat hidden", "SuppressThreats",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mSightLevel = 0.0f;
+         },
+         0.36f},
+        {"suppress: one in view", "SuppressThreats", alert(3), 0.0f},
+        {"suppress: one believed close", "SuppressThreats",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mSightLevel = 0.0f;
+             rig.threat->mEstimatedPosition = Vector3(0.0f, 2.0f, 0.0f);
+         },
+         0.0f},
+        {"suppress: nothing loaded", "SuppressThreats",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mSightLevel = 0.0f;
+             rig.rifle->mClip = 0.0f;
+             rig.pistol->mOutOfAmmo = true;
+         },
+         0.0f},
+        {"suppress: an order, failed a second ago", "SuppressThreats",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Order(AICommand::kSuppress);
+             goal.mFailedTime = 9.0f;
+         },
+         0.7f * 0.2f},
+        {"close combat: panic at 3.5 m", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal&) { rig.hostile.mPosition = Vector3(0.0f, 3.5f, 0.0f); }, 0.94455f},
+        {"close combat: scared at 6 m with no usable weapon", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal&) { rig.hostile.mPosition = Vector3(0.0f, 6.0f, 0.0f); }, 0.9f},
+        {"close combat: at 6 m the weapon in hand will do", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.hostile.mPosition = Vector3(0.0f, 6.0f, 0.0f);
+             static_cast<ScriptedCloseCombat&>(goal).mInHand = true;
+         },
+         0.0f},
+        {"close combat: active 2 s, 10 m, no weapon reaches", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.hostile.mPosition = Vector3(0.0f, 10.0f, 0.0f);
+             goal.mActivatedTime = 8.0f;
+         },
+         0.94455f},
+        {"close combat: active 2 s, 10 m, a weapon reaches", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.hostile.mPosition = Vector3(0.0f, 10.0f, 0.0f);
+             goal.mActivatedTime = 8.0f;
+             static_cast<ScriptedCloseCombat&>(goal).mAnyWeapon = true;
+         },
+         0.0f},
+        {"close combat: active 2 s, 13 m", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.hostile.mPosition = Vector3(0.0f, 13.0f, 0.0f);
+             goal.mActivatedTime = 8.0f;
+         },
+         0.0f},
+        {"close combat: failed a second ago", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.hostile.mPosition = Vector3(0.0f, 3.5f, 0.0f);
+             goal.OnPlanFailed(*rig.individual, 9.0f);
+         },
+         0.0f},
+        {"close combat: resting", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.hostile.mPosition = Vector3(0.0f, 3.5f, 0.0f);
+             static_cast<ScriptedCloseCombat&>(goal).mRestTimer = 1.0f;
+         },
+         0.0f},
+        {"close combat: an order", "CloseCombatAttack",
+         [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kCloseCombatAttack); }, 0.7f},
+        {"scan: calm and alone", "ScanSurroundings",
+         [](GoalRig& rig, AIGoal&) { rig.individual->GetThreats().RemoveThreat(Things::Ref(rig.hostile)); }, 0.05f},
+        {"scan: calm with a suspicion", "ScanSurroundings",
+         [](GoalRig& rig, AIGoal&) { rig.threat->mConfirmation = 0.5f; }, 0.2f},
+        {"scan: alert", "ScanSurroundings", alert(3), 0.2f},
+        {"scan: a watch order while calm", "ScanSurroundings",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.threat->mConfirmation = 0.5f;
+             rig.Order(AICommand::kWatch);
+         },
+         0.7f},
+        {"scan: a watch order with a confirmed threat first", "ScanSurroundings",
+         [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kWatch); }, 0.05f},
+        {"search: lost for 10 s", "SearchThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 10.0f;
+         },
+         0.4f},
+        {"search: lost for only 3 s", "SearchThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 3.0f;
+         },
+         0.0f},
+        {"search: still in sight", "SearchThreat", alert(3), 0.0f},
         {"flee: no order", "Flee", [](GoalRig&, AIGoal&) {}, 0.0f},
         {"flee: ordered, not yet current", "Flee", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kFlee, 4.0f); },
          0.986f},
@@ -189,30 +353,17 @@ TEST(AIIndividualGoals, PriorityBySituation)
     {
         SCOPED_TRACE(c.mName);
         GoalRig rig;
-        Counted<AIGoal> goal;
-        const std::string name = c.mGoal;
-        if (name == "KeepWeaponReady")
-        {
-            goal.Reset(new ScriptedKeepWeaponReady());
-        }
-        else if (name == "EliminateThreats")
-        {
-            goal.Reset(new ScriptedEliminateThreats());
-        }
-        else if (name == "Flee")
-        {
-            goal.Reset(new AIGoalFlee());
-        }
-        else
-        {
-            goal.Reset(new AIGoalIdle());
-        }
+        Counted<AIGoal> goal = MakeGoal(c.mGoal);
+        ASSERT_NE(goal, nullptr);
         c.mSituation(rig, *goal);
+        const AIObjectRef target = rig.individual->GetCurrentTarget();
+        const int32_t commands = rig.individual->GetCommands().GetCount();
         const AITimeSlice slice{10.0f, 0.2f};
         goal->Evaluate(*rig.individual, slice);
         EXPECT_FLOAT_EQ(goal->mPriority, c.mPriority);
         // Evaluating changes nothing the individual keeps.
-        EXPECT_EQ(rig.individual->GetCurrentTarget(), Things::Ref(rig.hostile));
+        EXPECT_EQ(rig.individual->GetCurrentTarget(), target);
+        EXPECT_EQ(rig.individual->GetCommands().GetCount(), commands);
         EXPECT_EQ(rig.Slot(3), nullptr);
     }
 }
@@ -258,7 +409,18 @@ TEST(AIIndividualGoals, TheGoalClassList)
     RegisterAI();
     const auto classes = GetIndividualGoalClasses();
     ASSERT_EQ(classes.size(), 27u);
-    const std::set<std::string> built = {"AIGoalEliminateThreats", "AIGoalFlee", "AIGoalKeepWeaponReady", "AIGoalIdle"};
+    const std::set<std::string> built = {"AIGoalAttackMarker",
+                                         "AIGoalCloseCombatAttack",
+                                         "AIGoalEliminateThreats",
+                                         "AIGoalFlee",
+                                         "AIGoalKeepWeaponReady",
+                                         "AIGoalMoveToPosition",
+                                         "AIGoalScanSurroundings",
+                                         "AIGoalSearchThreat",
+                                         "AIGoalSuppressThreats",
+                                         "AIGoalIdle",
+                                         "AIGoalTalk",
+                                         "AIGoalPlayAnimation"};
     for (const AIGoalClassEntry& entry : classes)
     {
         SCOPED_TRACE(entry.mName);
@@ -269,5 +431,75 @@ TEST(AIIndividualGoals, TheGoalClassList)
         {
             EXPECT_STREQ(found->GetParent()->GetName().GetText(), entry.mParent);
         }
+    }
+}
+
+// What the end of a plan does to the order it carried out.
+TEST(AIIndividualGoals, PlanEndsCompleteTheirOrders)
+{
+    struct Case
+    {
+        const char* mGoal;
+        int32_t mOrder;
+        bool mSucceeded;
+        float mTime;
+        bool mCompleted;
+    };
+    const Case cases[] = {
+        {"KeepWeaponReady", AICommand::kReadyWeapon, true, 1.0f, true},
+        {"KeepWeaponReady", AICommand::kReadyWeapon, false, 1.0f, false},
+        {"AttackMarker", AICommand::kAttackMarker, true, 1.0f, true},
+        {"AttackMarker", AICommand::kEngage, true, 1.0f, false},
+        {"PlayAnimation", AICommand::kPlayAnimation, true, 1.0f, true},
+        {"MoveToPosition", AICommand::kMoveTo, true, 1.0f, true},
+        {"SuppressThreats", AICommand::kSuppress, false, 1.0f, true},
+        {"SuppressThreats", AICommand::kSuppress, true, 3.0f, false},
+        {"SuppressThreats", AICommand::kSuppress, true, 6.0f, true},
+        {"EliminateThreats", AICommand::kEngage, true, 1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mGoal) + (c.mSucceeded ? " succeeded at " : " failed at ") +
+                     std::to_string(c.mTime));
+        GoalRig rig;
+        Counted<AIGoal> goal = MakeGoal(c.mGoal);
+        rig.Order(c.mOrder);
+        ASSERT_EQ(rig.individual->GetCommandStartTime(), 0.0f);
+        if (c.mSucceeded)
+        {
+            goal->OnPlanSucceeded(*rig.individual, c.mTime);
+            EXPECT_EQ(goal->mSucceededTime, c.mTime);
+        }
+        else
+        {
+            goal->OnPlanFailed(*rig.individual, c.mTime);
+            EXPECT_EQ(goal->mFailedTime, c.mTime);
+        }
+        EXPECT_EQ(rig.individual->GetCurrentCommand() == nullptr, c.mCompleted);
+    }
+}
+
+// A failed elimination holds the goal down only while the weapon it failed with stays in hand.
+TEST(AIIndividualGoals, EliminationRecoversFromAFailureWithTheSameWeapon)
+{
+    struct Case
+    {
+        float mNow;
+        bool mSwitched;
+        float mPriority;
+    };
+    const Case cases[] = {
+        {8.0f, false, 0.9f * 0.1f}, {9.0f, false, 0.9f * 0.3f}, {12.5f, false, 0.9f}, {8.0f, true, 0.9f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mNow);
+        GoalRig rig;
+        rig.Alert(3);
+        ScriptedEliminateThreats goal;
+        goal.OnPlanFailed(*rig.individual, 8.0f);
+        EXPECT_EQ(goal.mFailedWeapon, rig.rifle.Get());
+        rig.body->mCurrent = c.mSwitched ? 1 : 0;
+        goal.Evaluate(*rig.individual, AITimeSlice{c.mNow, 0.2f});
+        EXPECT_FLOAT_EQ(goal.mPriority, c.mPriority);
     }
 }
