@@ -103,12 +103,12 @@ AIPerception* AIIndividual::ChoosePerception() const
     if (mThreats.GetAlertLevel() == AIThreatKnowledge::kLevelNoThreats)
     {
         chosen = night && resource->GetIdleNightPerception() != nullptr ? resource->GetIdleNightPerception()
-                                                                          : resource->GetIdlePerception();
+                                                                        : resource->GetIdlePerception();
     }
     else
     {
         chosen = night && resource->GetAlertNightPerception() != nullptr ? resource->GetAlertNightPerception()
-                                                                           : resource->GetAlertPerception();
+                                                                         : resource->GetAlertPerception();
     }
     return RttiCast<AIPerception>(chosen);
 }
@@ -478,10 +478,9 @@ void AIIndividual::ResetAreaOfOperation()
 void AIIndividual::SetIndividualResource(const String& name)
 {
     ObjectDatabase* database = gGlobalContext.mDatabase;
-    auto* resource = database != nullptr
-                         ? RttiCast<AIIndividualResource>(
-                               database->FindObject(&AIIndividualResource::StaticClassDescriptor, name, String(), true))
-                         : nullptr;
+    auto* resource = database != nullptr ? RttiCast<AIIndividualResource>(database->FindObject(
+                                               &AIIndividualResource::StaticClassDescriptor, name, String(), true))
+                                         : nullptr;
     if (resource == nullptr)
     {
         return;
@@ -539,7 +538,7 @@ float AIIndividual::GetGameTime()
 
 void AIIndividual::FillHealthCondition(AIConditionContext& inputs) const
 {
-    inputs.Set(AIConditionContext::kHealth, GetHealth());
+    inputs.Set(AIConditionContext::kHealth, GetHealthRatio());
 }
 
 // The individual's part of the checkpoint record, after its command queue, as read back before any of it is applied.
@@ -823,4 +822,14 @@ bool AIIndividual::Load(CheckpointStream& stream)
     mCorpseScanTimer = record.mCorpseScanTimer;
     mAllowedIdleObjects = std::move(record.mAllowedIdleObjects);
     return true;
+}
+
+void AIIndividual::SaveState(CheckpointStream& stream)
+{
+    Save(stream);
+}
+
+void AIIndividual::LoadState(CheckpointStream& stream)
+{
+    (void)Load(stream);
 }

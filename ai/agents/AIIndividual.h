@@ -206,7 +206,7 @@ public:
     // The current target: the threat knowledge's pinned threat.
     const AIObjectRef& GetCurrentTarget() const { return mThreats.GetPinnedThreat(); }
     void SetCurrentTarget(const AIObjectRef& target) { mThreats.SetPinnedThreat(target); }
-    // The own actor's health ratio (0 to 1) and health.
+    // The own actor's health ratio (0 to 1, what the condition programs read as "HLTH") and its health.
     float GetHealthRatio() const;
     float GetHealth() const;
     Vector3 GetPosition() const;

@@ -65,12 +65,12 @@ bool AIIndividual::ShouldReload()
     const float threshold = mConfiguration != nullptr ? mConfiguration->mLowAmmo : 0.5f;
     switch (context->mReload)
     {
-    case AIContextResource::kReloadNormal:
-        return ratio <= threshold;
-    case AIContextResource::kReloadDeplete:
-        return ratio <= kEmptyEnough;
-    default:
-        return true;
+        case AIContextResource::kReloadNormal:
+            return ratio <= threshold;
+        case AIContextResource::kReloadDeplete:
+            return ratio <= kEmptyEnough;
+        default:
+            return true;
     }
 }
 
@@ -98,14 +98,14 @@ const AIPosture& AIIndividual::ResolvePosture(const AIPosture& posture) const
     const AIPosture& wanted = posture.mId == AIPosture::kAny ? postures->GetPosture() : posture;
     switch (wanted.mId)
     {
-    case AIPosture::kStanding:
-        return AIPosture::Get(AIPosture::kStanding);
-    case AIPosture::kCrouched:
-    case AIPosture::kProne:
-        // Lying down is never chosen for an individual: prone asks for crouched.
-        return AIPosture::Get(AIPosture::kCrouched);
-    default:
-        return AIPosture::Get(AIPosture::kStanding);
+        case AIPosture::kStanding:
+            return AIPosture::Get(AIPosture::kStanding);
+        case AIPosture::kCrouched:
+        case AIPosture::kProne:
+            // Lying down is never chosen for an individual: prone asks for crouched.
+            return AIPosture::Get(AIPosture::kCrouched);
+        default:
+            return AIPosture::Get(AIPosture::kStanding);
     }
 }
 
