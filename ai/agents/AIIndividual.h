@@ -206,7 +206,7 @@ public:
     // The current target: the threat knowledge's pinned threat.
     const AIObjectRef& GetCurrentTarget() const { return mThreats.GetPinnedThreat(); }
     void SetCurrentTarget(const AIObjectRef& target) { mThreats.SetPinnedThreat(target); }
-    // The own actor's health ratio (0 to 1) and health.
+    // The own actor's health ratio (0 to 1, what the condition programs read as "HLTH") and its health.
     float GetHealthRatio() const;
     float GetHealth() const;
     Vector3 GetPosition() const;
@@ -238,10 +238,18 @@ public:
     const String& GetSpecialObjectPoint() const { return mSpecialObjectPoint; }
     uint32_t GetSpecialObjectParam() const { return mSpecialObjectParam; }
     void SetSpecialObject(AISpecialObject* object, const String& point, uint32_t param);
+    // The same with the entity that is the object (what ForgetEntity compares and checkpoints name).
+    void SetSpecialObject(CoreObject* entity, AISpecialObject* object, const String& point, uint32_t param);
+    CoreObject* GetSpecialObjectEntity() const { return mSpecialObjectEntity; }
 
     float GetCorpseScanTimer() const { return mCorpseScanTimer; }
 
+protected:
+    bool IsReadyToThink() const override;
+
 private:
+    struct LoadedRecord;
+    static bool ReadRecord(CheckpointStream& stream, AIThreatKnowledge& threats, LoadedRecord& record);
     // The resource's perception for the alert level and the night flag; null (the threat knowledge then uses its
     // built-in one) when the resource names none.
     AIPerception* ChoosePerception() const;
@@ -265,6 +273,7 @@ private:
     uint16_t mMoveTargetWaypoint = kNoWaypoint;
     const AIPosture* mMoveTargetPosture;
     AISpecialObject* mSpecialObject = nullptr;
+    CoreObject* mSpecialObjectEntity = nullptr;
     String mSpecialObjectPoint;
     uint32_t mSpecialObjectParam = 0;
     Vector3 mHomePosition = Vector3(0.0f, 0.0f, 0.0f);
