@@ -137,6 +137,14 @@ void ConfirmIndividualThreat(AIAgent& agent, const AIObjectRef& object)
     }
 }
 
+void ResetIndividualAreaOfOperation(AIAgent& agent)
+{
+    if (AIIndividual* individual = AsIndividual(agent))
+    {
+        individual->ResetAreaOfOperation();
+    }
+}
+
 bool CanIndividualAimAt(AIAgent& agent, const AIThreat& threat)
 {
     AIIndividual* individual = AsIndividual(agent);

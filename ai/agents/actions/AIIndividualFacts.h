@@ -51,6 +51,7 @@ void ReportInPosition(AIAgent& agent);
 // The move target at the point, with no waypoint and no wish of posture.
 void SetIndividualMovePosition(AIAgent& agent, const Vector3& position);
 void ConfirmIndividualThreat(AIAgent& agent, const AIObjectRef& object);
+void ResetIndividualAreaOfOperation(AIAgent& agent);
 
 // The individual's combat services: whether it can aim at the threat's object (false for an agent that is no
 // individual), and whether it can fire at the object in the attack mode.

@@ -7,6 +7,7 @@
 #include "ai/agents/goals/AIGoalIdle.h"
 #include "ai/agents/goals/AIGoalKeepWeaponReady.h"
 #include "ai/agents/goals/AIGoalMoveToPosition.h"
+#include "ai/agents/goals/AIGoalPatrol.h"
 #include "ai/agents/goals/AIGoalPlayAnimation.h"
 #include "ai/agents/goals/AIGoalScanSurroundings.h"
 #include "ai/agents/goals/AIGoalSearchThreat.h"
@@ -34,7 +35,7 @@ const AIGoalClassEntry kGoalClasses[] = {
     {"AIGoalJoinSquad", kGoal, nullptr},
     {"AIGoalKeepWeaponReady", kCommanded, &AIGoalKeepWeaponReady::StaticClassDescriptor},
     {"AIGoalMoveToPosition", kCommanded, &AIGoalMoveToPosition::StaticClassDescriptor},
-    {"AIGoalPatrol", kCommanded, nullptr},
+    {"AIGoalPatrol", kCommanded, &AIGoalPatrol::StaticClassDescriptor},
     {"AIGoalPursueThreat", kGoal, nullptr},
     {"AIGoalScanSurroundings", kCommanded, &AIGoalScanSurroundings::StaticClassDescriptor},
     {"AIGoalSearchThreat", kGoal, &AIGoalSearchThreat::StaticClassDescriptor},

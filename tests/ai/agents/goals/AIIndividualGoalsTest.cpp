@@ -345,6 +345,20 @@ TEST(AIIndividualGoals, PriorityBySituation)
          },
          0.0f},
         {"search: still in sight", "SearchThreat", alert(3), 0.0f},
+        {"patrol: ordered while calm", "Patrol",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.threat->mConfirmation = 0.5f;
+             rig.Order(AICommand::kPatrol);
+         },
+         0.7f},
+        {"patrol: ordered with a threat confirmed", "Patrol",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.Order(AICommand::kPatrol);
+         },
+         0.0f},
         {"flee: no order", "Flee", [](GoalRig&, AIGoal&) {}, 0.0f},
         {"flee: ordered, not yet current", "Flee", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kFlee, 4.0f); },
          0.986f},
@@ -420,7 +434,8 @@ TEST(AIIndividualGoals, TheGoalClassList)
                                          "AIGoalSuppressThreats",
                                          "AIGoalIdle",
                                          "AIGoalTalk",
-                                         "AIGoalPlayAnimation"};
+                                         "AIGoalPlayAnimation",
+                                         "AIGoalPatrol"};
     for (const AIGoalClassEntry& entry : classes)
     {
         SCOPED_TRACE(entry.mName);
