@@ -31,8 +31,14 @@ AIBodyGoalSelectWeapon* FindSelectGoal(AIAgent& agent)
     return container != nullptr ? container->FindGoal<AIBodyGoalSelectWeapon>() : nullptr;
 }
 
-AIWeaponInterface* ChooseFor(AIAgent& agent, const AIWeaponPurpose& purpose, float distance)
+// The best weapon for the one situation the flag names (none: the plain fight), at the distance.
+AIWeaponInterface* ChooseFor(AIAgent& agent, bool AIWeaponPurpose::*flag, float distance)
 {
+    AIWeaponPurpose purpose;
+    if (flag != nullptr)
+    {
+        purpose.*flag = true;
+    }
     return ChooseBestWeapon(GatherWeaponSituation(agent), purpose, distance);
 }
 
@@ -74,7 +80,7 @@ int32_t AIActionSelectBestWeapon::AwaitSwitch(AIAgent& agent)
 int32_t AIActionSelectBestWeapon::Init(AIAgent& agent, float time)
 {
     (void)time;
-    return SwitchOr(agent, ChooseFor(agent, AIWeaponPurpose(), -1.0f), kFailed);
+    return SwitchOr(agent, ChooseFor(agent, nullptr, -1.0f), kFailed);
 }
 
 int32_t AIActionSelectBestWeapon::Update(AIAgent& agent, const AITimeSlice& slice)
@@ -86,33 +92,25 @@ int32_t AIActionSelectBestWeapon::Update(AIAgent& agent, const AITimeSlice& slic
 int32_t AIActionSelectSuppressiveWeapon::Init(AIAgent& agent, float time)
 {
     (void)time;
-    AIWeaponPurpose purpose;
-    purpose.mSuppress = true;
-    return SwitchOr(agent, ChooseFor(agent, purpose, -1.0f), kFailed);
+    return SwitchOr(agent, ChooseFor(agent, &AIWeaponPurpose::mSuppress, -1.0f), kFailed);
 }
 
 int32_t AIActionSelectScanWeapon::Init(AIAgent& agent, float time)
 {
     (void)time;
-    AIWeaponPurpose purpose;
-    purpose.mScan = true;
-    return SwitchOr(agent, ChooseFor(agent, purpose, -1.0f), kDone);
+    return SwitchOr(agent, ChooseFor(agent, &AIWeaponPurpose::mScan, -1.0f), kDone);
 }
 
 int32_t AIActionSelectMoveWeapon::Init(AIAgent& agent, float time)
 {
     (void)time;
-    AIWeaponPurpose purpose;
-    purpose.mMove = true;
-    return SwitchOr(agent, ChooseFor(agent, purpose, -1.0f), kDone);
+    return SwitchOr(agent, ChooseFor(agent, &AIWeaponPurpose::mMove, -1.0f), kDone);
 }
 
 int32_t AIActionSelectCloseCombatWeapon::Init(AIAgent& agent, float time)
 {
     (void)time;
-    AIWeaponPurpose purpose;
-    purpose.mCloseCombat = true;
-    return SwitchOr(agent, ChooseFor(agent, purpose, kCloseCombatDistance), kFailed);
+    return SwitchOr(agent, ChooseFor(agent, &AIWeaponPurpose::mCloseCombat, kCloseCombatDistance), kFailed);
 }
 
 int32_t AIActionSelectOrderedWeapon::Init(AIAgent& agent, float time)

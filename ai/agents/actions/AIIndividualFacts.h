@@ -27,6 +27,8 @@ void SetCurrentTarget(AIAgent& agent, const AIObjectRef& target);
 AIThreat* FindCurrentTargetThreat(AIAgent& agent);
 // The individual's own health fraction as the AI sees its object.
 float GetIndividualHealth(AIAgent& agent);
+Vector3 GetIndividualPosition(AIAgent& agent);
+
 // The configuration in force, or one of the attribute defaults, made for the occasion, for an agent that has none
 // yet. Held only while it is read.
 class AIConfigurationInForce
@@ -39,10 +41,9 @@ private:
     const AIIndividualConfig* mConfiguration = nullptr;
     std::optional<AIIndividualConfig> mDefaults;
 };
-Vector3 GetIndividualPosition(AIAgent& agent);
+
 // The members of the individual's squad; 0 outside one (and while squads keep no member list).
 int32_t GetIndividualSquadSize(AIAgent& agent);
-
 bool IsIndividualInSquad(AIAgent& agent);
 // Over the confirmed threats: 0 for one in sight, else its time out of sight; the largest float without one.
 float MinimumOutOfSightTime(const AIThreatKnowledge& threats);

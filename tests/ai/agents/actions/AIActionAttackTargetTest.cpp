@@ -16,16 +16,19 @@ using action_test::Weapon;
 namespace
 {
 
-// The attack step with the individual's fire test scripted, so that the state machine is seen on its own.
-class ScriptedAttack : public AIActionAttackTarget
+// An attack step with the individual's fire test scripted, so that the state machine is seen on its own; the range
+// check of every call is kept.
+template <class Step>
+class Scripted : public Step
 {
 public:
+    explicit Scripted(bool mayAttack) : mMayAttack(mayAttack) {}
     bool CanAttack(AIAgent&, const AIThreat&, bool checkRange) override
     {
         mRangeChecks.push_back(checkRange);
         return mMayAttack;
     }
-    bool mMayAttack = true;
+    bool mMayAttack;
     std::vector<bool> mRangeChecks;
 };
 
@@ -59,7 +62,7 @@ struct AttackRig : Rig
     Counted<Weapon> rifle{new Weapon("rifle")};
     Thing target;
     AIThreat* threat = nullptr;
-    ScriptedAttack step;
+    Scripted<AIActionAttackTarget> step{true};
     float time = 0.0f;
 };
 
@@ -219,19 +222,8 @@ TEST(AIActionAttackTarget, EndsWithoutTargetWeaponOrGoals)
 // do.
 TEST(AIActionAttackTarget, CloseCombatChecksItsTargetFirst)
 {
-    class ScriptedStrike : public AIActionCloseCombatAttack
-    {
-    public:
-        bool CanAttack(AIAgent&, const AIThreat&, bool checkRange) override
-        {
-            mRangeChecks.push_back(checkRange);
-            return mMayAttack;
-        }
-        bool mMayAttack = false;
-        std::vector<bool> mRangeChecks;
-    };
     AttackRig rig;
-    ScriptedStrike strike;
+    Scripted<AIActionCloseCombatAttack> strike(false);
     EXPECT_EQ(strike.Init(*rig.individual, 0.0f), AIAction::kFailed);
     strike.mMayAttack = true;
     EXPECT_EQ(strike.Init(*rig.individual, 0.0f), AIAction::kRunning);
