@@ -148,3 +148,23 @@ TEST(AIChooseTarget, SelectStepsStoreOrClearTheTarget)
         EXPECT_EQ(rig.individual->GetCurrentTarget(), AIObjectRef());
     }
 }
+
+// Through the individual itself: its aim test and its body's movement decide, as in the table above.
+TEST(AIChooseTarget, TheIndividualsBodyDecides)
+{
+    for (const bool canMove : {true, false})
+    {
+        SCOPED_TRACE(canMove ? "moves" : "immobile");
+        Rig rig;
+        rig.body->mCanMove = canMove;
+        rig.Ready();
+        Thing unseen;
+        Thing seen;
+        PlaceThreat(unseen, 3.0f);
+        PlaceThreat(seen, 1.0f);
+        rig.AddThreat(unseen, 0.0f);
+        rig.AddThreat(seen, 1.0f);
+        EXPECT_EQ(ChooseTarget(*rig.individual), canMove ? Things::Ref(unseen) : Things::Ref(seen));
+        EXPECT_EQ(rig.individual->GetCurrentTarget(), AIObjectRef());
+    }
+}
