@@ -8,12 +8,35 @@
 #include "entity/actor/ActorAction.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "tests/entity/HumanoidTestSupport.h"
+#include "tests/support/RecordingAgentService.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+
+// The AI's individual resource as far as the controller sees it: an object of that class name in the level.
+namespace agent_test
+{
+class AIIndividualResource : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(AIIndividualResource)
+
+public:
+    String GetName() const override { return mName; }
+    bool SetName(const String& name) override
+    {
+        mName = name;
+        return true;
+    }
+    bool HasOwnName() const override { return true; }
+
+    String mName;
+};
+
+DROVMARK_DEFINE_CLASS(AIIndividualResource, CoreObject) {}
+} // namespace agent_test
 
 namespace
 {
@@ -238,4 +261,114 @@ TEST_F(AIControllerTest, ASoldierWithoutAnAgentSavesAndLoadsTheFlagByteZero)
     loaded->LoadState(*withAgent);
     EXPECT_TRUE(withAgent->HasReadFailed());
     EXPECT_EQ(loaded->GetAgent(), nullptr);
+}
+
+namespace
+{
+
+// A soldier whose controller runs an agent through the recording service, made from the level's resource "Guard".
+class AIControllerWithAgent : public AIControllerTest
+{
+protected:
+    AIControllerWithAgent()
+    {
+        ClassRegistry::RegisterClass(&agent_test::AIIndividualResource::StaticClassDescriptor);
+        AddToDatabaseInitCallback callback(mDatabase);
+        mResource = ClassRegistry::CreateObject(&agent_test::AIIndividualResource::StaticClassDescriptor, callback);
+        (void)mResource->SetName(String("Guard"));
+    }
+
+    RecordingAgentService mAgents;
+    CoreObject* mResource = nullptr;
+};
+
+} // namespace
+
+TEST_F(AIControllerWithAgent, TheAgentIsMadeFromTheNamedResourceAndAttachedFresh)
+{
+    MakeSoldier();
+    EXPECT_EQ(mController->Configure(ActorControllerImp::kKindAI, 0, String("Nobody")), nullptr);
+    EXPECT_EQ(mController->GetAgent(), nullptr);
+    EXPECT_TRUE(mAgents.mLines.empty());
+
+    (void)mController->Configure(ActorControllerImp::kKindAI, 0, String("Guard"));
+    ASSERT_NE(mController->GetAgent(), nullptr);
+    EXPECT_EQ(mAgents.mLastResource, mResource);
+    EXPECT_EQ(mAgents.mLines, (std::vector<std::string>{"create", "attach fresh"}));
+    EXPECT_EQ(static_cast<CoreObject*>(mAgents.mActor), RttiCast<CoreObject>(mController->GetActor()));
+
+    // Configured again, the old agent leaves the AI first.
+    mAgents.mLines.clear();
+    (void)mController->Configure(ActorControllerImp::kKindAI, 0, String("Guard"));
+    EXPECT_EQ(mAgents.mLines, (std::vector<std::string>{"remove", "create", "attach fresh"}));
+}
+
+// Each update drives the agent's body with the message's time and step and takes the state its body prepared,
+// through the running action's gates.
+TEST_F(AIControllerWithAgent, AnUpdateDrivesTheBodyAndTakesItsState)
+{
+    InputGates* gates = MakeSoldier();
+    (void)mController->Configure(ActorControllerImp::kKindAI, 0, String("Guard"));
+    mAgents.mBodyState = BodyState();
+    gates->mButtons = false;
+    mAgents.mLines.clear();
+    MsgUpdate update;
+    update.mTime = 2.5f;
+    update.mDelta = 0.125f;
+    mController->SendMessage(update);
+    EXPECT_EQ(mAgents.mLines, (std::vector<std::string>{"update 2.500000 0.125000"}));
+    EXPECT_EQ(mController->GetConstControlState().mForward, 0.75f);
+    EXPECT_FALSE(mController->GetConstControlState().mPrimaryFire.IsHeld());
+
+    // An agent whose body prepares no state leaves the controller's as it was.
+    mAgents.mHasBody = false;
+    mController->GetControlState().mForward = 0.25f;
+    mController->SendMessage(update);
+    EXPECT_EQ(mController->GetConstControlState().mForward, 0.25f);
+}
+
+TEST_F(AIControllerWithAgent, HitsReachTheAgentAndADeathLetsGoOfIt)
+{
+    MakeSoldier();
+    HitInfo hit;
+    mController->OnHit(hit);
+    EXPECT_TRUE(mAgents.mLines.empty()) << "no agent, no notice";
+    (void)mController->Configure(ActorControllerImp::kKindAI, 0, String("Guard"));
+    mAgents.mLines.clear();
+    mController->OnHit(hit);
+    mController->OnOwnerDied();
+    EXPECT_EQ(mAgents.mLines, (std::vector<std::string>{"hit", "remove"}));
+    EXPECT_EQ(mController->GetAgent(), nullptr);
+}
+
+// The agent's record follows the flag byte; loading makes the agent again, reads its record and attaches it again
+// (not fresh). A spoilt agent record leaves the soldier without an agent.
+TEST_F(AIControllerWithAgent, TheAgentsRecordFollowsTheFlagAndASpoiltOneLeavesNoAgent)
+{
+    MakeSoldier();
+    (void)mController->Configure(ActorControllerImp::kKindAI, 0, String("Guard"));
+    CheckpointStream stream;
+    mController->SaveState(stream);
+    ASSERT_EQ(stream.GetSize(), 15);
+    EXPECT_EQ(stream.GetBytes()[10], 1);
+
+    mAgents.mLines.clear();
+    mController->CheckState(stream);
+    EXPECT_FALSE(stream.HasReadFailed());
+    EXPECT_EQ(stream.GetReadPosition(), 15);
+    stream.StartReading();
+    mController->LoadState(stream);
+    EXPECT_FALSE(stream.HasReadFailed());
+    ASSERT_NE(mController->GetAgent(), nullptr);
+    EXPECT_EQ(mAgents.mLines.back(), "attach again");
+
+    uint8_t bytes[15];
+    std::memcpy(bytes, stream.GetBytes(), sizeof bytes);
+    bytes[11] ^= 0xff;
+    std::unique_ptr<CheckpointStream> spoilt = stream.CopyWithBytes(bytes, sizeof bytes);
+    SystemReportCapture capture;
+    mController->LoadState(*spoilt);
+    EXPECT_TRUE(spoilt->HasReadFailed());
+    EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
+    EXPECT_EQ(mController->GetAgent(), nullptr);
 }
