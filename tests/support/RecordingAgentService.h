@@ -5,14 +5,16 @@
 #include "core/object/CoreObject.h"
 #include "entity/control/AIAgentService.h"
 #include "entity/control/ControlState.h"
+#include "entity/core/Entity.h"
 #include "entity/core/HitInfo.h"
 
 #include <string>
 #include <vector>
 
-// An agent service that makes plain objects as agents and writes a line per call ("create", "attach fresh",
-// "attach again", "update <time>", "hit", "remove", "save", "load"); the agents' body state is one the test sets.
-// An agent's record is one word, kRecord; any other word fails the stream. Installed while it lives. Header only.
+// An agent service that makes plain objects as agents (of any resource, none of nothing) and writes a line per call
+// ("create", "attach fresh", "attach again", "update <time>", "hit", "remove", "save", "load"); the agents' body state
+// is one the test sets. An agent's record is one word, kRecord; any other word fails the stream. Installed while it
+// lives. Header only.
 class RecordingAgentService : public AIAgentService
 {
 public:
@@ -27,7 +29,7 @@ public:
     {
         mLines.push_back("create");
         mLastResource = resource;
-        return Counted<CoreObject>(new CoreObject());
+        return resource != nullptr ? Counted<CoreObject>(new CoreObject()) : Counted<CoreObject>();
     }
     void AttachAgent(CoreObject*, Actor* actor, bool fresh) override
     {
