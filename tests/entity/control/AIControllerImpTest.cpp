@@ -7,6 +7,7 @@
 #include "core/object/ObjectDatabase.h"
 #include "entity/actor/ActorAction.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
+#include "tests/entity/AIResourceStandIn.h"
 #include "tests/entity/HumanoidTestSupport.h"
 #include "tests/support/RecordingAgentService.h"
 #include "tests/support/SystemReportCapture.h"
@@ -15,28 +16,6 @@
 
 #include <cstring>
 #include <memory>
-
-// The AI's individual resource as far as the controller sees it: an object of that class name in the level.
-namespace agent_test
-{
-class AIIndividualResource : public CoreObject
-{
-    DROVMARK_DECLARE_CLASS(AIIndividualResource)
-
-public:
-    String GetName() const override { return mName; }
-    bool SetName(const String& name) override
-    {
-        mName = name;
-        return true;
-    }
-    bool HasOwnName() const override { return true; }
-
-    String mName;
-};
-
-DROVMARK_DEFINE_CLASS(AIIndividualResource, CoreObject) {}
-} // namespace agent_test
 
 namespace
 {
@@ -272,9 +251,9 @@ class AIControllerWithAgent : public AIControllerTest
 protected:
     AIControllerWithAgent()
     {
-        ClassRegistry::RegisterClass(&agent_test::AIIndividualResource::StaticClassDescriptor);
+        ClassRegistry::RegisterClass(&ai_test::AIIndividualResource::StaticClassDescriptor);
         AddToDatabaseInitCallback callback(mDatabase);
-        mResource = ClassRegistry::CreateObject(&agent_test::AIIndividualResource::StaticClassDescriptor, callback);
+        mResource = ClassRegistry::CreateObject(&ai_test::AIIndividualResource::StaticClassDescriptor, callback);
         (void)mResource->SetName(String("Guard"));
     }
 
