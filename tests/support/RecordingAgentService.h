@@ -2,6 +2,7 @@
 
 #include "base/containers/Counted.h"
 #include "core/object/CheckpointStream.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/CoreObject.h"
 #include "entity/control/AIAgentService.h"
 #include "entity/control/ControlState.h"
@@ -29,7 +30,16 @@ public:
     {
         mLines.push_back("create");
         mLastResource = resource;
-        return resource != nullptr ? Counted<CoreObject>(new CoreObject()) : Counted<CoreObject>();
+        if (resource == nullptr)
+        {
+            return Counted<CoreObject>();
+        }
+        if (mAgentClass == nullptr)
+        {
+            return Counted<CoreObject>(new CoreObject());
+        }
+        SendCreateCallback created(nullptr);
+        return Counted<CoreObject>(ClassRegistry::CreateObject(mAgentClass, created));
     }
     void AttachAgent(CoreObject*, Actor* actor, bool fresh) override
     {
@@ -65,6 +75,8 @@ public:
     }
 
     std::vector<std::string> mLines;
+    // The class of the agents made (a plain object when null).
+    ClassDescriptor* mAgentClass = nullptr;
     ControlState mBodyState;
     bool mHasBody = true;
     CoreObject* mLastResource = nullptr;

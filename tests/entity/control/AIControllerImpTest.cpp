@@ -245,6 +245,41 @@ TEST_F(AIControllerTest, ASoldierWithoutAnAgentSavesAndLoadsTheFlagByteZero)
 namespace
 {
 
+// An agent that answers a few of the individual's script methods and notes their arguments.
+class AnsweringAgent : public CoreObject
+{
+    DROVMARK_DECLARE_CLASS(AnsweringAgent)
+
+public:
+    bool HasSpotted(const String& name)
+    {
+        mCalls.push_back(std::string("HasSpotted ") + name.GetText());
+        return name == String("Player");
+    }
+    int32_t TestAlertLevel(const String& name)
+    {
+        mCalls.push_back(std::string("TestAlertLevel ") + name.GetText());
+        return 1;
+    }
+    String GetAlertLevel() { return String("combat"); }
+    void OrderFlee(const String& marker, float seconds)
+    {
+        mCalls.push_back(std::string("OrderFlee ") + marker.GetText() + " " + std::to_string(seconds));
+    }
+    void SetVoiceID(int32_t voice) { mCalls.push_back("SetVoiceID " + std::to_string(voice)); }
+
+    std::vector<std::string> mCalls;
+};
+
+DROVMARK_DEFINE_CLASS(AnsweringAgent, CoreObject)
+{
+    DROVMARK_SCRIPT_METHOD(HasSpotted, "s", "b");
+    DROVMARK_SCRIPT_METHOD(TestAlertLevel, "s", "i");
+    DROVMARK_SCRIPT_METHOD(GetAlertLevel, "", "s");
+    DROVMARK_SCRIPT_METHOD(OrderFlee, "sf", "");
+    DROVMARK_SCRIPT_METHOD(SetVoiceID, "i", "");
+}
+
 // A soldier whose controller runs an agent through the recording service, made from the level's resource "Guard".
 class AIControllerWithAgent : public AIControllerTest
 {
@@ -350,4 +385,35 @@ TEST_F(AIControllerWithAgent, TheAgentsRecordFollowsTheFlagAndASpoiltOneLeavesNo
     EXPECT_TRUE(spoilt->HasReadFailed());
     EXPECT_TRUE(SystemReportCapture::Contains("Corrupt save game"));
     EXPECT_EQ(mController->GetAgent(), nullptr);
+}
+
+// The actor's AI script methods reach the agent of its first controller with their arguments unchanged and answer
+// its results; without an agent, or for a method the agent lacks, they answer false, 0 or no text.
+TEST_F(AIControllerWithAgent, TheActorsAIMethodsReachTheAgentOfItsFirstController)
+{
+    ClassRegistry::RegisterClass(&AnsweringAgent::StaticClassDescriptor);
+    mAgents.mAgentClass = &AnsweringAgent::StaticClassDescriptor;
+    MakeSoldier();
+    auto* soldier = RttiCast<Actor>(mController->GetActor());
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_FALSE(soldier->HasSpotted("Player"));
+    EXPECT_EQ(soldier->TestAlertLevel("combat"), 0);
+    EXPECT_STREQ(soldier->GetAlertLevel().GetText(), "");
+
+    soldier->GetControllers().Push(&AIControllerImp::StaticClassDescriptor);
+    soldier->UseAIController(String("Guard"));
+    auto* agent = RttiCast<AnsweringAgent>(soldier->FindAIAgent());
+    ASSERT_NE(agent, nullptr);
+    EXPECT_TRUE(soldier->HasSpotted("Player"));
+    EXPECT_FALSE(soldier->HasSpotted("Nobody"));
+    EXPECT_EQ(soldier->TestAlertLevel("combat"), 1);
+    EXPECT_STREQ(soldier->GetAlertLevel().GetText(), "combat");
+    soldier->OrderFlee("Exit", 4.0f);
+    soldier->SetVoiceID(3);
+    // The agent has no such method: nothing happens.
+    soldier->OrderMoveTo("Gate");
+    EXPECT_FALSE(soldier->IsPerceiving("Player"));
+    EXPECT_EQ(agent->mCalls,
+              (std::vector<std::string>{"HasSpotted Player", "HasSpotted Nobody", "TestAlertLevel combat",
+                                        "OrderFlee Exit 4.000000", "SetVoiceID 3"}));
 }
