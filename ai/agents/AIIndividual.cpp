@@ -27,7 +27,24 @@
 #include <cmath>
 #include <utility>
 
-DROVMARK_DEFINE_CLASS(AIIndividual, AIDirectableAgent) {}
+DROVMARK_DEFINE_CLASS(AIIndividual, AIDirectableAgent)
+{
+    // What the vehicles ask of their crews' agents, and the alert operations and settings a script reaches through
+    // the actor's forwarders.
+    DROVMARK_SCRIPT_METHOD(Sleep, "", "");
+    DROVMARK_SCRIPT_METHOD(WakeUp, "", "");
+    DROVMARK_SCRIPT_METHOD(ForceAlertLevel, "s", "");
+    DROVMARK_SCRIPT_METHOD(AlertFor, "s", "");
+    DROVMARK_SCRIPT_METHOD(AlertForEntity, "s", "");
+    DROVMARK_NAMED_SCRIPT_METHOD("GetAlertLevel", GetAlertLevelName, "", "s");
+    DROVMARK_SCRIPT_METHOD(TestAlertLevel, "s", "i");
+    DROVMARK_SCRIPT_METHOD(HasSpotted, "s", "b");
+    DROVMARK_SCRIPT_METHOD(IsPerceiving, "s", "b");
+    DROVMARK_SCRIPT_METHOD(SetVoiceID, "i", "");
+    DROVMARK_SCRIPT_METHOD(SetFallbackVoiceID, "i", "");
+    DROVMARK_SCRIPT_METHOD(SetIndividualResource, "s", "");
+    DROVMARK_SCRIPT_METHOD(ResetAreaOfOperation, "", "");
+}
 
 AIIndividual::AIIndividual() : mMoveTargetPosture(&AIPosture::Any()) {}
 

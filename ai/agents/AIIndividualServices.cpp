@@ -5,6 +5,7 @@
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
+#include "ai/bodies/AIAngles.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIPosture.h"
 #include "ai/bodies/AIWeaponInterface.h"
@@ -15,29 +16,13 @@
 namespace
 {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
-constexpr float kPi = 3.14159265358979323846f;
+using AIAngles::kTwoPi;
 // The game sets no range setting of its own for any weapon: every weapon has the default.
 constexpr float kDefaultRangeSetting = 1.5f;
 constexpr float kShortRangeSetting = 1.4f;
 constexpr float kEmptyEnough = 0.01f;
 // A weapon preference at or below this rules the weapon out.
 constexpr float kRuledOut = -1.0f;
-
-// An angle difference brought into [-pi, pi].
-float Wrap(float angle)
-{
-    float value = std::fmod(angle, kTwoPi);
-    if (value > kPi)
-    {
-        value -= kTwoPi;
-    }
-    else if (value < -kPi)
-    {
-        value += kTwoPi;
-    }
-    return value;
-}
 
 void FillAttackMode(AIConditionContext& inputs, int32_t attackMode)
 {
@@ -198,8 +183,8 @@ bool AIIndividual::CanFireAtWithAnyWeapon(const AIThreat& threat, int32_t attack
                 pitch += kTwoPi;
             }
             const AIObjectInterface& me = mObjectRef.Answers();
-            const float relativeHeading = Wrap(heading - me.GetHeading(mObjectRef.mObject));
-            const float relativePitch = Wrap(pitch - me.GetPitch(mObjectRef.mObject));
+            const float relativeHeading = AIAngles::WrapDifference(heading - me.GetHeading(mObjectRef.mObject));
+            const float relativePitch = AIAngles::WrapDifference(pitch - me.GetPitch(mObjectRef.mObject));
             FloatRange headings;
             FloatRange pitches;
             weapons->GetAimRanges(headings, pitches);

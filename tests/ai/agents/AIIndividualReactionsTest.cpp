@@ -3,6 +3,7 @@
 #include "ai/agents/AICheckpointForms.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
+#include "ai/agents/config/AIIndividualResource.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
 #include "core/object/CheckpointStream.h"
@@ -222,6 +223,36 @@ TEST_F(Reactions, SayAndTargetOrdersAreHandledBeforeTheGoals)
     EXPECT_FALSE(individual.StartCommand(engage, 4.0f));
     EXPECT_TRUE(individual.GetCurrentTarget() == Ref(enemy));
     EXPECT_TRUE(individual.HasSpotted(String(enemy.mName.c_str())));
+}
+
+// Leaving the AI manager is the individual's death: it says its death line on the way out.
+TEST_F(Reactions, RemovalFromTheManagerSaysTheDeathLine)
+{
+    Thing& me = AddThing(Vector3());
+    AIIndividual& individual = AddIndividual(me);
+    mSaid.clear();
+    mManager->RemoveAgent(&individual);
+    EXPECT_EQ(mSaid, (std::vector<std::string>{"msg_death"}));
+}
+
+// Only a waypoint-based individual looks for corpses: its first think starts an interval of 30 to 80 s drawn from the
+// AI's generator, and each think after takes its period off.
+TEST_F(Reactions, TheCorpseScanIntervalIsDrawnOnlyForWaypointBasedIndividuals)
+{
+    Thing& walker = AddThing(Vector3());
+    Thing& stander = AddThing(Vector3(5.0f, 0.0f, 0.0f));
+    Counted<AIIndividualResource> waypoints(mLevel.Make<AIIndividualResource>("Walker"));
+    waypoints->mIsWaypointBased = true;
+    AIIndividual& onWaypoints = AddIndividual(walker, waypoints.Get());
+    AIIndividual& offWaypoints = AddIndividual(stander);
+    mManager->GetRandom().SetState(0x80000000u);
+    Think(onWaypoints);
+    Think(offWaypoints);
+    // The state's upper 23 bits as the mantissa: 0.5 of the range.
+    EXPECT_FLOAT_EQ(onWaypoints.GetCorpseScanTimer(), 55.0f);
+    EXPECT_EQ(offWaypoints.GetCorpseScanTimer(), 0.0f);
+    Think(onWaypoints);
+    EXPECT_FLOAT_EQ(onWaypoints.GetCorpseScanTimer(), 55.0f - 0.2f);
 }
 
 struct Speech : IndividualWorld
