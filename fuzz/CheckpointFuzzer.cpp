@@ -24,7 +24,8 @@
 // And as a region's record (centre, range, areas): read whole it is applied, otherwise the region stays as it was;
 // its area count never sizes anything the stream cannot hold. And as a threat knowledge's record (alert levels, their
 // time, surprise, the stationary anchor): read whole it leaves levels of 0 to 6 and finite numbers, otherwise nothing
-// changes.
+// changes. And as an individual's record: read whole its counts stay within their caps and its numbers finite,
+// otherwise nothing changes.
 //
 // Before the level, the same bytes are read as a spline mover's record (its path, tags and destination index), from a
 // stream that knows the mover's path and tag names: read whole it is applied and the mover runs on it, otherwise it
@@ -32,6 +33,7 @@
 
 #include "ai/agents/AIDirectableAgent.h"
 #include "ai/agents/AIGoalCommandActivated.h"
+#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AIManager.h"
 #include "ai/squads/navigation/AIWaypointRef.h"
 #include "ai/squads/perception/AIThreatKnowledge.h"
@@ -920,6 +922,40 @@ int RunThreatKnowledgeRecord(const uint8_t* data, size_t size)
     return 0;
 }
 
+// An individual's record in place of its own (its queue, resource, threat knowledge, move and speech settings, talk
+// partners and states, idle-object patterns): read whole its counts stay within their caps and its numbers finite,
+// refused (a count past its cap, an id of the wrong class, a short record) it changes nothing.
+int RunIndividualRecord(const uint8_t* data, size_t size)
+{
+    Counted<AIIndividual> individual(new AIIndividual());
+    individual->SetVoiceID(4);
+    individual->SetCombatRadius(12.0f);
+    individual->OrderDelay(2.0f);
+    Array<String> patterns;
+    patterns.Add(String("bench"));
+    individual->SetAllowedIdleObjects(patterns);
+    CheckpointStream saved;
+    individual->Save(saved);
+    std::unique_ptr<CheckpointStream> stream = saved.CopyWithBytes(data, int(size > 4096 ? 4096 : size));
+    const bool read = individual->Load(*stream);
+    const bool unchanged = individual->GetVoiceId() == 4 && individual->GetCombatRadius() == 12.0f &&
+                           individual->GetCommands().GetCount() == 1 &&
+                           individual->GetAllowedIdleObjects().GetCount() == 1;
+    const bool sound = std::isfinite(individual->GetCombatRadius()) && std::isfinite(individual->GetSightFactor()) &&
+                       std::isfinite(individual->GetHearingFactor()) &&
+                       std::isfinite(individual->GetCorpseScanTimer()) &&
+                       !(individual->IsSleeping() && individual->IsGoingToSleep()) &&
+                       individual->GetTalkPartners().GetCount() <= AIIndividual::kMostTalkPartners &&
+                       individual->GetAllowedIdleObjects().GetCount() <= AIIndividual::kMostIdlePatterns;
+    if (read == stream->HasReadFailed() || stream->GetReadPosition() > stream->GetSize() || (!read && !unchanged) ||
+        (read && !sound))
+    {
+        std::fprintf(stderr, "The individual's record was read past its end, applied in part or out of range\n");
+        std::abort();
+    }
+    return 0;
+}
+
 // The input as the object's record: never read past its end, and refused it changes nothing.
 template <typename Saving>
 bool ReadsAsRecordOf(Saving& object, const uint8_t* data, size_t size)
@@ -986,6 +1022,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)RunCheckingHeapLeaks([&] { return RunSplineMoverRecord(data, size); });
     (void)RunCheckingHeapLeaks([&] { return RunRegionRecord(data, size); });
     (void)RunCheckingHeapLeaks([&] { return RunThreatKnowledgeRecord(data, size); });
+    (void)RunCheckingHeapLeaks([&] { return RunIndividualRecord(data, size); });
     return RunCheckingHeapLeaks(
         [&]
         {

@@ -6,13 +6,16 @@
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AIGoalCommandActivated.h"
+#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AISignalType.h"
+#include "ai/agents/actions/AIActionClassList.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AISkillResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/agents/goals/AIGoalClassList.h"
 #include "ai/bodies/AIBodyClasses.h"
 #include "ai/bodies/AIPlayerBehaviorCategories.h"
 #include "ai/squads/perception/AIAtmosphereBox.h"
@@ -49,6 +52,8 @@ ClassDescriptor* const kAIClasses[] = {
     // Perception: the settings resource and the fog volumes sight passes through.
     &AIPerception::StaticClassDescriptor,
     &AIAtmosphereBox::StaticClassDescriptor,
+    // The individual agent.
+    &AIIndividual::StaticClassDescriptor,
     nullptr,
 };
 
@@ -57,5 +62,8 @@ ClassDescriptor* const kAIClasses[] = {
 void RegisterAIClasses()
 {
     ClassRegistry::RegisterClasses(kAIClasses);
+    // The individual's goals and plan steps, each in their own fixed order.
+    RegisterIndividualGoalClasses();
+    RegisterIndividualActionClasses();
     RegisterBodyClasses();
 }

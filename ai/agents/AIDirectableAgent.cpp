@@ -149,7 +149,10 @@ void AIDirectableAgent::Update(const AITimeSlice& slice)
             SetStealth(0);
         }
     }
-    AIAgent::Update(slice);
+    if (IsReadyToThink())
+    {
+        AIAgent::Update(slice);
+    }
 }
 
 template <typename Test>

@@ -85,6 +85,9 @@ public:
     void SetEngageAtWill();
 
 protected:
+    // Whether the goals may run at this think (after the command housekeeping); an agent that cannot yet feed its
+    // goals says no.
+    virtual bool IsReadyToThink() const { return true; }
     // A script order of the type at the priority of the current band.
     AICommand MakeScriptOrder(int32_t type) const;
 

@@ -2,6 +2,7 @@
 
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIGoal.h"
+#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AISignalManager.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "ai/squads/perception/AIMarkerInterface.h"
@@ -221,7 +222,20 @@ void AIManager::ForgetObject(const AIObjectRef& object)
 
 void AIManager::OnIndividualDisabled(AIAgent* agent)
 {
-    (void)agent;
+    if (RttiCast<AIIndividual>(agent) == nullptr)
+    {
+        return;
+    }
+    // A disabled individual is no threat to anyone and nobody speaks of it.
+    const AIObjectRef object = agent->GetOwnObject();
+    for (int32_t i = 0; i < mAgents.GetCount(); ++i)
+    {
+        mAgents[i]->OnIndividualDisabled(object);
+    }
+    if (mSignalManager != nullptr)
+    {
+        mSignalManager->ForgetObject(object);
+    }
 }
 
 void AIManager::OnIndividualEnabled(AIAgent* agent)
@@ -268,12 +282,21 @@ void AIManager::RemoveAgent(AIAgent* agent)
     // Held until the agents have been told: the list may hold the last reference.
     const Counted<AIAgent> held(agent);
     ++mAgentsVersion;
+    if (auto* individual = RttiCast<AIIndividual>(agent))
+    {
+        individual->OnDeath();
+    }
     DropAgent(agent);
     (void)mAgents.Remove(agent);
 }
 
 void AIManager::DropAgent(AIAgent* agent)
 {
+    if (mSignalManager != nullptr && agent != nullptr &&
+        agent->GetClassDescriptor()->GetNameHash() == AIIndividual::StaticClassDescriptor.GetNameHash())
+    {
+        mSignalManager->ForgetAgent(agent, agent->GetOwnObject());
+    }
     for (const AITimeSlicedList* list : {&mAgents, &mSquads})
     {
         for (int32_t i = 0; i < list->GetCount(); ++i)

@@ -4,26 +4,14 @@
 // ranked); "ThreatUpdate/1" is the same perceiver with one hostile, the one-candidate figure beside it. The counter
 // "us_per_update" is the time of one update (the target is under 5 us on one thread for 32).
 
-#include "ai/AILibrary.h"
-#include "ai/agents/AIManager.h"
 #include "ai/agents/config/AIIndividualConfig.h"
-#include "ai/squads/perception/AIFaction.h"
 #include "ai/squads/perception/AIThreatKnowledge.h"
 #include "ai/squads/perception/AIViewThreats.h"
-#include "base/containers/Counted.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
-#include "core/object/MsgBase.h"
-#include "core/object/ObjectDatabase.h"
-#include "core/object/ObjectReferenceTracker.h"
-#include "tests/ai/squads/perception/ScriptedPerceiver.h"
+#include "bench/ai/HostileFan.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <deque>
 
 namespace
 {
@@ -33,103 +21,38 @@ using perception_test::Thing;
 using perception_test::Things;
 using Clock = std::chrono::steady_clock;
 
-template <typename T>
-Counted<T> Make(ObjectDatabase* database, const char* name)
-{
-    SendCreateCallback created(database);
-    Counted<T> object(RttiCast<T>(ClassRegistry::CreateObjectByName(String(name), created)));
-    if (!object)
-    {
-        std::abort();
-    }
-    return object;
-}
-
 class Perceiver
 {
 public:
-    explicit Perceiver(int hostiles)
+    explicit Perceiver(int hostiles) : mFan(hostiles)
     {
-        static const bool registered = []
-        {
-            RegisterAI();
-            ObjectReferenceTracker::Create();
-            return true;
-        }();
-        (void)registered;
-        mSaved.Assign(gGlobalContext);
-        mDatabase = new ObjectDatabase();
-        gGlobalContext.mDatabase = mDatabase;
-        mManager = Make<AIManager>(mDatabase, "AIManagerZor");
-        AIManager::SetCurrent(mManager.Get());
-        MsgInit init(nullptr, mDatabase);
-        mManager->OnInit(init);
-        mPrevious = AIManagerService::Install(mManager.Get());
-        mBlue = Make<AIFaction>(mDatabase, "AIFaction");
-        mRed = Make<AIFaction>(mDatabase, "AIFaction");
-        mBlue->mEnemies.Add(mRed.Get());
-        mRed->mEnemies.Add(mBlue.Get());
-        mConfiguration = Make<AIIndividualConfig>(mDatabase, "AIIndividualConfig");
+        mConfiguration = mFan.Make<AIIndividualConfig>("AIIndividualConfig");
         mPerception = MakeDefaultPerception();
 
-        mOwner.mFaction = mBlue.Get();
+        mOwner.mFaction = mFan.Blue();
         mOwner.mEye = mBody.mEye;
         mBody.mOwner = Things::Ref(mOwner);
-        for (int i = 0; i < hostiles; ++i)
-        {
-            Thing& thing = mThings.emplace_back();
-            thing.mFaction = mRed.Get();
-            // A fan within the direct cone, 10 to 41 m out.
-            const float angle = (static_cast<float>(i % 9) - 4.0f) * 0.08f;
-            const float distance = 10.0f + static_cast<float>(i);
-            thing.mPosition = Vector3(-std::sin(angle) * distance, std::cos(angle) * distance, 0.0f);
-            thing.mEye = thing.mPosition + Vector3(0.0f, 0.0f, 1.6f);
-            thing.mVelocity = Vector3(1.0f, 0.0f, 0.0f);
-            thing.mTargetPoints = {thing.mPosition + Vector3(0.0f, 0.0f, 1.0f), thing.mEye};
-            thing.mRangeMax = 60.0f;
-            thing.mDanger = 0.5f;
-            const AIObjectRef ref = Things::Ref(thing);
-            (void)mManager->GetStimuli().PostSight(thing.mPosition, thing.mVelocity, ref, 0, 0,
-                                                   AIStimulus::kFlagSecond | AIStimulus::kFlagThird, -1.0f, 1.0f, 1.0f,
-                                                   0.0f);
-            (void)mManager->GetStimuli().PostSound(thing.mPosition, ref, 0, 0, AIStimulus::kFlagSecond, -1.0f, 0.1f,
-                                                   0.0f, 60.0f, 0.0f);
-        }
         mKnowledge.Init(mPerception.Get(), Things::Ref(mOwner), &mBody);
         // The nearest four are tracked already.
         for (int i = 0; i < hostiles && i < AIThreatKnowledge::kMaxThreats; ++i)
         {
-            mKnowledge.ConfirmThreat(Things::Ref(mThings[size_t(i)]));
+            mKnowledge.ConfirmThreat(Things::Ref(mFan.Hostile(i)));
         }
         Update();
     }
     ~Perceiver()
     {
-        AIManagerService::Install(mPrevious);
-        AIManager::SetCurrent(nullptr);
-        mManager.Reset();
-        mBlue.Reset();
-        mRed.Reset();
         mConfiguration.Reset();
         mPerception.Reset();
-        mDatabase->RemoveAllObjects();
-        delete mDatabase;
-        gGlobalContext.Assign(mSaved);
     }
 
     void Update() { mKnowledge.Update(&mBody, mConfiguration.Get(), 0.2f, 1.0f, 1.0f); }
     const AIThreatKnowledge& Knowledge() const { return mKnowledge; }
 
 private:
-    GlobalContext mSaved;
-    ObjectDatabase* mDatabase = nullptr;
-    Counted<AIManager> mManager;
-    AIManagerService* mPrevious = nullptr;
-    Counted<AIFaction> mBlue;
-    Counted<AIFaction> mRed;
+    HostileFan mFan;
     Counted<AIIndividualConfig> mConfiguration;
     Counted<AIPerception> mPerception;
-    std::deque<Thing> mThings;
     Thing mOwner;
     EyeBody mBody;
     AIThreatKnowledge mKnowledge;

@@ -396,59 +396,60 @@ public:
     // The AI agent that drives the actor: the first controller's (GetAgent, null for every kind but the AI
     // controller), null with no controller. A controller further down is not asked.
     CoreObject* FindAIAgent() const;
-    // The AI forwarders: each finds the agent with FindAIAgent and answers false, 0 or the empty text without one.
-    // The AI individual that answers them comes with the AI; until then an agent's answer is the neutral one too.
-    void StartCommandSequence() {}
-    void EndCommandSequence() {}
-    void StartPrioritizedCommandSequence(const char*) {}
-    void CancelOrders() {}
-    void OrderCustom(float, float) {}
-    void SetStealth() {}
-    void SetEngageAtWill() {}
-    void SetRallyPoint(const char*) {}
-    void SetPreferredSquad(CoreObject*) {}
-    void SetAreaOfOperation(const char*, float, const char*) {}
-    void ClearAreaRestrictions() {}
-    void OrderDelay(float) {}
-    void OrderPatrol(const char*) {}
-    void OrderSinglePatrol(const char*) {}
-    void OrderScan(const char*) {}
-    void OrderScanInHeading(const char*) {}
-    void OrderScanEntity(const char*) {}
-    void OrderWander(const char*) {}
-    void SetWanderMarkers(const char*) {}
-    void OrderMoveTo(const char*) {}
-    void OrderMoveTo2(const char*, const char*) {}
-    void OrderMoveToEntity(const char*, const char*) {}
-    void OrderFlee(const char*, float) {}
-    void OrderAttackMarker(const char*, const char*, const char*, const char*, const char*) {}
-    void OrderAttackEntity(const char*) {}
-    void OrderCloseCombatAttack(const char*) {}
-    void OrderTakeCover(const char*, float) {}
-    void OrderUseOrderedObject(const char*, const char*) {}
-    void OrderUseEmplacedWeapon(const char*) {}
-    void OrderTalk(const char*, const char*) {}
-    void OrderTalk2(const char*, const char*, const char*) {}
-    void OrderPlayAnimation(const char*, float) {}
-    void OrderUseIdleObject(const char*, int) {}
-    void ForceAlertLevel(const char*) {}
-    void AlertFor(const char*) {}
-    void AlertForSquad(CoreObject*) {}
-    void AlertForEntity(const char*) {}
-    void Say(const char*) {}
-    void Say2(const char*, const char*, const char*) {}
-    bool HasSpotted(const char*) { return false; }
-    bool IsPerceiving(const char*) { return false; }
-    String GetAlertLevel() { return String(); }
-    int TestAlertLevel(const char*) { return 0; }
-    void OrderReportToScript(const char*) {}
-    void SetVoiceID(int) {}
-    void SetFallbackVoiceID(int) {}
-    void SetIndividualResource(const char*) {}
-    void SetTalkPartners(const char*) {}
-    void ClearTalkStates() {}
-    void AddTalkState(const char*) {}
-    void LookAtTalkPartners(bool) {}
+    // The AI forwarders: each calls the agent's script method of the same name (FindAIAgent) with the same
+    // arguments and answers its result; without an agent, or when the agent has no such method, they do nothing and
+    // answer false, 0 or the empty text.
+    void StartCommandSequence();
+    void EndCommandSequence();
+    void StartPrioritizedCommandSequence(const char*);
+    void CancelOrders();
+    void OrderCustom(float, float);
+    void SetStealth();
+    void SetEngageAtWill();
+    void SetRallyPoint(const char*);
+    void SetPreferredSquad(CoreObject*);
+    void SetAreaOfOperation(const char*, float, const char*);
+    void ClearAreaRestrictions();
+    void OrderDelay(float);
+    void OrderPatrol(const char*);
+    void OrderSinglePatrol(const char*);
+    void OrderScan(const char*);
+    void OrderScanInHeading(const char*);
+    void OrderScanEntity(const char*);
+    void OrderWander(const char*);
+    void SetWanderMarkers(const char*);
+    void OrderMoveTo(const char*);
+    void OrderMoveTo2(const char*, const char*);
+    void OrderMoveToEntity(const char*, const char*);
+    void OrderFlee(const char*, float);
+    void OrderAttackMarker(const char*, const char*, const char*, const char*, const char*);
+    void OrderAttackEntity(const char*);
+    void OrderCloseCombatAttack(const char*);
+    void OrderTakeCover(const char*, float);
+    void OrderUseOrderedObject(const char*, const char*);
+    void OrderUseEmplacedWeapon(const char*);
+    void OrderTalk(const char*, const char*);
+    void OrderTalk2(const char*, const char*, const char*);
+    void OrderPlayAnimation(const char*, float);
+    void OrderUseIdleObject(const char*, int);
+    void ForceAlertLevel(const char*);
+    void AlertFor(const char*);
+    void AlertForSquad(CoreObject*);
+    void AlertForEntity(const char*);
+    void Say(const char*);
+    void Say2(const char*, const char*, const char*);
+    bool HasSpotted(const char*);
+    bool IsPerceiving(const char*);
+    String GetAlertLevel();
+    int TestAlertLevel(const char*);
+    void OrderReportToScript(const char*);
+    void SetVoiceID(int);
+    void SetFallbackVoiceID(int);
+    void SetIndividualResource(const char*);
+    void SetTalkPartners(const char*);
+    void ClearTalkStates();
+    void AddTalkState(const char*);
+    void LookAtTalkPartners(bool);
 
 protected:
     // The animated entity's handling, then the time of death reset, the default controller pushed (and on it the

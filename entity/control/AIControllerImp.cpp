@@ -2,9 +2,13 @@
 
 #include "core/object/CheckpointStream.h"
 #include "core/object/ClassRegistration.h"
+#include "core/object/ClassRegistry.h"
+#include "core/object/GlobalContext.h"
 #include "core/object/MsgBase.h"
+#include "core/object/ObjectDatabase.h"
 #include "entity/actor/Actor.h"
 #include "entity/actor/ActorAction.h"
+#include "entity/control/AIAgentService.h"
 #include "entity/control/JoystickControllerPlayerImp.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 
@@ -28,6 +32,18 @@ ActorAction* ActionOf(CoreObject* actor)
         return nullptr;
     }
     return static_cast<ThirdPersonHumanoidActor*>(actor)->GetAction();
+}
+
+// The individual resource of that name in the level's database; null while the AI's classes are not registered.
+CoreObject* FindAgentResource(const String& name)
+{
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    ClassDescriptor* resourceClass = ClassRegistry::FindClass(String(AIControllerImp::kAgentResourceClassName));
+    if (database == nullptr || resourceClass == nullptr || name.GetLength() == 0)
+    {
+        return nullptr;
+    }
+    return database->FindObject(resourceClass, name, String(), true);
 }
 
 } // namespace
@@ -78,21 +94,63 @@ ActorControllerImp* AIControllerImp::Configure(int32_t kind, int32_t index, cons
 
 void AIControllerImp::ReleaseAgent()
 {
-    // The AI manager that would forget the agent comes with the agents; letting go of the reference is all there is.
+    if (mAgent == nullptr)
+    {
+        return;
+    }
+    // Held until the AI has let go of it: the manager's list may hold the other reference.
+    const Counted<CoreObject> agent = mAgent;
     mAgent = nullptr;
+    if (AIAgentService* agents = AIAgentService::Get())
+    {
+        agents->RemoveAgent(agent.Get());
+    }
 }
 
 void AIControllerImp::CreateAgent()
 {
     ReleaseAgent();
-    // Agents are made by the AI's individual resources (kAgentResourceClassName), which come with the AI: until then
-    // no template makes one and the soldier stays without an agent, as with a name no resource has.
+    AIAgentService* agents = AIAgentService::Get();
+    if (mActor == nullptr || agents == nullptr)
+    {
+        return;
+    }
+    // A name no resource has leaves the soldier without an agent, as the level asked for none it has.
+    CoreObject* resource = FindAgentResource(GetConfiguredName());
+    if (resource == nullptr)
+    {
+        return;
+    }
+    mAgent = agents->CreateAgent(resource);
+    if (mAgent != nullptr)
+    {
+        agents->AttachAgent(mAgent.Get(), RttiCast<Actor>(mActor), true);
+    }
 }
 
-void AIControllerImp::OnAIUpdate(MsgUpdate&)
+void AIControllerImp::OnAIUpdate(MsgUpdate& message)
 {
-    // Without an agent nothing happens and the state keeps its values. An agent's think hands its body's state to
-    // TakeBodyState.
+    AIAgentService* agents = AIAgentService::Get();
+    if (mAgent == nullptr || agents == nullptr)
+    {
+        return;
+    }
+    // Held: the body update may end the soldier's life and with it the agent.
+    const Counted<CoreObject> agent = mAgent;
+    agents->UpdateAgentBody(agent.Get(), message.mTime, message.mDelta);
+    if (const ControlState* body = agents->GetBodyState(agent.Get()))
+    {
+        TakeBodyState(*body);
+    }
+}
+
+void AIControllerImp::OnHit(const HitInfo& hit)
+{
+    AIAgentService* agents = AIAgentService::Get();
+    if (mAgent != nullptr && agents != nullptr)
+    {
+        agents->OnAgentHit(mAgent.Get(), hit);
+    }
 }
 
 void AIControllerImp::TakeBodyState(const ControlState& body)
@@ -155,9 +213,14 @@ void AIControllerImp::TakeOver(const ControlState& previous)
 void AIControllerImp::SaveState(CheckpointStream& stream)
 {
     ActorControllerImp::SaveState(stream);
-    // No agent exists to write its record yet, so none follows.
-    const uint8_t flag = mAgent != nullptr ? kAgentFollows : 0;
+    AIAgentService* agents = AIAgentService::Get();
+    const bool follows = mAgent != nullptr && agents != nullptr;
+    const uint8_t flag = follows ? kAgentFollows : 0;
     stream.WriteBytes(&flag, sizeof flag);
+    if (follows)
+    {
+        agents->SaveAgent(mAgent.Get(), stream);
+    }
 }
 
 void AIControllerImp::LoadState(CheckpointStream& stream)
@@ -174,24 +237,47 @@ void AIControllerImp::LoadState(CheckpointStream& stream)
     {
         return;
     }
-    if (flag != 0)
+    if (flag == 0)
     {
-        CreateAgent();
-        if (mAgent == nullptr)
-        {
-            (void)stream.FailRead("Corrupt save game, the AI controller of '%s' holds an agent record no agent reads",
-                                  GetConfiguredName().GetText());
-        }
+        return;
     }
+    CreateAgent();
+    AIAgentService* agents = AIAgentService::Get();
+    if (mAgent == nullptr || agents == nullptr)
+    {
+        // Its bytes cannot be passed over without an agent to read them.
+        (void)stream.FailRead("Corrupt save game, the AI controller of '%s' holds an agent record no agent reads",
+                              GetConfiguredName().GetText());
+        return;
+    }
+    if (!agents->LoadAgent(mAgent.Get(), stream))
+    {
+        // The agent reported what was spoilt; a half-read agent is not kept.
+        ReleaseAgent();
+        return;
+    }
+    agents->AttachAgent(mAgent.Get(), RttiCast<Actor>(mActor), false);
 }
 
 void AIControllerImp::CheckState(CheckpointStream& stream) const
 {
     ActorControllerImp::CheckState(stream);
     uint8_t flag = 0;
-    if (stream.ReadBytes(&flag, sizeof flag) && flag != 0)
+    if (!stream.ReadBytes(&flag, sizeof flag) || flag == 0)
+    {
+        return;
+    }
+    // The record is read into an agent of its own, made from the same resource, which is then let go of.
+    AIAgentService* agents = AIAgentService::Get();
+    CoreObject* resource = FindAgentResource(GetConfiguredName());
+    Counted<CoreObject> scratch =
+        agents != nullptr && resource != nullptr ? agents->CreateAgent(resource) : Counted<CoreObject>();
+    if (scratch == nullptr)
     {
         (void)stream.FailRead("Corrupt save game, the AI controller of '%s' holds an agent record no agent reads",
                               GetConfiguredName().GetText());
+        return;
     }
+    (void)agents->LoadAgent(scratch.Get(), stream);
+    agents->RemoveAgent(scratch.Get());
 }

@@ -4,11 +4,11 @@
 #include "entity/control/ActorControllerImp.h"
 #include "entity/control/ControlState.h"
 
-// Drives an AI soldier from its AI agent, which the controller owns: each update the agent thinks and the control
-// state its AI body prepared becomes the controller's, filtered by what the soldier's running action allows
-// (TakeBodyState). The agents come with the AI: until an AI individual resource of the configured name can make one,
-// the soldier stays without an agent, and then the update, the hit notice and the checkpoint's agent record are
-// skipped and the controller keeps its last control state.
+// Drives an AI soldier from its AI agent, which the controller owns: each update the agent's body is updated and the
+// control state it prepared becomes the controller's, filtered by what the soldier's running action allows
+// (TakeBodyState). The agent is made through the AI's agent service from the AI individual resource of the
+// configured name; without one (or without the service) the soldier stays without an agent, and then the update, the
+// hit notice and the checkpoint's agent record are skipped and the controller keeps its last control state.
 class AIControllerImp : public ActorControllerImp
 {
     DROVMARK_DECLARE_CLASS(AIControllerImp)
@@ -27,6 +27,8 @@ public:
     const ControlState& GetConstControlState() const override { return mControlState; }
     // The state is the agent's: a reset leaves it as it is.
     void ResetControlState() override {}
+    // The AI hears of the hit and the agent is told who fired.
+    void OnHit(const HitInfo& hit) override;
     // The agent is let go of and the state reset.
     void OnOwnerDied() override;
     // Kind 3 answers a pad for the soldier (made in the level's database); kind 2 makes the agent anew from the
@@ -36,8 +38,9 @@ public:
     CoreObject* GetAgent() const override { return mAgent.Get(); }
     // The base record, then a byte: 1 when an agent follows with its own record, else 0.
     void SaveState(CheckpointStream& stream) override;
-    // The agent is made again when the record holds one. A record that holds an agent no agent can be made to read
-    // fails the stream: its bytes cannot be passed over.
+    // The agent is made again when the record holds one, reads its record and is attached again (not fresh). A
+    // record that holds an agent no agent can be made to read fails the stream (its bytes cannot be passed over), and
+    // a spoilt agent record leaves the soldier without an agent.
     void LoadState(CheckpointStream& stream) override;
     void CheckState(CheckpointStream& stream) const override;
     // The previous state, with the actor's current weapon to hold.

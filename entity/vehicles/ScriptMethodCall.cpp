@@ -39,6 +39,18 @@ bool CallScriptMethod(CoreObject* object, const char* name, const ScriptValue* a
     return true;
 }
 
+bool CallScriptMethodForResult(CoreObject* object, const char* name, const ScriptValue* arguments, ScriptValue& result)
+{
+    const ScriptMethodRecord* method = FindMethod(object, name);
+    if (method == nullptr)
+    {
+        return false;
+    }
+    ScriptValue none[kMaxScriptMethodArguments];
+    method->mMethod(object, arguments != nullptr ? arguments : none, result);
+    return true;
+}
+
 bool CallScriptMethodForBool(CoreObject* object, const char* name, bool& result)
 {
     const ScriptMethodRecord* method = FindMethod(object, name);

@@ -1,6 +1,7 @@
 #include "ai/bodies/game/AIGameplayClasses.h"
 
 #include "ai/agents/AIClasses.h"
+#include "ai/agents/AIIndividualAgents.h"
 #include "ai/bodies/game/AIBodyHumanoidZor.h"
 #include "ai/bodies/game/AIBodyMountedZor.h"
 #include "ai/bodies/game/AIBodyPeekArea.h"
@@ -66,5 +67,10 @@ void RegisterGameplayClasses()
     if (AIMountedWeaponService::Get() == nullptr)
     {
         (void)AIMountedWeaponService::Install(&AIMountedWeapons::Instance());
+    }
+    // The AI controllers make and drive their soldiers' individuals through this one.
+    if (AIAgentService::Get() == nullptr)
+    {
+        (void)AIAgentService::Install(&AIIndividualAgents::Instance());
     }
 }

@@ -11,6 +11,7 @@
 #include "entity/animated/ModelSetBinding.h"
 #include "entity/core/EntityFlags.h"
 #include "mesh/skinned/SkinnedMeshResources.h"
+#include "tests/entity/AIResourceStandIn.h"
 #include "tests/entity/ActorTestSupport.h"
 #include "tests/entity/HumanoidTestSupport.h"
 #include "tests/support/ScriptTestSupport.h"
@@ -28,29 +29,6 @@ namespace
 {
 
 using ActorBasics = ActorWorld;
-
-// A stand-in for the AI's individual resources, which come with the AI: only the class name and the object's name
-// count here.
-namespace ai_test
-{
-class AIIndividualResource : public CoreObject
-{
-    DROVMARK_DECLARE_CLASS(AIIndividualResource)
-
-public:
-    String GetName() const override { return mName; }
-    bool SetName(const String& name) override
-    {
-        mName = name;
-        return true;
-    }
-    bool HasOwnName() const override { return true; }
-
-    String mName;
-};
-
-DROVMARK_DEFINE_CLASS(AIIndividualResource, CoreObject) {}
-} // namespace ai_test
 
 // An actor whose gathered root motion a test sets, and that counts its teleports.
 class MotionActor : public Actor
