@@ -380,6 +380,25 @@ TEST_F(Speech, AnAddresseeIsFacedFirstUnlessLookingIsOff)
     }
 }
 
+// Facing an addressee the body does not turn to gives up after 2 s, and the line is said all the same.
+TEST_F(Speech, FacingGivesUpAfterTwoSeconds)
+{
+    Thing& me = AddThing(Vector3());
+    Thing& other = AddThing(Vector3(3.0f, 0.0f, 0.0f));
+    AIIndividual& individual = AddIndividual(me);
+    GiveTalkGoals(individual);
+    SetTime(5.0f);
+    individual.StartSaying(Line(mFirst, individual, Ref(other)));
+    ASSERT_EQ(individual.GetSpeechState(), AIIndividual::kSpeechFacing);
+    SetTime(7.0f);
+    individual.UpdateSpeechBody();
+    EXPECT_EQ(individual.GetSpeechState(), AIIndividual::kSpeechFacing);
+    SetTime(7.1f);
+    individual.UpdateSpeechBody();
+    EXPECT_EQ(individual.GetSpeechState(), AIIndividual::kSpeechSpeaking);
+    EXPECT_NE(individual.GetBody().GetSlot(AIIndividual::kTalkSlot), nullptr);
+}
+
 // A line with a sound and a gesture that no body goal can carry ends at once and is not recorded as said.
 TEST_F(Speech, ALineNoBodyCanSayEndsAtOnceUnrecorded)
 {

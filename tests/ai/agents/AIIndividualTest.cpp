@@ -336,6 +336,8 @@ TEST_F(Individual, FireTestsFollowAmmunitionRangeAndTraverse)
     auto* preference = mLevel.Make<AIWeaponPreference>("TestPreference");
     preference->mWeaponId = String("Test");
     preference->mPreference = AssembleConditional("result 1");
+    // The resource's list holds its preferences with references of its own.
+    preference->AddRef();
     mResource->mPreferences.Add(preference);
     for (const Case& c : cases)
     {
