@@ -4,7 +4,8 @@
 //   ListBox/Sort/1000: sorting a list box of 1,000 text rows by their texts, from the same shuffled order each time.
 //     The target is under 2 ms.
 //   ListBox/ScrollFrame/1000: one frame of that list scrolling after its selection: the list's update and its
-//     drawing (every row, clipped to the box) into the display list. The target is under 0.2 ms.
+//     drawing (every row, clipped to the box) into the display list. The target is under 0.2 ms. The rows at rest
+//     are not updated; ".../EveryRow" updates every row, as the list did before, for the comparison.
 //   Keyboard/Frame: one frame of the open on-screen keyboard with the stick pushed: its input, its step and its
 //     drawing. The target is under 0.2 ms.
 //   DialogBox/Frame/30: one frame of an open dialog box over a page of 30 text widgets: the page's update and
@@ -113,7 +114,7 @@ void ListSort(benchmark::State& state)
 }
 BENCHMARK(ListSort)->Name("ListBox/Sort/1000")->Unit(benchmark::kMicrosecond);
 
-void ListScrollFrame(benchmark::State& state)
+void ListScrollFrame(benchmark::State& state, bool skipRestingRows)
 {
     WidgetFrames listener;
     Counted<ZORMenu> menu = BeginBench(state, listener);
@@ -125,6 +126,7 @@ void ListScrollFrame(benchmark::State& state)
     menu->GetShownWidgets().Clear(true);
     MenuListBox* list = MakeList(*menu);
     list->SetScrollable(1);
+    list->mSkipRestingRows = skipRestingRows;
     list->Appear(0.0f);
     list->Show();
     if (menu->GetShownWidgets().GetCount() != 1)
@@ -145,7 +147,10 @@ void ListScrollFrame(benchmark::State& state)
     state.counters["rows"] = double(list->GetNumItems());
     menu->End();
 }
-BENCHMARK(ListScrollFrame)->Name("ListBox/ScrollFrame/1000")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ListScrollFrame, Resting, true)->Name("ListBox/ScrollFrame/1000")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ListScrollFrame, EveryRow, false)
+    ->Name("ListBox/ScrollFrame/1000/EveryRow")
+    ->Unit(benchmark::kMicrosecond);
 
 void KeyboardFrame(benchmark::State& state)
 {

@@ -203,8 +203,10 @@ int main(int argc, char** argv)
     {
         ResourceLocator::GetGlobal().SetCacheRoot("cache:");
         bool ok = true;
-        for (const char* file : {"Lumps/MenuScript.TestMenu.core", "Fonts/sans16.ctx", "Fonts/buttons.ctx",
-                                 "Menus/gradient.ctx", "Menus/arrows.ctx", "Menus/burn.ctx"})
+        for (const char* file :
+             {"Lumps/MenuScript.TestMenu.core", "Fonts/sans16.ctx", "Fonts/buttons.ctx", "Menus/gradient.ctx",
+              "Menus/arrows.ctx", "Menus/burn.ctx", "chars/menuhead/head.Core", "chars/menuhead/head_mesh.Core",
+              "chars/menuhead/head_parts.Core", "chars/menuhead/cloth.ctx"})
         {
             std::string bytes;
             ok = ok && ReadSampleFile(file, bytes);

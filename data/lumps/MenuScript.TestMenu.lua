@@ -11,8 +11,9 @@
 -- characters, a name field whose keyboard square opens, a map select over two of the set's pictures that left and
 -- right move, and a dialog box that triangle asks; circle goes back. Cross on the list and the answers are traced.
 -- "Characters" (start on "Widgets"): the character select over a list of the four characters, in front of the looping
--- background movie; up and down move, cross chooses, and once the choice has played the page goes back, tracing the
--- character and whether it could be chosen (Dace, disabled, cannot).
+-- background movie, with the first music playing; up and down move, cross chooses and cross-fades to the second music
+-- over half a second, which plays on, and once the choice has played the page goes back, tracing the character and
+-- whether it could be chosen (Dace, disabled, cannot).
 --
 -- The script keeps a trace of the pages it enters ("trace"), which the tests read through GetTrace.
 
@@ -185,10 +186,16 @@ end
 function CharactersEntry()
     Trace("CharactersEntry")
     menu:SetBackgroundMovie("MOVIE/MENUBACK")
+    menu:StartStream("MenuMusicA", true)
     chosen = false
+    fading = false
 end
 
 function CharactersUpdate()
+    if menu:IsPressed(8) and not fading then
+        fading = true
+        menu:FadeStreamTo("MenuMusicB", true, 0.5)
+    end
     if select:HasFinished() and not chosen then
         chosen = true
         local valid = "invalid"

@@ -333,13 +333,7 @@ void MenuCharacterSelect::Draw()
     Vector3 pivot;
     if (current.mModel->FindBonePosition(String("Upper_Back"), pivot))
     {
-        Matrix4x4 away = Matrix4x4::Identity;
-        away.SetTranslation(Vector3(-pivot.x, -pivot.y, -pivot.z));
-        Matrix4x4 turn = Matrix4x4::Identity;
-        turn.SetRotationZ(mTurnAngle);
-        Matrix4x4 back = Matrix4x4::Identity;
-        back.SetTranslation(pivot);
-        camera->SetLocalTransform(saved * away * turn * back);
+        camera->SetLocalTransform(OrbitAbout(saved, pivot, mTurnAngle));
         camera->SetChanged();
     }
     for (int i = 0; i < mEntries.GetCount(); ++i)
@@ -360,6 +354,17 @@ void MenuCharacterSelect::Draw()
         camera->SetChanged();
     }
     DrawMovieBands(current.mEnabled);
+}
+
+Matrix4x4 MenuCharacterSelect::OrbitAbout(const Matrix4x4& camera, const Vector3& pivot, float angle)
+{
+    Matrix4x4 away = Matrix4x4::Identity;
+    away.SetTranslation(Vector3(-pivot.x, -pivot.y, -pivot.z));
+    Matrix4x4 turn = Matrix4x4::Identity;
+    turn.SetRotationZ(angle);
+    Matrix4x4 back = Matrix4x4::Identity;
+    back.SetTranslation(pivot);
+    return camera * away * turn * back;
 }
 
 float MenuCharacterSelect::GetMovieAlpha(float fade, bool enabled)
@@ -446,6 +451,11 @@ void MenuCharacterSelect::DrawView()
     MenuCharacterSelectModel* model = mEntries[mCurrent].mModel.Get();
     if (model->IsVisible())
     {
+        // The view draws no world walk that would light the model on its way: it takes the view's lights itself.
+        if (world.mLighting != nullptr)
+        {
+            world.mLighting->LightDrawable(model);
+        }
         model->Draw(&gameView.GetRenderView());
     }
     LightingManager::ResetStatistics();

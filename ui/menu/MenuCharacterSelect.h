@@ -3,6 +3,7 @@
 #include "base/containers/Array.h"
 #include "base/containers/Counted.h"
 #include "base/containers/String.h"
+#include "base/math/Matrix.h"
 #include "core/object/ClassRegistration.h"
 #include "ui/widgets/MenuDrawObject.h"
 
@@ -67,6 +68,8 @@ public:
     int ClampToEntries(int row) const;
     // One draw's turn from the left stick's x.
     void StepTurn(float stickX);
+    // The camera's transform turned by the angle about the vertical axis through the pivot.
+    static Matrix4x4 OrbitAbout(const Matrix4x4& camera, const Vector3& pivot, float angle);
     // The alpha (0..255) of the background movie over the character at the fade: what the character does not cover,
     // more for a disabled one.
     static float GetMovieAlpha(float fade, bool enabled);

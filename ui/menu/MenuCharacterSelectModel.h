@@ -91,7 +91,8 @@ public:
     bool FindBonePosition(const String& name, Vector3& position) const;
 
     Counted<MenuCharacterSelectResource> mResource;
-    int mAnimState = MenuCharacterSelectResource::kEnter;
+    // No mood before the first: a model made in the enter mood would never load the enter mood's list.
+    int mAnimState = -1;
     Array<Counted<BlendShapeAnimationResource>> mAnimations;
     float mAnimTime = 0.0f;
     // One array per blend-shape part of the mesh, as long as its shapes.

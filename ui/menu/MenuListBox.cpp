@@ -467,7 +467,12 @@ void MenuListBox::Update(int32_t elapsedMs)
     {
         for (Counted<MenuDrawObject>& item : row.mItems)
         {
-            if (item.Get() == nullptr)
+            // Of a long list nearly every row is at rest, and their updates led the list's frame; a row that still
+            // fades or blends is updated wherever it lies. Only the plain text widget is known to do nothing more
+            // in its update than the base.
+            if (item.Get() == nullptr ||
+                (mSkipRestingRows && item->GetClassDescriptor() == &MenuText::StaticClassDescriptor &&
+                 item->IsAtRest()))
             {
                 continue;
             }

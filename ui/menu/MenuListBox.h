@@ -125,6 +125,8 @@ public:
     bool mSelectionVisible = true;
     float mScrollTarget = 0.0f;
     float mRepeatTimer = 0.0f;
+    // Plain text rows at rest are not updated (IsAtRest); switchable so that the benchmark times both in one run.
+    bool mSkipRestingRows = true;
 
 private:
     void Partition(int first, int last, int column, uint32_t& state, int& pivot);

@@ -146,6 +146,25 @@ void MenuDrawObject::Update(int32_t elapsedMs)
     UpdateScrolling();
 }
 
+bool MenuDrawObject::IsAtRest() const
+{
+    if (!mModifiers.IsEmpty() || mShowIfObject != nullptr || (mActive && mScrollMode != 0) ||
+        mIndent != (mSelected ? float(mSelectIndent) : 0.0f) || mActiveBlend != (mActive ? 1.0f : 0.0f))
+    {
+        return false;
+    }
+    const int current = mActive ? (mSelected ? kBackgroundSelected : kBackgroundNormal)
+                                : (mSelected ? kBackgroundInactiveSelected : kBackgroundInactive);
+    for (int background = 0; background < 4; ++background)
+    {
+        if (mBackgroundWeight[background] != (background == current ? 1.0f : 0.0f))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 void MenuDrawObject::ApproachValue(float& value, float target, float range, float dt)
 {
     if (value == target)

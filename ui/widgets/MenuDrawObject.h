@@ -78,6 +78,9 @@ public:
     float GetHeight() const { return mRect.mBottom - mRect.mTop; }
     bool IsActive() const { return mActive; }
     bool IsEnabled() const { return mEnabled; }
+    // Nothing of the base widget's update would change: no modifier runs, no show-if link or scrolling is read, and
+    // the indent and the blends stand at their targets.
+    bool IsAtRest() const;
     void SetEnabled(bool enabled) { mEnabled = enabled; }
     bool GetBurn() const { return mBurn; }
     void SetBurn(bool burn) { mBurn = burn; }

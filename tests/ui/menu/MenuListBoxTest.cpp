@@ -7,6 +7,7 @@
 #include "tests/ui/menu/RunningMenuTest.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/widgets/MenuText.h"
+#include "ui/widgets/TimedModifier.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,70 @@ TEST_F(MenuListBoxTest, AppearFadesInOverTwiceTheTime)
     Frames(13, {});
     EXPECT_FLOAT_EQ(list->mFade.GetValue(0), 0.0f);
     EXPECT_TRUE(list->HasDisappeared());
+}
+
+// Rows at rest are not updated, and nothing shows it: a list that skips them and one that updates every row, side by
+// side through the same frames (selection moves down and back, the list made inactive and active again, a row far
+// below the shown band fading out), hold the same state in every row at every frame; the fade runs to its end.
+TEST_F(MenuListBoxTest, SkippingRowsAtRestChangesNoRowsState)
+{
+    Start();
+    const std::vector<bool> rows(30, true);
+    MenuListBox* skipping = MakeList(rows);
+    MenuListBox* updating = MakeList(rows);
+    updating->mSkipRestingRows = false;
+    for (MenuListBox* list : {skipping, updating})
+    {
+        list->SetScrollable(1);
+        list->SelectItemByIndex(0);
+    }
+    const auto same = [&](const char* step)
+    {
+        SCOPED_TRACE(step);
+        for (int row = 0; row < 30; ++row)
+        {
+            const MenuDrawObject* a = skipping->GetItem(row, 0);
+            const MenuDrawObject* b = updating->GetItem(row, 0);
+            ASSERT_EQ(a->mSelected, b->mSelected) << row;
+            ASSERT_EQ(a->mIndent, b->mIndent) << row;
+            ASSERT_EQ(a->mActiveBlend, b->mActiveBlend) << row;
+            ASSERT_EQ(a->mVisibility, b->mVisibility) << row;
+            ASSERT_EQ(a->mModifiers.GetCount(), b->mModifiers.GetCount()) << row;
+            for (int background = 0; background < 4; ++background)
+            {
+                ASSERT_EQ(a->mBackgroundWeight[background], b->mBackgroundWeight[background]) << row;
+            }
+        }
+    };
+    const auto frames = [&](int count, std::initializer_list<int> buttons, const char* step)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            Frames(1, buttons);
+            same(step);
+        }
+    };
+    frames(40, {}, "settling");
+    frames(1, {PadKeys::kDown}, "down");
+    frames(30, {}, "after down");
+    frames(1, {PadKeys::kUp}, "up");
+    frames(30, {}, "after up");
+    for (MenuListBox* list : {skipping, updating})
+    {
+        list->SetActive(false);
+    }
+    frames(40, {}, "inactive");
+    for (MenuListBox* list : {skipping, updating})
+    {
+        list->SetActive(true);
+        MenuDrawObject* far = list->GetItem(25, 0);
+        far->AddModifier(new WidgetVisibilityModifier(far, 0.0f, 0.2f), 0);
+    }
+    frames(30, {}, "fading a row outside the band");
+    EXPECT_EQ(skipping->GetItem(25, 0)->mVisibility, 0.0f);
+    EXPECT_TRUE(skipping->GetItem(25, 0)->mModifiers.IsEmpty());
+    EXPECT_TRUE(skipping->GetItem(25, 0)->IsAtRest());
+    EXPECT_EQ(skipping->GetSelectedItemIndex(), 0);
 }
 
 } // namespace

@@ -9,14 +9,23 @@
 #include "game/text/QJLocalizer.h"
 #include "host/adapters/HostFolderDevice.h"
 #include "host/gs/GraphicsPath.h"
+#include "level/cameras/Camera.h"
+#include "mesh/skinned/SkinnedBlendShapeResource.h"
+#include "mesh/skinned/SkinnedMeshResources.h"
 #include "render/core/HwRenderer.h"
+#include "render/core/LightingRecord.h"
 #include "render/core/MicroprogramCache.h"
+#include "sound/SoundInstance.h"
+#include "sound/SoundResource.h"
 #include "tests/game/LumpTestSupport.h"
 #include "tests/support/GoldenPicture.h"
 #include "tests/support/MemoryFileDevice.h"
 #include "tests/ui/menu/MenuTestSupport.h"
 #include "ui/UILibrary.h"
+#include "ui/menu/MenuCharacterSelect.h"
+#include "ui/menu/MenuCharacterSelectModel.h"
 #include "ui/menu/MenuControllerConfig.h"
+#include "ui/menu/MenuListBox.h"
 #include "ui/menu/ZORMenu.h"
 #include "ui/text/GameStyledTextParser.h"
 #include "ui/widgets/MenuDrawObject.h"
@@ -24,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -66,6 +78,14 @@ public:
     {
         FixedFrameTime::OnAfterFrame(updateMask);
         mPages.push_back(ZORMenu::Current->mCurrentPage.mName.GetText());
+        std::string streams;
+        for (const ZORMenu::StreamFade& stream : ZORMenu::Current->mStreams)
+        {
+            char volume[16];
+            std::snprintf(volume, sizeof(volume), " %.2f;", double(stream.mVolume));
+            streams += stream.mInstance->GetResourceAttribute()->GetName().GetText() + std::string(volume);
+        }
+        mStreams.push_back(streams);
     }
     void OnMenuEnd(int& /*updateMask*/) override
     {
@@ -78,6 +98,8 @@ public:
     std::map<size_t, std::string> mWanted;
     std::map<std::string, GsPicture> mPictures;
     std::vector<std::string> mPages;
+    // Each frame's streams: the sound's name and its volume, in their order.
+    std::vector<std::string> mStreams;
     std::string mTrace;
 };
 
@@ -99,9 +121,11 @@ protected:
         gApplicationVersion.mRegion = 1;
         // The set's lumps and the files they name, as the data build left them under the cache's root.
         const std::filesystem::path cache(DROVMARK_SAMPLE_CACHE);
-        for (const char* file : {"Lumps/MenuScript.TestMenu.core", "Lumps/Menu.TestMenu.core", "Fonts/sans16.ctx",
-                                 "Fonts/buttons.ctx", "Menus/gradient.ctx", "Menus/arrows.ctx", "Menus/burn.ctx",
-                                 "Menus/controller.ctx", "Menus/stripe.ctx", "Menus/selected.ctx"})
+        for (const char* file :
+             {"Lumps/MenuScript.TestMenu.core", "Lumps/Menu.TestMenu.core", "Fonts/sans16.ctx", "Fonts/buttons.ctx",
+              "Menus/gradient.ctx", "Menus/arrows.ctx", "Menus/burn.ctx", "Menus/controller.ctx", "Menus/stripe.ctx",
+              "Menus/selected.ctx", "chars/menuhead/head.Core", "chars/menuhead/head_mesh.Core",
+              "chars/menuhead/head_parts.Core", "chars/menuhead/cloth.ctx"})
         {
             std::ifstream in(cache / file, std::ios::binary);
             EXPECT_TRUE(in.good()) << file;
@@ -264,6 +288,18 @@ TEST_F(TestMenuSetTest, TheCharacterPageRunsFromTheScriptedPad)
                               "Yrsel valid;WidgetsEntry;MainEntry;");
     ASSERT_EQ(capture.mPictures.count("characters"), 1u);
     ExpectGolden("ui/testmenu_characters", capture.mPictures["characters"]);
+    // The first music from the page's entry, then, from cross, the cross-fade to the second over half a second (both
+    // at half a quarter second in), which plays on to the end.
+    const std::vector<std::string>& streams = capture.mStreams;
+    const auto first = std::find(streams.begin(), streams.end(), "MenuMusicA 1.00;");
+    ASSERT_NE(first, streams.end());
+    const auto fading =
+        std::find_if(first, streams.end(), [](const std::string& s) { return s != "MenuMusicA 1.00;"; });
+    ASSERT_GT(streams.end() - fading, 30);
+    EXPECT_EQ(fading[0], "MenuMusicA 0.96;MenuMusicB 0.04;");
+    EXPECT_EQ(fading[12], "MenuMusicA 0.48;MenuMusicB 0.52;");
+    EXPECT_EQ(fading[24], "MenuMusicB 1.00;");
+    EXPECT_EQ(streams.back(), "MenuMusicB 1.00;");
 }
 
 // The page's frame at full brightness, half and none: none is black all over (within the blend's rounding), half
@@ -304,6 +340,139 @@ TEST_F(TestMenuSetTest, BrightnessDarkensTheWholePicture)
     }
     EXPECT_GT(lit, 1000u);
     menu->End();
+}
+
+// The character select of the set's level over a list of the four characters, on the set begun.
+class TestMenuCharacters : public TestMenuSetTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mMenu->Begin(&mListener, String("TestMenu")));
+        mList = mMenu->AddListBox(40, 120, 160, 100);
+        mList->SetTextItems(String("Corwell;Kovra;Dace;Yrsel"), String(";"));
+        mSelect = mMenu->AddCharacterSelect(mList);
+        ASSERT_NE(mSelect, nullptr);
+        ASSERT_EQ(mSelect->mEntries.GetCount(), 4);
+    }
+    void TearDown() override { mMenu->End(); }
+
+    FixedFrameTime mListener{20};
+    Counted<ZORMenu> mMenu{new ZORMenu};
+    MenuListBox* mList = nullptr;
+    MenuCharacterSelect* mSelect = nullptr;
+};
+
+// Every character wears the disc's head: one blend-shape part of four shapes (the lids, the smile, the frown), so one
+// weight array of four, which each mood's animation fills by its time (looping over its length); Kovra, with exactly
+// one array, can blink.
+TEST_F(TestMenuCharacters, EachMoodWeightsTheHeadsShapes)
+{
+    for (int entry = 0; entry < 4; ++entry)
+    {
+        SCOPED_TRACE(entry);
+        MenuCharacterSelectModel* model = mSelect->mEntries[entry].mModel.Get();
+        const auto* mesh = RttiCast<MultiSkinnedMeshResource>(model->GetMesh());
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->GetParts().GetCount(), 1);
+        const auto* shapes = RttiCast<SkinnedBlendShapeResource>(mesh->GetParts()[0]);
+        ASSERT_NE(shapes, nullptr);
+        EXPECT_EQ(shapes->GetShapes().GetCount(), 4);
+        ASSERT_EQ(model->mBlendWeights.size(), 1u);
+        EXPECT_EQ(model->mBlendWeights[0].size(), 4u);
+    }
+    struct Case
+    {
+        const char* mName;
+        int mMood;
+        float mSeconds;
+        float mWeights[4];
+    };
+    using Mood = MenuCharacterSelectResource::Mood;
+    const Case cases[] = {
+        {"entering, half way", Mood::kEnter, 0.5f, {0.0f, 0.0f, 0.25f, 0.0f}},
+        {"entering again after its second", Mood::kEnter, 1.5f, {0.0f, 0.0f, 0.25f, 0.0f}},
+        {"idle, lids open", Mood::kIdle, 1.0f, {0.0f, 0.0f, 0.5f, 0.0f}},
+        {"idle, lids shut", Mood::kIdle, 2.125f, {1.0f, 1.0f, 0.5f, 0.0f}},
+        {"accepted", Mood::kAccept, 0.75f, {0.0f, 0.0f, 1.0f, 0.0f}},
+        {"rejected, half way", Mood::kReject, 0.25f, {0.0f, 0.0f, 0.25f, 0.5f}},
+        {"rejected", Mood::kReject, 0.75f, {0.0f, 0.0f, 0.0f, 1.0f}},
+    };
+    MenuCharacterSelectModel* corwell = mSelect->mEntries[0].mModel.Get();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        corwell->SetAnimState(c.mMood == Mood::kIdle ? Mood::kEnter : Mood::kIdle);
+        corwell->SetAnimState(c.mMood);
+        corwell->Update(c.mSeconds);
+        for (int shape = 0; shape < 4; ++shape)
+        {
+            // The keys hold 256 steps.
+            EXPECT_NEAR(corwell->mBlendWeights[0][size_t(shape)], c.mWeights[shape], 0.005f) << shape;
+        }
+    }
+}
+
+// The view draws the character without a walk of the world, which is where drawables take their lights: the shown
+// character takes the view's lights itself (the widget's own light and its grey second colour), the hidden ones none.
+TEST_F(TestMenuCharacters, TheShownCharacterTakesTheViewsLights)
+{
+    mSelect->Show();
+    mSelect->Appear(0.0f);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        (void)mMenu->RunFrame();
+    }
+    ASSERT_NE(mSelect->mLight.Get(), nullptr);
+    for (int entry = 0; entry < 4; ++entry)
+    {
+        SCOPED_TRACE(entry);
+        const LightingRecord& lights = mSelect->mEntries[entry].mModel->GetLightInfo();
+        const bool lit = std::any_of(std::begin(lights.mAmbient), std::end(lights.mAmbient),
+                                     [](uint32_t colour) { return (colour & 0xFFFFFFu) != 0; });
+        EXPECT_EQ(lit, entry == mSelect->mCurrent);
+    }
+}
+
+// The head's "Upper_Back" stands on the vertical axis under the head, and the view turns about it: the camera keeps its
+// height and its distance from the axis, goes round it by the angle, and sees the pivot where it saw it unturned.
+TEST_F(TestMenuCharacters, TheViewOrbitsAboutTheHeadsUpperBack)
+{
+    MenuCharacterSelectModel* model = mSelect->mEntries[mSelect->mCurrent].mModel.Get();
+    model->Update(0.02f);
+    Vector3 pivot;
+    ASSERT_TRUE(model->FindBonePosition(String("Upper_Back"), pivot));
+    EXPECT_NEAR(pivot.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(pivot.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(pivot.z, 1.25f, 1e-4f);
+    // The head is in front of the default camera.
+    const Matrix4x4 camera = mSelect->mDefaultCamera->GetLocalTransform();
+    const Box& bounds = *model->GetLocalBounds();
+    EXPECT_GT(bounds.mMax.z, 1.7f);
+    const auto inView = [](const Matrix4x4& m, const Vector3& p)
+    {
+        const Vector3 d = p - m.GetTranslation();
+        return Vector3(Vector3::Dot(d, m.GetRow3(0)), Vector3::Dot(d, m.GetRow3(1)), Vector3::Dot(d, m.GetRow3(2)));
+    };
+    const Vector3 seen = inView(camera, pivot);
+    const Vector3 start = camera.GetTranslation() - pivot;
+    const float radius = std::hypot(start.x, start.y);
+    const float angles[] = {0.0f, MenuCharacterSelect::kMinTurn, MenuCharacterSelect::kMaxTurn, 0.5f};
+    for (float angle : angles)
+    {
+        SCOPED_TRACE(angle);
+        const Matrix4x4 turned = MenuCharacterSelect::OrbitAbout(camera, pivot, angle);
+        const Vector3 at = turned.GetTranslation() - pivot;
+        EXPECT_NEAR(at.z, start.z, 1e-4f);
+        EXPECT_NEAR(std::hypot(at.x, at.y), radius, 1e-4f);
+        float turn = std::atan2(at.y, at.x) - std::atan2(start.y, start.x);
+        turn = std::remainder(turn, 6.2831853f);
+        EXPECT_NEAR(std::fabs(turn), std::fabs(angle), 1e-4f);
+        const Vector3 now = inView(turned, pivot);
+        EXPECT_NEAR(now.x, seen.x, 1e-4f);
+        EXPECT_NEAR(now.y, seen.y, 1e-4f);
+        EXPECT_NEAR(now.z, seen.z, 1e-4f);
+    }
 }
 
 } // namespace
