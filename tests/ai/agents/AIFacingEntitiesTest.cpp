@@ -10,6 +10,7 @@
 #include "entity/core/EntityFlags.h"
 #include "entity/core/HitInfo.h"
 #include "tests/ai/AITestAgents.h"
+#include "tests/support/AIFacingScenarios.h"
 #include "tests/support/RecordingServices.h"
 #include "weapons/damage/ExplosionBlast.h"
 #include "weapons/devices/Explosive.h"
@@ -45,6 +46,12 @@ struct FakeAI
         return areas;
     }
     ObjectDatabase* Database() const { return mLevel.Get(); }
+    size_t Posted(int kind) const
+    {
+        return mServices.mTranscript
+            .LinesStartingWith(kind == 1 ? "AIManager.PostStimulusKind1" : "AIManager.PostStimulusKind2")
+            .size();
+    }
     // The level's factions, each with the ones it counts as enemies.
     void SetFactions(const std::vector<std::pair<const char*, std::vector<const char*>>>& factions)
     {
@@ -94,6 +101,17 @@ struct RealAI
         return areas;
     }
     ObjectDatabase* Database() const { return mLevel.Get(); }
+    // The pool's live records of the kind still in use: what was posted and not given back.
+    size_t Posted(int kind) const
+    {
+        size_t count = 0;
+        for (const AIStimulus* stimulus = mManager->GetStimuli().GetLive(); stimulus != nullptr;
+             stimulus = stimulus->mNext)
+        {
+            count += stimulus->mInUse && stimulus->mKind == kind ? 1 : 0;
+        }
+        return count;
+    }
     // The level's factions, each with the ones it counts as enemies, found by the manager at level start.
     void SetFactions(const std::vector<std::pair<const char*, std::vector<const char*>>>& factions)
     {
@@ -207,6 +225,23 @@ TYPED_TEST(AIFacingEntities, AnObjectiveIsDamagedByTheEnemiesItsFactionHas)
         (void)objective->ReceiveHit(hit);
         EXPECT_EQ(objective->GetHealth(), c.mDamages ? 70.0f : 100.0f);
     }
+}
+
+// An objective's sight and sound reach the AI once and go back to it when the objective leaves the level.
+TYPED_TEST(AIFacingEntities, AnObjectivesStimuliArePostedOnceAndGivenBackAtRemoval)
+{
+    auto* resource = this->mAI.mLevel.template Make<DestructibleObjectiveResource>("Bridge");
+    resource->mHealth = 100.0f;
+    resource->mVisualStimulus = 2.0f;
+    resource->mAuralStimulus = 3.0f;
+    auto* objective = RttiCast<DestructibleObjectiveInstance>(resource->CreateInstance(this->mAI.Database(), true));
+    ASSERT_NE(objective, nullptr);
+    Counted<Entity> kept(objective);
+    objective->SetFlags((objective->GetFlags() & ~kEntityFactionMask) | kEntityUCF);
+    MsgInit init(objective, this->mAI.Database());
+    objective->SendMessage(init);
+    ai_facing::ObjectiveStimuliArePostedOnceAndGivenBackAtRemoval(*objective, *this->mAI.Database(),
+                                                                  [this](int kind) { return this->mAI.Posted(kind); });
 }
 
 } // namespace
