@@ -6,7 +6,10 @@
 
 #include "base/containers/Counted.h"
 #include "base/math/Matrix.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
+#include "entity/actor/Actor.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/HitInfo.h"
 #include "tests/ai/AITestAgents.h"
@@ -23,8 +26,26 @@
 #include <utility>
 #include <vector>
 
+namespace ai_facing_test
+{
+
+// A soldier as the AI sees one: an actor answering through the game's humanoid interface.
+class SoldierActor : public Actor
+{
+    DROVMARK_DECLARE_CLASS(SoldierActor)
+
+public:
+    AIObjectRef GetAIObjectRef() override { return AIObjectRef(&AIHumanoidInterfaceZor::Instance(), this); }
+};
+
+DROVMARK_DEFINE_CLASS(SoldierActor, Actor) {}
+
+} // namespace ai_facing_test
+
 namespace
 {
+
+using ai_facing_test::SoldierActor;
 
 // An unnamed danger area as the test compares it.
 struct PlacedArea
@@ -70,9 +91,20 @@ struct FakeAI
         }
     }
 
+    // The trails' reports go to a fake that records their segments while it flies.
+    int ListenAt(Entity& listener) { return mNearMissAI.ListenAt(listener); }
+    int NearMisses(int listener) const { return mNearMissAI.NearMisses(listener); }
+    void PostFlight(float dt)
+    {
+        AIManagerService* previous = AIManagerService::Install(&mNearMissAI);
+        mNearMissAI.PostFlight(dt);
+        (void)AIManagerService::Install(previous);
+    }
+
     AILevelDatabase mLevel;
     RecordingServices mServices;
     std::vector<Counted<CoreObject>> mFactions;
+    ai_facing::NearMissRecordingAI mNearMissAI{mServices.mTranscript};
 };
 
 // The real manager at the start of the level, installed as the entities' service.
@@ -130,9 +162,28 @@ struct RealAI
         mLevel.StartLevel(*mManager);
     }
 
+    // The listener drives an individual of the manager; the trails report within a near-miss pass, as the game's
+    // world update does.
+    int ListenAt(Entity& listener)
+    {
+        auto* agent = new ScriptedAgent(listener.GetName().GetText(), nullptr);
+        agent->mOwnObject = listener.GetAIObjectRef();
+        mManager->AddAgent(agent);
+        mListeners.push_back(agent);
+        return static_cast<int>(mListeners.size()) - 1;
+    }
+    int NearMisses(int listener) const { return mListeners[static_cast<size_t>(listener)]->mNearMisses; }
+    void PostFlight(float dt)
+    {
+        mManager->BeginNearMissPass();
+        BulletTrails::PostFlightStimuli(dt);
+        mManager->EndNearMissPass();
+    }
+
     AILevelDatabase mLevel;
     Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase()};
     AIManagerService* mPrevious = nullptr;
+    std::vector<ScriptedAgent*> mListeners;
 };
 
 template <typename AI>
@@ -242,6 +293,26 @@ TYPED_TEST(AIFacingEntities, AnObjectivesStimuliArePostedOnceAndGivenBackAtRemov
     objective->SendMessage(init);
     ai_facing::ObjectiveStimuliArePostedOnceAndGivenBackAtRemoval(*objective, *this->mAI.Database(),
                                                                   [this](int kind) { return this->mAI.Posted(kind); });
+}
+
+// A bullet's flight reaches the individuals its step passes, as near misses, and nobody through a bullet without a
+// shooter.
+TYPED_TEST(AIFacingEntities, ABulletIsANearMissForWhoeverItsStepsStretchPasses)
+{
+    this->mAI.SetFactions({{"UCF", {}}, {"Draskari", {"UCF"}}});
+    ClassRegistry::RegisterClass(&SoldierActor::StaticClassDescriptor);
+    BulletTrails::CreateForLevel();
+    int made = 0;
+    ai_facing::ABulletIsANearMissForWhoeverItsStepsStretchPasses(
+        this->mAI,
+        [this, &made](const Vector3& at, uint32_t faction) -> Entity*
+        {
+            auto* actor = this->mAI.mLevel.template Make<SoldierActor>(("Actor" + std::to_string(made++)).c_str());
+            actor->SetFlags(actor->GetFlags() | kEntityActor | faction);
+            actor->SetPlacement(at, Quaternion::Identity);
+            return actor;
+        });
+    BulletTrails::Destroy();
 }
 
 } // namespace
