@@ -2,6 +2,7 @@
 // real manager, with the same answers required of both.
 
 #include "ai/agents/AIManager.h"
+#include "ai/bodies/game/AIManagerZor.h"
 #include "ai/squads/perception/AIFaction.h"
 
 #include "base/containers/Counted.h"
@@ -23,6 +24,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -107,15 +109,17 @@ struct FakeAI
     ai_facing::NearMissRecordingAI mNearMissAI{mServices.mTranscript};
 };
 
-// The real manager at the start of the level, installed as the entities' service.
-struct RealAI
+// A real manager at the start of the level, installed as the entities' service: the engine's with recorded script
+// events, or the game's, whose own world update reports the bullets' flight.
+template <typename Manager>
+struct RealAIOf
 {
-    RealAI()
+    RealAIOf()
     {
         mLevel.StartLevel(*mManager);
         mPrevious = AIManagerService::Install(mManager.Get());
     }
-    ~RealAI()
+    ~RealAIOf()
     {
         (void)AIManagerService::Install(mPrevious);
         mManager = nullptr;
@@ -175,13 +179,20 @@ struct RealAI
     int NearMisses(int listener) const { return mListeners[static_cast<size_t>(listener)]->mNearMisses; }
     void PostFlight(float dt)
     {
-        mManager->BeginNearMissPass();
-        BulletTrails::PostFlightStimuli(dt);
-        mManager->EndNearMissPass();
+        if constexpr (std::is_base_of_v<AIManagerZor, Manager>)
+        {
+            mManager->UpdateWorld(mManager->GetGameTime() + dt);
+        }
+        else
+        {
+            mManager->BeginNearMissPass();
+            BulletTrails::PostFlightStimuli(dt);
+            mManager->EndNearMissPass();
+        }
     }
 
     AILevelDatabase mLevel;
-    Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase()};
+    Counted<Manager> mManager{new Manager()};
     AIManagerService* mPrevious = nullptr;
     std::vector<ScriptedAgent*> mListeners;
 };
@@ -214,7 +225,9 @@ protected:
     std::vector<Counted<ExplosiveInstance>> mCharges;
 };
 
-using Implementations = testing::Types<FakeAI, RealAI>;
+using RealAI = RealAIOf<RecordingAIManagerBase>;
+using GameAI = RealAIOf<AIManagerZor>;
+using Implementations = testing::Types<FakeAI, RealAI, GameAI>;
 TYPED_TEST_SUITE(AIFacingEntities, Implementations);
 
 // An armed charge places one area for the AI to flee, at the charge and of its blast's range, however often it is
