@@ -4,12 +4,17 @@
 // lists; "manager_us_per_step" and "bare_us_per_step" are the two per step and "ratio" the first over the second.
 // "FindIndividual" looks names up among 200 individuals, each of them in turn (items are lookups). "StimulusUpdate" is
 // one update of a full pool of 100 live stimuli, half of them without end and half counting down (refilled as they
-// go, outside the timing).
+// go, outside the timing). "UpdateWorldFeedback" is the game manager's same second of the same level with its player
+// and buddy feedback after each world update: a scripted player who fires every step, hits every half second and kills
+// every two seconds while walking, with three buddies at 3, 10 and 30 m whose agents have no voice (so the lines are
+// chosen but nobody is found to say them, as on most steps); "base_us_per_step" is the engine's step,
+// "feedback_us_per_step" the feedback's and "ratio" the second over the first.
 
 #include "ai/AILibrary.h"
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AITimeSlice.h"
+#include "ai/bodies/game/AIManagerZor.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "ai/squads/perception/AIStimulusManager.h"
 #include "base/containers/Counted.h"
@@ -18,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,9 +89,25 @@ public:
     void SendScriptEvent(AIAgent*, const String&) override {}
 };
 
-struct Level
+// The game's manager with a scripted player and buddies in place of the game description's.
+class FeedbackManager : public AIManagerZor
 {
-    Level()
+public:
+    bool GetFeedbackPlayer(FeedbackPlayer& player, Array<FeedbackBuddy>& buddies) override
+    {
+        player = mPlayer;
+        buddies = mBuddies;
+        return true;
+    }
+
+    FeedbackPlayer mPlayer;
+    Array<FeedbackBuddy> mBuddies;
+};
+
+template <typename Manager>
+struct LevelOf
+{
+    LevelOf()
     {
         RegisterAI();
         for (int i = 0; i < kIndividuals; ++i)
@@ -101,10 +123,11 @@ struct Level
         manager->ResetClocks(0.0f);
     }
 
-    Counted<BenchManager> manager{new BenchManager()};
+    Counted<Manager> manager{new Manager()};
     std::vector<Counted<BenchAgent>> individuals;
     std::vector<Counted<BenchAgent>> squads;
 };
+using Level = LevelOf<BenchManager>;
 
 // The same agents' thinks, as many per step as the slices make, round the list; the fraction carries over.
 struct BareLoop
@@ -256,5 +279,65 @@ void BM_CountNearMisses(benchmark::State& state)
     manager->RemoveAllAgents();
 }
 BENCHMARK(BM_CountNearMisses)->ArgName("pass")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateWorldFeedback(benchmark::State& state)
+{
+    LevelOf<FeedbackManager> level;
+    FeedbackManager& manager = *level.manager;
+    Counted<Placed> view(new Placed());
+    PlacedInterface answers;
+    manager.mPlayer.mReference = AIObjectRef(&answers, view.Get());
+    manager.mPlayer.mView = view.Get();
+    manager.mPlayer.mAlive = true;
+    const struct
+    {
+        float mDistance;
+        float mHealth;
+    } buddies[] = {{3.0f, 1.0f}, {10.0f, 0.6f}, {30.0f, 0.3f}};
+    for (size_t i = 0; i < std::size(buddies); ++i)
+    {
+        AIManagerZor::FeedbackBuddy buddy;
+        buddy.mReference = AIObjectRef(&answers, view.Get());
+        buddy.mPosition = Vector3(0.0f, buddies[i].mDistance, 0.0f);
+        buddy.mViewPosition = buddy.mPosition;
+        buddy.mAlive = true;
+        buddy.mHealthFraction = buddies[i].mHealth;
+        buddy.mAgent = level.individuals[i].Get();
+        manager.mBuddies.Add(buddy);
+    }
+    manager.ResetFeedback();
+    float now = 0.0f;
+    Clock::duration baseTime{};
+    Clock::duration feedbackTime{};
+    int64_t steps = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kStepsPerIteration; ++i)
+        {
+            now += kStep;
+            ActorShotCounts& counts = manager.mPlayer.mCounts;
+            ++counts.mBulletsFired;
+            counts.mEnemyHits += (steps % 30) == 0 ? 1 : 0;
+            counts.mKills += (steps % 120) == 0 ? 1 : 0;
+            manager.mPlayer.mPosition.x += 0.05f;
+            manager.mPlayer.mViewPosition = manager.mPlayer.mPosition;
+            const Clock::time_point start = Clock::now();
+            manager.AIManager::UpdateWorld(now);
+            const Clock::time_point middle = Clock::now();
+            manager.UpdateFeedback(manager.GetGameTime());
+            const Clock::time_point end = Clock::now();
+            baseTime += middle - start;
+            feedbackTime += end - middle;
+            ++steps;
+        }
+    }
+    benchmark::DoNotOptimize(manager.GetFeedbackState().mSpreeKills);
+    const double baseUs = std::chrono::duration<double, std::micro>(baseTime).count() / double(steps);
+    const double feedbackUs = std::chrono::duration<double, std::micro>(feedbackTime).count() / double(steps);
+    state.counters["base_us_per_step"] = baseUs;
+    state.counters["feedback_us_per_step"] = feedbackUs;
+    state.counters["ratio"] = baseUs > 0.0 ? feedbackUs / baseUs : 0.0;
+}
+BENCHMARK(BM_UpdateWorldFeedback)->Unit(benchmark::kMicrosecond);
 
 } // namespace

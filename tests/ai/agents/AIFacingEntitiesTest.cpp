@@ -2,14 +2,19 @@
 // real manager, with the same answers required of both.
 
 #include "ai/agents/AIManager.h"
+#include "ai/bodies/game/AIManagerZor.h"
 #include "ai/squads/perception/AIFaction.h"
 
 #include "base/containers/Counted.h"
 #include "base/math/Matrix.h"
+#include "core/object/ClassRegistry.h"
 #include "core/object/MsgBase.h"
+#include "entity/actor/AIObjectInterfaceZor.h"
+#include "entity/actor/Actor.h"
 #include "entity/core/EntityFlags.h"
 #include "entity/core/HitInfo.h"
 #include "tests/ai/AITestAgents.h"
+#include "tests/support/AIFacingScenarios.h"
 #include "tests/support/RecordingServices.h"
 #include "weapons/damage/ExplosionBlast.h"
 #include "weapons/devices/Explosive.h"
@@ -19,11 +24,30 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+namespace ai_facing_test
+{
+
+// A soldier as the AI sees one: an actor answering through the game's humanoid interface.
+class SoldierActor : public Actor
+{
+    DROVMARK_DECLARE_CLASS(SoldierActor)
+
+public:
+    AIObjectRef GetAIObjectRef() override { return AIObjectRef(&AIHumanoidInterfaceZor::Instance(), this); }
+};
+
+DROVMARK_DEFINE_CLASS(SoldierActor, Actor) {}
+
+} // namespace ai_facing_test
+
 namespace
 {
+
+using ai_facing_test::SoldierActor;
 
 // An unnamed danger area as the test compares it.
 struct PlacedArea
@@ -45,6 +69,12 @@ struct FakeAI
         return areas;
     }
     ObjectDatabase* Database() const { return mLevel.Get(); }
+    size_t Posted(int kind) const
+    {
+        return mServices.mTranscript
+            .LinesStartingWith(kind == 1 ? "AIManager.PostStimulusKind1" : "AIManager.PostStimulusKind2")
+            .size();
+    }
     // The level's factions, each with the ones it counts as enemies.
     void SetFactions(const std::vector<std::pair<const char*, std::vector<const char*>>>& factions)
     {
@@ -63,20 +93,33 @@ struct FakeAI
         }
     }
 
+    // The trails' reports go to a fake that records their segments while it flies.
+    int ListenAt(Entity& listener) { return mNearMissAI.ListenAt(listener); }
+    int NearMisses(int listener) const { return mNearMissAI.NearMisses(listener); }
+    void PostFlight(float dt)
+    {
+        AIManagerService* previous = AIManagerService::Install(&mNearMissAI);
+        mNearMissAI.PostFlight(dt);
+        (void)AIManagerService::Install(previous);
+    }
+
     AILevelDatabase mLevel;
     RecordingServices mServices;
     std::vector<Counted<CoreObject>> mFactions;
+    ai_facing::NearMissRecordingAI mNearMissAI{mServices.mTranscript};
 };
 
-// The real manager at the start of the level, installed as the entities' service.
-struct RealAI
+// A real manager at the start of the level, installed as the entities' service: the engine's with recorded script
+// events, or the game's, whose own world update reports the bullets' flight.
+template <typename Manager>
+struct RealAIOf
 {
-    RealAI()
+    RealAIOf()
     {
         mLevel.StartLevel(*mManager);
         mPrevious = AIManagerService::Install(mManager.Get());
     }
-    ~RealAI()
+    ~RealAIOf()
     {
         (void)AIManagerService::Install(mPrevious);
         mManager = nullptr;
@@ -94,6 +137,17 @@ struct RealAI
         return areas;
     }
     ObjectDatabase* Database() const { return mLevel.Get(); }
+    // The pool's live records of the kind still in use: what was posted and not given back.
+    size_t Posted(int kind) const
+    {
+        size_t count = 0;
+        for (const AIStimulus* stimulus = mManager->GetStimuli().GetLive(); stimulus != nullptr;
+             stimulus = stimulus->mNext)
+        {
+            count += stimulus->mInUse && stimulus->mKind == kind ? 1 : 0;
+        }
+        return count;
+    }
     // The level's factions, each with the ones it counts as enemies, found by the manager at level start.
     void SetFactions(const std::vector<std::pair<const char*, std::vector<const char*>>>& factions)
     {
@@ -112,9 +166,35 @@ struct RealAI
         mLevel.StartLevel(*mManager);
     }
 
+    // The listener drives an individual of the manager; the trails report within a near-miss pass, as the game's
+    // world update does.
+    int ListenAt(Entity& listener)
+    {
+        auto* agent = new ScriptedAgent(listener.GetName().GetText(), nullptr);
+        agent->mOwnObject = listener.GetAIObjectRef();
+        mManager->AddAgent(agent);
+        mListeners.push_back(agent);
+        return static_cast<int>(mListeners.size()) - 1;
+    }
+    int NearMisses(int listener) const { return mListeners[static_cast<size_t>(listener)]->mNearMisses; }
+    void PostFlight(float dt)
+    {
+        if constexpr (std::is_base_of_v<AIManagerZor, Manager>)
+        {
+            mManager->UpdateWorld(mManager->GetGameTime() + dt);
+        }
+        else
+        {
+            mManager->BeginNearMissPass();
+            BulletTrails::PostFlightStimuli(dt);
+            mManager->EndNearMissPass();
+        }
+    }
+
     AILevelDatabase mLevel;
-    Counted<RecordingAIManagerBase> mManager{new RecordingAIManagerBase()};
+    Counted<Manager> mManager{new Manager()};
     AIManagerService* mPrevious = nullptr;
+    std::vector<ScriptedAgent*> mListeners;
 };
 
 template <typename AI>
@@ -145,7 +225,9 @@ protected:
     std::vector<Counted<ExplosiveInstance>> mCharges;
 };
 
-using Implementations = testing::Types<FakeAI, RealAI>;
+using RealAI = RealAIOf<RecordingAIManagerBase>;
+using GameAI = RealAIOf<AIManagerZor>;
+using Implementations = testing::Types<FakeAI, RealAI, GameAI>;
 TYPED_TEST_SUITE(AIFacingEntities, Implementations);
 
 // An armed charge places one area for the AI to flee, at the charge and of its blast's range, however often it is
@@ -207,6 +289,43 @@ TYPED_TEST(AIFacingEntities, AnObjectiveIsDamagedByTheEnemiesItsFactionHas)
         (void)objective->ReceiveHit(hit);
         EXPECT_EQ(objective->GetHealth(), c.mDamages ? 70.0f : 100.0f);
     }
+}
+
+// An objective's sight and sound reach the AI once and go back to it when the objective leaves the level.
+TYPED_TEST(AIFacingEntities, AnObjectivesStimuliArePostedOnceAndGivenBackAtRemoval)
+{
+    auto* resource = this->mAI.mLevel.template Make<DestructibleObjectiveResource>("Bridge");
+    resource->mHealth = 100.0f;
+    resource->mVisualStimulus = 2.0f;
+    resource->mAuralStimulus = 3.0f;
+    auto* objective = RttiCast<DestructibleObjectiveInstance>(resource->CreateInstance(this->mAI.Database(), true));
+    ASSERT_NE(objective, nullptr);
+    Counted<Entity> kept(objective);
+    objective->SetFlags((objective->GetFlags() & ~kEntityFactionMask) | kEntityUCF);
+    MsgInit init(objective, this->mAI.Database());
+    objective->SendMessage(init);
+    ai_facing::ObjectiveStimuliArePostedOnceAndGivenBackAtRemoval(*objective, *this->mAI.Database(),
+                                                                  [this](int kind) { return this->mAI.Posted(kind); });
+}
+
+// A bullet's flight reaches the individuals its step passes, as near misses, and nobody through a bullet without a
+// shooter.
+TYPED_TEST(AIFacingEntities, ABulletIsANearMissForWhoeverItsStepsStretchPasses)
+{
+    this->mAI.SetFactions({{"UCF", {}}, {"Draskari", {"UCF"}}});
+    ClassRegistry::RegisterClass(&SoldierActor::StaticClassDescriptor);
+    BulletTrails::CreateForLevel();
+    int made = 0;
+    ai_facing::ABulletIsANearMissForWhoeverItsStepsStretchPasses(
+        this->mAI,
+        [this, &made](const Vector3& at, uint32_t faction) -> Entity*
+        {
+            auto* actor = this->mAI.mLevel.template Make<SoldierActor>(("Actor" + std::to_string(made++)).c_str());
+            actor->SetFlags(actor->GetFlags() | kEntityActor | faction);
+            actor->SetPlacement(at, Quaternion::Identity);
+            return actor;
+        });
+    BulletTrails::Destroy();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "render/material/Material.h"
 #include "render/material/MaterialPrimitiveInfo.h"
 #include "render/vertex/VertexArray.h"
+#include "tests/support/AIFacingScenarios.h"
 #include "tests/support/RenderHooksGuard.h"
 #include "tests/weapons/damage/TraceTestSupport.h"
 #include "weapons/damage/ImpactEffects.h"
@@ -415,41 +416,26 @@ TEST_F(BulletTrailsTest, ABulletWithoutTracerFliesFromItsOriginAndIsHeardPassing
     EXPECT_LT(heardAt.y, 50.0f);
 }
 
-// The AI as the flight stimuli reach it: each near-miss segment with its radius.
-class NearMissAI : public RecordingAIManager
-{
-public:
-    using RecordingAIManager::RecordingAIManager;
-    void CountNearMisses(const AIObjectRef&, const Vector3& start, const Vector3& end, float radius) override
-    {
-        mSegments.push_back({start, end});
-        mRadius = radius;
-    }
-
-    std::vector<std::pair<Vector3, Vector3>> mSegments;
-    float mRadius = 0.0f;
-};
-
 TEST_F(BulletTrailsTest, TheAIHearsEachShootersBulletAlongThisStepsStretchOfItsFlight)
 {
-    NearMissAI ai(mServices.mTranscript);
+    ai_facing::NearMissRecordingAI ai(mServices.mTranscript);
     AIManagerService* previous = AIManagerService::Install(&ai);
-    Entity* shooter = MakeActor(Vector3(100.0f, -5.0f, 0.0f));
-    BulletLaunch launch = Launch(Vector3(100.0f, 0.0f, 0.0f), Vector3::UnitY, 200.0f, 100.0f);
-    launch.mShooter.Reset(shooter);
-    BulletTrails::AddBullet(launch);
-    // Without a shooter nobody is told.
-    BulletTrails::AddBullet(Launch(Vector3(0.0f, 0.0f, 0.0f), Vector3::UnitY, 200.0f, 100.0f));
-    BulletTrails::UpdateAll(0.1f);
-    BulletTrails::PostFlightStimuli(0.1f);
+    ai_facing::ABulletIsANearMissForWhoeverItsStepsStretchPasses(
+        ai,
+        [this](const Vector3& at, uint32_t faction)
+        {
+            Entity* actor = MakeActor(at);
+            actor->SetFlags((actor->GetFlags() & ~kEntityFactionMask) | faction);
+            return actor;
+        });
     AIManagerService::Install(previous);
     ASSERT_EQ(ai.mSegments.size(), 1u);
-    EXPECT_EQ(ai.mRadius, 5.0f);
+    EXPECT_EQ(ai.mSegments[0].mRadius, 5.0f);
     // From where the head is to where it will be a step later, on the path from the shot's origin.
-    EXPECT_FLOAT_EQ(ai.mSegments[0].first.x, 100.0f);
-    EXPECT_FLOAT_EQ(ai.mSegments[0].first.y, 10.0f);
-    EXPECT_FLOAT_EQ(ai.mSegments[0].second.x, 100.0f);
-    EXPECT_FLOAT_EQ(ai.mSegments[0].second.y, 20.0f);
+    EXPECT_FLOAT_EQ(ai.mSegments[0].mStart.x, 100.0f);
+    EXPECT_FLOAT_EQ(ai.mSegments[0].mStart.y, 10.0f);
+    EXPECT_FLOAT_EQ(ai.mSegments[0].mEnd.x, 100.0f);
+    EXPECT_FLOAT_EQ(ai.mSegments[0].mEnd.y, 20.0f);
 }
 
 TEST_F(BulletTrailsTest, OwnBulletsAndBulletsEndingAtTheListenerAreNotPassing)

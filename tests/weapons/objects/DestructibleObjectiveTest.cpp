@@ -2,6 +2,7 @@
 
 #include "entity/core/EntityFlags.h"
 #include "entity/services/AIStimulus.h"
+#include "tests/support/AIFacingScenarios.h"
 #include "tests/support/SystemReportCapture.h"
 #include "tests/weapons/objects/SceneryTestSupport.h"
 #include "weapons/objects/NetworkObjectiveManagerService.h"
@@ -209,30 +210,10 @@ TEST_F(DestructibleObjectiveTest, TheStimuliArePostedOnceAndGivenBackAtRemoval)
     mResource->mVisualStimulus = 2.0f;
     mResource->mAuralStimulus = 3.0f;
     DestructibleObjectiveInstance* objective = MakeObjective(kEntityUCF);
-    EXPECT_EQ(objective->GetVisualStimulus(), nullptr) << "nothing before the first update";
-    objective->Update(0.02f);
-    objective->Update(0.02f);
-    EXPECT_EQ(CountLines("AIManager.PostStimulusKind1"), 1u);
-    EXPECT_EQ(CountLines("AIManager.PostStimulusKind2"), 1u);
-    AIStimulus* visual = objective->GetVisualStimulus();
-    AIStimulus* aural = objective->GetAuralStimulus();
-    ASSERT_NE(visual, nullptr);
-    ASSERT_NE(aural, nullptr);
-    EXPECT_TRUE(visual->mInUse);
-    EXPECT_EQ(objective->GetAIObjectRef().mObject, objective);
-    EXPECT_EQ(objective->GetAIObjectRef().mInterface, &ObjectiveAIInterface::Instance());
-
-    // A destroyed objective keeps what it posted and posts nothing new.
-    objective->Destruct();
-    objective->Update(0.02f);
-    EXPECT_EQ(objective->GetVisualStimulus(), visual);
-    EXPECT_EQ(CountLines("AIManager.PostStimulusKind1"), 1u);
-    EXPECT_EQ(ObjectiveAIInterface::Instance().GetHealth(objective), 0.0f);
-
-    mDatabase->RemoveObject(objective);
-    EXPECT_FALSE(visual->mInUse);
-    EXPECT_FALSE(aural->mInUse);
-    EXPECT_EQ(objective->GetVisualStimulus(), nullptr);
+    ai_facing::ObjectiveStimuliArePostedOnceAndGivenBackAtRemoval(
+        *objective, *mDatabase,
+        [this](int kind)
+        { return CountLines(kind == 1 ? "AIManager.PostStimulusKind1" : "AIManager.PostStimulusKind2"); });
 }
 
 TEST_F(DestructibleObjectiveTest, ADestroyedObjectivePostsNoStimuli)
