@@ -263,7 +263,8 @@ void ClimbAction::StepDismount(float dt)
 
 void ClimbAction::StepSwitchBack(float dt)
 {
-    mRunning = UseHandsAnimation::Get().IsUseAnimationCurrent(*mView);
+    // The prefix is empty by now: the hands are current again once they are back on their own set, and that ends it.
+    mRunning = !UseHandsAnimation::Get().IsUseAnimationCurrent(*mView);
     if (mRunning && WaitTimedOut(dt, (String("the hands to leave \"") + mSetPrefix + "\"").GetText()))
     {
         mRunning = false;

@@ -9,8 +9,13 @@ game_test(VaultsTheLowWallOfTheSampleLevelsFirstRoom
                  "The player stops vaulting after frame 1[01][0-9] at height 0.00 \\(2.9[0-9], 4.[5-9][0-9], 0.00\\)"
           REFUSE "failed|Can't|unresolved")
 # Through the level as Sample.pad goes as far as the second room, then into the yard and up to the ladder on its east
-# wall, facing it: Action starts the climb there.
-game_test(StartsClimbingTheLadderInTheSampleLevelsYard
-          ARGUMENTS ${uses_route} --frames=800 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleLadder.pad
+# wall, facing it: Action starts the climb there. On the rungs one rung up and one down, then down again steps him off
+# at the ladder's foot; Action takes him on again, and the stick held forward climbs to the top, whose dismount puts
+# him on the gallery 2 m up.
+game_test(ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
+          ARGUMENTS ${uses_route} --frames=1100 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleLadder.pad
           EXPECT "The player starts climbing a ladder after frame 78[5-9] at \\(4.[5-9][0-9], 1[78].[0-9][0-9], 0.00\\)"
-          REFUSE "failed|Can't|unresolved")
+                 "The player stops climbing a ladder after frame 9[01][0-9] at height 0.00 \\(3.7[0-9], 18.0[0-9], 0.00\\)"
+                 "The player starts climbing a ladder after frame 94[0-4] at \\(4.[0-9][0-9], 18.[0-9][0-9], 0.00\\)"
+                 "The player stops climbing a ladder after frame 10[34][0-9] at height 2.00 \\(4.0[0-9], 18.0[0-9], 2.00\\)"
+          REFUSE "failed|Can't|unresolved|gives up")

@@ -227,8 +227,11 @@ TEST_F(FirstPersonHandsOnDisc, ThePlayersSoldierBindsTheHandsWithTheirEyeMuzzleS
     ASSERT_TRUE(LoadHands());
     auto* soldier = Find<HumanoidActorResource>("Soldier_3rd");
     ASSERT_NE(soldier, nullptr);
-    ASSERT_EQ(soldier->GetModelSets().GetCount(), 1);
+    // His own set and his body on a ladder, whose name the view's hands follow onto their own "Ladder.Hands".
+    ASSERT_EQ(soldier->GetModelSets().GetCount(), 2);
     EXPECT_NE(soldier->GetModelSets()[0].mModel.Get(), nullptr);
+    EXPECT_EQ(soldier->GetModelSets()[1].mName, String("Ladder.Hands"));
+    EXPECT_EQ(soldier->GetModelSets()[1].mModel.Get(), soldier->GetModelSets()[0].mModel.Get());
     EXPECT_NE(soldier->GetExpressionSet(), nullptr);
     auto* heat = Find<Material>("Soldier_1st_HeatVision");
     ASSERT_NE(heat, nullptr);
@@ -268,6 +271,45 @@ TEST_F(FirstPersonHandsOnDisc, ThePlayersSoldierBindsTheHandsWithTheirEyeMuzzleS
     {
         ADD_FAILURE() << report;
     }
+}
+
+// A climb names the body's sets with its prefix; the view's hands take the body's set, so the player's soldier reaches
+// the hands' own "Ladder.Hands" through his, and back to his own set once the prefix is gone.
+TEST_F(FirstPersonHandsOnDisc, TheHandsFollowTheSoldierOntoTheLadderSetAndBack)
+{
+    ASSERT_TRUE(LoadHands());
+    MakePlayer(Find<HumanoidActorResource>("Soldier_3rd"));
+    ASSERT_FALSE(HasFatalFailure());
+    struct PrefixAction : ActorAction
+    {
+        bool Update(float) override { return true; }
+        bool AllowsFiring(int) override { return false; }
+        int GetWantedWeaponIndex() override { return 0; }
+        void End() override {}
+        String GetAnimationSetName() override { return mPrefix; }
+        String mPrefix;
+    };
+    auto action = std::make_unique<PrefixAction>();
+    PrefixAction* climb = action.get();
+    mActor->SetAction(std::move(action));
+    ModelSetBinding* body = mActor->GetBinding();
+    ModelSetBinding* hands = mView->GetBinding();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(hands, nullptr);
+    const String own = body->GetCurrentSet().mName;
+    bool kept = false;
+    bool changed = false;
+    climb->mPrefix = String("Ladder.");
+    // Neither side has "Ladder." with the soldier's set: both take the prefix and "Hands".
+    ASSERT_TRUE(mActor->SetModelSet(own, true, kept, changed));
+    EXPECT_EQ(body->GetCurrentSet().mName, String("Ladder.Hands"));
+    mView->Update(kFrame);
+    EXPECT_EQ(hands->GetCurrentSet().mName, String("Ladder.Hands"));
+    climb->mPrefix = String();
+    ASSERT_TRUE(mActor->SetModelSet(own, true, kept, changed));
+    mView->Update(kFrame);
+    EXPECT_EQ(hands->GetCurrentSet().mName, own);
+    mActor->SetAction(nullptr);
 }
 
 // The view's conditions answer the hands' questions through the same actions an animated entity is given, so the

@@ -144,11 +144,15 @@ TEST_F(LadderClimbActionTest, AClimbFromTheBottomToTheTopRunsItsStatesInOrder)
         // No collision world: the point itself, lifted.
         ExpectNear(user->GetPosition(), Vector3(0.0f, 1.0f, 2.01f));
         EXPECT_NEAR(mWeapon->mLimits.mHeadingRange[0], -0.5f, 1e-6f);
-        // The hands leave "Ladder.": the end, and Stop puts the climber back on its feet.
-        ASSERT_TRUE(climb->Update(dt));
+        // While the hands still show "Ladder." they are not on the set of the empty prefix: the climb waits for them.
         mHands.mUseAnimationCurrent = false;
+        ASSERT_TRUE(climb->Update(dt));
+        ASSERT_TRUE(climb->Update(dt));
+        // Back on their own set: the end, and Stop puts the climber back on its feet.
+        mHands.mUseAnimationCurrent = true;
         EXPECT_FALSE(climb->Update(dt));
         climb.reset();
+        mHands.mUseAnimationCurrent = false;
         EXPECT_EQ(MoverOf(user)->mMoveMode, ClimbAction::kWalkingMoveMode);
         EXPECT_EQ(MoverOf(user)->mGravity, 1);
         EXPECT_FLOAT_EQ(MoverOf(user)->mVerticalSpeed, -0.1f);
@@ -340,6 +344,7 @@ TEST_F(LadderClimbActionTest, AWaitOnTheHandsGivesUpAfterTheSafetyTimeOut)
         {
             (void)climb->HandleAnimationEvent(String("System Switch"), true);
             ASSERT_TRUE(climb->Update(kFrame));
+            mHands.mUseAnimationCurrent = false;
         }
         ASSERT_EQ(climb->GetState(), c.mState);
         SystemReportCapture capture;

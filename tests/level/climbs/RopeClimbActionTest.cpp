@@ -125,7 +125,10 @@ TEST_F(RopeClimbActionTest, AClimbFromTheBottomFollowsTheHandsOffsets)
     Vector3 offset;
     Quaternion::Rotate(offset, user->GetRotation(), Vector3(0.0f, 0.4f, 0.0f));
     ExpectNear(user->GetPosition(), Vector3(0.0f, 0.0f, 0.001f) - offset);
+    // Still on the rope's set: the climb waits; back on their own set the hands end it.
     mHands.mUseAnimationCurrent = false;
+    ASSERT_TRUE(climb->Update(kFrame));
+    mHands.mUseAnimationCurrent = true;
     EXPECT_FALSE(climb->Update(kFrame));
     mView->SetAimYaw(0.2f);
     EXPECT_TRUE(user->IsBodyDrawn()) << "drawn from construction";
