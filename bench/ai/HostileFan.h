@@ -93,6 +93,7 @@ public:
 
     AIManager& Manager() { return *mManager; }
     AIFaction* Blue() const { return mBlue.Get(); }
+    AIFaction* Red() const { return mRed.Get(); }
     perception_test::Thing& Hostile(int index) { return mThings[size_t(index)]; }
     int HostileCount() const { return static_cast<int>(mThings.size()); }
 

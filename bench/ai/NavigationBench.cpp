@@ -30,6 +30,7 @@
 #include "ai/squads/navigation/AIWaypointVisibility.h"
 #include "base/containers/Counted.h"
 #include "base/math/Box.h"
+#include "bench/ai/GeneratedNavLevel.h"
 #include "collision/resources/CollisionResourceBox.h"
 #include "collision/world/CollisionInstance.h"
 #include "collision/world/CollisionWorld.h"
@@ -61,87 +62,8 @@ struct Level
     Level()
     {
         RegisterAI();
-        const navbuild::NavMap map = navbuild::GenerateNavMap(2000, 7);
-        navbuild::NavData data;
-        std::string error;
-        if (!navbuild::BuildNavData(map, data, error))
-        {
-            std::abort();
-        }
-        const int n = static_cast<int>(data.mWaypoints.size());
-        mTerrain = Make<AITerrainManager>();
-        mTerrain->mGrid = Make<AIWaypointGrid>();
-        for (const navbuild::NavWaypoint& w : data.mWaypoints)
-        {
-            AIWaypoint waypoint;
-            waypoint.x = w.mX;
-            waypoint.y = w.mY;
-            waypoint.z = w.mZ;
-            waypoint.mFlags = w.mFlags;
-            waypoint.mRadius64 = w.mRadius64;
-            mTerrain->mGrid->EditWaypoints().Add(waypoint);
-        }
-        Array<AINeighborList> lists;
-        Array<AILinkCostRow> costs;
-        Array<AIVisibilityRow> rows;
-        Array<AITacticalOctants> octants[2];
-        for (int i = 0; i < n; ++i)
-        {
-            AINeighborList list;
-            AILinkCostRow row;
-            for (uint16_t& id : list.mIds)
-            {
-                id = 65535;
-            }
-            for (uint8_t& cost : row.mCosts)
-            {
-                cost = 255;
-            }
-            list.mCount = static_cast<uint16_t>(data.mLinks[i].size());
-            for (size_t k = 0; k < data.mLinks[i].size(); ++k)
-            {
-                list.mIds[k] = data.mLinks[i][k];
-                row.mCosts[k] = data.mCosts[i][k];
-            }
-            lists.Add(list);
-            costs.Add(row);
-            AIVisibilityRow visibility;
-            for (int s = 0; s < 16; ++s)
-            {
-                visibility.mSectors[s] = data.mVisibility[i][s];
-            }
-            rows.Add(visibility);
-            for (int t = 0; t < 2; ++t)
-            {
-                AITacticalOctants values;
-                for (int o = 0; o < 8; ++o)
-                {
-                    values.mValues[o] = data.mTactical[t][i][o];
-                }
-                octants[t].Add(values);
-            }
-        }
-        mTerrain->mNeighbors = Make<AIWaypointNeighbors>();
-        mTerrain->mNeighbors->Assign(lists, costs);
-        mTerrain->mVisibility = Make<AIWaypointVisibility>();
-        mTerrain->mVisibility->Assign(rows, data.mMaxDistance);
-        mTerrain->mTactical1 = Make<AIWaypointTacticalValuesGeneral>();
-        mTerrain->mTactical1->Assign(octants[0]);
-        mTerrain->mTactical2 = Make<AIWaypointTacticalValuesGeneral>();
-        mTerrain->mTactical2->Assign(octants[1]);
-        mTerrain->mNearest = Make<AINearestWaypoint>();
-        mTerrain->mBuffers = Make<AIWaypointBufferManager>();
-        mTerrain->mAreaGraph = Make<AIAreaGraph>();
-        mTerrain->mAreaGraph->mWaypointMap.Resize(n);
-        for (uint8_t& area : mTerrain->mAreaGraph->mWaypointMap)
-        {
-            area = AIAreaGraph::kNoArea;
-        }
-        mTerrain->Start();
-        if (!mTerrain->HasNavigation())
-        {
-            std::abort();
-        }
+        mTerrain = MakeGeneratedTerrain();
+        const int n = mTerrain->GetGrid()->GetCount();
         // Positions scattered over the level, each 1 to 3 units off a waypoint; pairs of random waypoints.
         uint32_t state = 12345;
         auto next = [&state](uint32_t range)

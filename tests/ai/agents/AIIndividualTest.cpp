@@ -6,6 +6,7 @@
 #include "ai/agents/config/AIWeaponPreference.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/squads/perception/AIPerception.h"
+#include "core/object/CountedLists.h"
 #include "entity/services/AINearestWaypointService.h"
 #include "tests/ai/AITestConditionals.h"
 #include "tests/ai/agents/AIIndividualTestWorld.h"
@@ -336,9 +337,7 @@ TEST_F(Individual, FireTestsFollowAmmunitionRangeAndTraverse)
     auto* preference = mLevel.Make<AIWeaponPreference>("TestPreference");
     preference->mWeaponId = String("Test");
     preference->mPreference = AssembleConditional("result 1");
-    // The resource's list holds its preferences with references of its own.
-    preference->AddRef();
-    mResource->mPreferences.Add(preference);
+    AddCounted(mResource->mPreferences, preference);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
