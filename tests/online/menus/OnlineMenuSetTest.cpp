@@ -12,6 +12,7 @@
 #include "online/OnlineLibrary.h"
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/menus/LobbyProgress.h"
+#include "online/menus/MenuScriptFunctions.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/PersistentScriptGlobals.h"
 #include "sound/UsbKeyboard.h"
@@ -172,6 +173,19 @@ public:
     void OnAfterFrame(int& updateMask) override { mLobby.OnAfterFrame(updateMask); }
     void OnMenuEnd(int& updateMask) override
     {
+        if (mScript == nullptr)
+        {
+            mMissing = "the set's script";
+            mLobby.OnMenuEnd(updateMask);
+            return;
+        }
+        for (const char* function : kLobbyFunctions)
+        {
+            if (!mScript->GetContext().HasFunction(function))
+            {
+                mMissing += std::string(function) + " ";
+            }
+        }
         const char* transcript = nullptr;
         EXPECT_TRUE(mScript->GetContext().CallFunctionWithResult("GetTranscript", 's', &transcript));
         mTranscript = transcript != nullptr ? transcript : "";
@@ -180,6 +194,46 @@ public:
 
     NetworkStateMachineToMenuInterface& mLobby;
     std::string mTranscript;
+    std::string mMissing;
+    static constexpr const char* kLobbyFunctions[] = {MenuScriptFunction::kClearNetworkConfigs,
+                                                      MenuScriptFunction::kAddNetworkConfig,
+                                                      MenuScriptFunction::kSwitchToNetworkInit,
+                                                      MenuScriptFunction::kSetPolicy,
+                                                      MenuScriptFunction::kClearInvitationList,
+                                                      MenuScriptFunction::kClearUniverses,
+                                                      MenuScriptFunction::kAddUniverse,
+                                                      MenuScriptFunction::kSetUniverseListNews,
+                                                      MenuScriptFunction::kClearAllNews,
+                                                      MenuScriptFunction::kAddDrovmarkNews,
+                                                      MenuScriptFunction::kAddUniverseNews,
+                                                      MenuScriptFunction::kNewsReceived,
+                                                      MenuScriptFunction::kAddChatChannel,
+                                                      MenuScriptFunction::kUpdateChatChannel,
+                                                      MenuScriptFunction::kRemoveChatChannel,
+                                                      MenuScriptFunction::kChannelsRetrieved,
+                                                      MenuScriptFunction::kChatMessageCount,
+                                                      MenuScriptFunction::kChatMessageReceived,
+                                                      MenuScriptFunction::kSetGame,
+                                                      MenuScriptFunction::kGamesFiltered,
+                                                      MenuScriptFunction::kUpdateGameInfoSucceeded,
+                                                      MenuScriptFunction::kUpdateGameInfoFailed,
+                                                      MenuScriptFunction::kGetModeScript,
+                                                      MenuScriptFunction::kGetLevelFile,
+                                                      MenuScriptFunction::kGetMissionScript,
+                                                      MenuScriptFunction::kSetGamePlayer,
+                                                      MenuScriptFunction::kRetrieveGamePlayersSucceeded,
+                                                      MenuScriptFunction::kRetrieveGamePlayersFailed,
+                                                      MenuScriptFunction::kAddLobbyPlayer,
+                                                      MenuScriptFunction::kUpdateLobbyPlayer,
+                                                      MenuScriptFunction::kRemoveLobbyPlayer,
+                                                      MenuScriptFunction::kRetrievePlayersSucceeded,
+                                                      MenuScriptFunction::kAddToBuddyListRequest,
+                                                      MenuScriptFunction::kAddBuddy,
+                                                      MenuScriptFunction::kUpdateBuddy,
+                                                      MenuScriptFunction::kRemoveBuddy,
+                                                      MenuScriptFunction::kOnlineBuddy,
+                                                      MenuScriptFunction::kOfflineBuddy,
+                                                      MenuScriptFunction::kGameInvitationReceived};
 };
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -211,7 +265,9 @@ protected:
         ResourceLocator::GetGlobal().SetCacheRoot("cache:");
         const std::filesystem::path cache(DROVMARK_SAMPLE_CACHE);
         for (const char* file :
-             {"Lumps/MenuScript.Online.core", "Lumps/Menu.Online.core", "Fonts/sans16.ctx", "Fonts/buttons.ctx"})
+             {"Lumps/MenuScript.Online.core", "Lumps/Menu.Online.core", "Lumps/MenuScript.IngameLobby.core",
+              "Lumps/Menu.IngameLobby.core", "Lumps/MenuScript.InGameNetworkError.core",
+              "Lumps/Menu.InGameNetworkError.core", "Fonts/sans16.ctx", "Fonts/buttons.ctx"})
         {
             mDevice->SetFile(file, ReadFile(cache / file));
         }
@@ -315,9 +371,34 @@ TEST_F(OnlineMenuSetTest, LogsInCreatingTheAccountListsAndCreatesAGame)
     const std::string expected =
         ReadFile(std::filesystem::path(DROVMARK_TEST_DATA) / "online" / "online_menu_login.txt");
     EXPECT_EQ(listener.mTranscript, expected);
+    EXPECT_EQ(listener.mMissing, "");
     // The typed password went to the login's request and nowhere the menus keep.
     EXPECT_EQ(listener.mTranscript.find(kPassword), std::string::npos);
     EXPECT_TRUE(mInterface->SetLogoutAccountState(false));
+}
+
+// Each online set runs from its first page, holds every function the lobby calls, and ends from the pad.
+TEST_F(OnlineMenuSetTest, EachOnlineSetHoldsTheLobbysFunctionsAndEndsFromThePad)
+{
+    struct Case
+    {
+        int set;
+        PadStep end;
+    };
+    const Case cases[] = {{2, {"Showfloor_ORVO_PRESENTS", PadKeys::kStart, nullptr, -1}},
+                          {7, {"Lobby", PadKeys::kStart, nullptr, -1}},
+                          {8, {"NetworkError", PadKeys::kCross, nullptr, -1}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.set);
+        mPad.mSteps = {c.end};
+        mPad.mStep = 0;
+        TranscriptListener listener(*mInterface);
+        RunMenu(c.set, &listener, false, false);
+        EXPECT_EQ(mPad.mStep, 1u);
+        EXPECT_EQ(listener.mMissing, "");
+    }
+    EXPECT_TRUE(mPad.TakeAnswered().empty());
 }
 
 } // namespace
