@@ -251,6 +251,38 @@ void SampleRowNearestIn(const SpanContext& c, const SpanAttrs& at, int count, ui
             return;
         }
     }
+    if (c.mTexelForPixel && at.mDu == int64_t{1} << (15 + level) && SpanInsideTexelLimits(at.mU, at.mDu, count))
+    {
+        // Two pixels a texel (a picture shown at twice its width, as the movies are): each texel is read once and
+        // written to both pixels whose coordinates fall in it; a run that starts in a texel's second half gives the
+        // first pixel alone.
+        const int32_t first = static_cast<int32_t>(at.mU >> (16 + level));
+        const int32_t last = static_cast<int32_t>((at.mU + (count - 1) * at.mDu) >> (16 + level));
+        const bool unwrapped =
+            kWrapU == 2 ? first >= lv.mMinU && last <= lv.mMaxU : kWrapU != 3 && first >= 0 && last < lv.mWidth;
+        if (unwrapped && last <= 2047)
+        {
+            const auto texelAt = [&](uint32_t a)
+            { return texel((row + (a >> kColumnShift) * kPageUnits + offsets[a & kColumnMask]) & kUnitMask); };
+            uint32_t a = static_cast<uint32_t>(first);
+            int i = 0;
+            if (((at.mU >> (15 + level)) & 1) != 0)
+            {
+                out[i++] = texelAt(a++);
+            }
+            for (; i + 1 < count; i += 2)
+            {
+                const uint32_t value = texelAt(a++);
+                out[i] = value;
+                out[i + 1] = value;
+            }
+            if (i < count)
+            {
+                out[i] = texelAt(a);
+            }
+            return;
+        }
+    }
     int64_t u = at.mU;
     for (int i = 0; i < count; ++i, u += at.mDu)
     {

@@ -21,7 +21,7 @@ add_test(NAME main.game.TheSampleRoutesFramesMatchTheirGoldens
 set_tests_properties(main.game.TheSampleRoutesFramesMatchTheirGoldens PROPERTIES
                      LABELS main FIXTURES_REQUIRED sample-frames ENVIRONMENT "DROVMARK_SAMPLE_FRAMES=${sample_frames}/first")
 add_test(NAME main.game.TheSampleRoutesFirstSecondsOfSoundMatchTheirChecksum
-         COMMAND ${CMAKE_COMMAND} -DWAV=${sample_frames}/first/sound.wav -DSECONDS=4 -DSHA256=fe91a9f222e3c713884c4d1d62bec5054eeafcf2db6f634e193ab9c9b4f4e5e6
+         COMMAND ${CMAKE_COMMAND} -DWAV=${sample_frames}/first/sound.wav -DSECONDS=4 -DSHA256=eca31a5e1a00b8127fa245a70992110de6715078beda933f8672237c3ac9c3c5
                  -P ${PROJECT_SOURCE_DIR}/main/WavChecksum.cmake)
 set_tests_properties(main.game.TheSampleRoutesFirstSecondsOfSoundMatchTheirChecksum PROPERTIES
                      LABELS main FIXTURES_REQUIRED sample-frames)

@@ -18,12 +18,16 @@
 // function's soft glow), and the HUD's pictures: hud_parts.png (256 x 128, the panels' pieces where the HUD takes
 // them: frames, caps, health segments and stamina marks, the rounds of each weapon type, the grenade and the heat
 // gauge), hud_icons.png (64 x 64, the action prompt's hand), hud_ammo.png (128 x 128, the pickup message's rounds) and
-// hud_hit.png (64 x 64, the damage band's red glow fading from its top edge). The drawings are arithmetic, so every
-// build makes the same bytes.
+// hud_hit.png (64 x 64, the damage band's red glow fading from its top edge), hud_tutorial.png (256 x 256, the
+// tutorial hints' box pieces, pad picture, lit pad and highlight ring), and the weapons' crosshairs:
+// crosshair_spread.png (32 x 32, four ticks pointing in), crosshair_centre.png (8 x 8, a dot) and crosshair_lock0.png
+// to crosshair_lock3.png (32 x 32, the lock-on crosshair's frames, corner brackets closing in). The drawings are
+// arithmetic, so every build makes the same bytes.
 #include "host/commandline/MessageSafeText.h"
 #include "host/commandline/OptionReader.h"
 #include "tools/ctx/CtxWriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -271,6 +275,84 @@ uint32_t HudIcons(uint32_t ux, uint32_t uy)
     return finger || palm ? Rgba(250, 230, 200) : Rgba(0, 0, 0, 0);
 }
 
+// The spread crosshair (32 x 32): four white ticks pointing at the centre, one on each side, with a dark edge.
+uint32_t CrosshairSpread(uint32_t ux, uint32_t uy)
+{
+    const int x = int(ux);
+    const int y = int(uy);
+    const bool vertical = (x == 15 || x == 16) && (y < 10 || y > 21);
+    const bool horizontal = (y == 15 || y == 16) && (x < 10 || x > 21);
+    const bool edge = (x >= 14 && x <= 17 && (y < 11 || y > 20)) || (y >= 14 && y <= 17 && (x < 11 || x > 20));
+    return vertical || horizontal ? Rgba(255, 255, 255) : edge ? Rgba(0, 0, 0, 128) : Rgba(0, 0, 0, 0);
+}
+
+// The centre crosshair (8 x 8): a white dot.
+uint32_t CrosshairCentre(uint32_t x, uint32_t y)
+{
+    return InEllipse(int(x), int(y), 4, 4, 3, 3) ? Rgba(255, 255, 255) : Rgba(0, 0, 0, 0);
+}
+
+// Frame `step` of the lock-on crosshair's four (32 x 32): four corner brackets that close in on the centre frame by
+// frame, the last one a full square.
+uint32_t CrosshairLock(uint32_t step, uint32_t ux, uint32_t uy)
+{
+    const int inset = 2 + int(step) * 3;
+    const int x = int(ux);
+    const int y = int(uy);
+    if (x < inset || y < inset || x > 31 - inset || y > 31 - inset)
+    {
+        return Rgba(0, 0, 0, 0);
+    }
+    const bool onSide = x - inset < 2 || y - inset < 2 || 31 - inset - x < 2 || 31 - inset - y < 2;
+    const int fromCorner = std::min(std::min(x - inset, 31 - inset - x), std::min(y - inset, 31 - inset - y));
+    const int along = std::max(std::min(x - inset, 31 - inset - x), std::min(y - inset, 31 - inset - y));
+    const bool bracket = step == 3 || along < 6;
+    return onSide && fromCorner < 2 && bracket ? Rgba(255, 255, 255) : Rgba(0, 0, 0, 0);
+}
+
+// A pad seen from above in a 111 x 86 cell: two grips and a body, the d-pad left, four face buttons right and two
+// sticks below; lit, its buttons glow yellow.
+uint32_t TutorialPad(int x, int y, bool lit)
+{
+    const bool button = InEllipse(x, y, 84, 30, 5, 5) || InEllipse(x, y, 94, 40, 5, 5) ||
+                        InEllipse(x, y, 84, 50, 5, 5) || InEllipse(x, y, 74, 40, 5, 5) ||
+                        InEllipse(x, y, 40, 62, 8, 8) || InEllipse(x, y, 70, 62, 8, 8) ||
+                        (x >= 22 && x < 30 && y >= 30 && y < 50) || (x >= 16 && x < 36 && y >= 36 && y < 44);
+    const bool body =
+        InEllipse(x, y, 28, 48, 26, 34) || InEllipse(x, y, 82, 48, 26, 34) || (x >= 28 && x < 82 && y >= 16 && y < 72);
+    if (button)
+    {
+        return lit ? Rgba(255, 230, 60) : Rgba(70, 70, 80);
+    }
+    return body ? Rgba(170, 170, 180) : Rgba(0, 0, 0, 0);
+}
+
+// The tutorial hints' texture (256 x 256): the pad at (0, 0), the highlight's ring at (112, 0) over 53 x 63, the
+// box's pieces at (192, 0) over 64 x 45 (a light top line over dark blue) and the lit pad at (153, 56).
+uint32_t HudTutorial(uint32_t ux, uint32_t uy)
+{
+    const int x = int(ux);
+    const int y = int(uy);
+    if (x < 111 && y < 86)
+    {
+        return TutorialPad(x, y, false);
+    }
+    if (x >= 112 && x < 165 && y < 63)
+    {
+        const bool ring = InEllipse(x, y, 138, 31, 24, 28) && !InEllipse(x, y, 138, 31, 20, 24);
+        return ring ? Rgba(255, 255, 255) : Rgba(0, 0, 0, 0);
+    }
+    if (x >= 192 && y < 45)
+    {
+        return y == 0 ? Rgba(140, 170, 230, 230) : Rgba(16, 24, 56, 200);
+    }
+    if (x >= 153 && y >= 56 && y < 142)
+    {
+        return TutorialPad(x - 153, y - 56, true);
+    }
+    return Rgba(0, 0, 0, 0);
+}
+
 int main(int argc, char** argv)
 {
     OptionReader reader("make_sample_textures", "make_sample_textures folder");
@@ -357,6 +439,13 @@ int main(int argc, char** argv)
         {"hud_icons.png", ctx::DrawImage(64, 64, HudIcons)},
         {"hud_ammo.png", ctx::DrawImage(128, 128, HudAmmo)},
         {"hud_hit.png", ctx::DrawImage(64, 64, [](uint32_t, uint32_t y) { return Rgba(220, 20, 10, 255 - y * 4); })},
+        {"hud_tutorial.png", ctx::DrawImage(256, 256, HudTutorial)},
+        {"crosshair_spread.png", ctx::DrawImage(32, 32, CrosshairSpread)},
+        {"crosshair_centre.png", ctx::DrawImage(8, 8, CrosshairCentre)},
+        {"crosshair_lock0.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return CrosshairLock(0, x, y); })},
+        {"crosshair_lock1.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return CrosshairLock(1, x, y); })},
+        {"crosshair_lock2.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return CrosshairLock(2, x, y); })},
+        {"crosshair_lock3.png", ctx::DrawImage(32, 32, [](uint32_t x, uint32_t y) { return CrosshairLock(3, x, y); })},
         {"menu_stripe.png", ctx::DrawImage(512, 16,
                                            [](uint32_t, uint32_t y)
                                            { return y == 0 ? Rgba(120, 150, 220, 220) : Rgba(12, 20, 48, 200); })},

@@ -1,10 +1,15 @@
 // The sample disc's system lump ("Custom.SystemOnline") and its fonts, as the data build leaves them in the disc's
-// cache: the first start takes the dialogs' and the subtitles' typefaces from it, the next starts leave it alone.
+// cache: the first start takes the dialogs' and the subtitles' typefaces from it, the next starts leave it alone; the
+// HUD's tutorial hints find theirs in it.
 
 #include "base/files/IniFile.h"
+#include "core/object/GlobalContext.h"
+#include "core/object/ObjectDatabase.h"
 #include "game/system/GameSystem.h"
+#include "render/core/HwTexture.h"
 #include "render/text/Font.h"
 #include "render/text/Typeface.h"
+#include "render/texture/Texture.h"
 #include "tests/game/LumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +95,38 @@ TEST_F(SampleSystemLump, TheFirstStartTakesTheTypefacesAndTheSecondLeavesTheLump
     EXPECT_EQ(application->GetDialogTypeface(), dialog);
     EXPECT_EQ(application->GetSubtitleTypeface(), subtitles);
     EXPECT_EQ(application->GetDefaultTextStyle(), normal);
+    EXPECT_FALSE(SystemReportCapture::Contains("Error"));
+}
+
+// The HUD's tutorial hints find their typeface and texture by name once the lump is read: the typeface's style over
+// the 16-pixel font, and the 256 x 256 picture from the cache's "Hud/".
+TEST_F(SampleSystemLump, TheLumpGivesTheTutorialHintsTheirTypefaceAndTexture)
+{
+    CopyFromDisc("Lumps/Custom.SystemOnline.core");
+    for (const char* font : {"sans16", "sans24"})
+    {
+        CopyFromDisc(std::string("Fonts/") + font + ".ctx");
+        CopyFromDisc(std::string("Fonts/") + font + ".ini");
+    }
+    CopyFromDisc("Hud/hud_tutorial.ctx");
+    Counted<GameSystem> application(CreateApplication());
+    application->Start();
+    ObjectDatabase* database = gGlobalContext.mDatabase;
+    ASSERT_NE(database, nullptr);
+    auto* typeface =
+        RttiCast<Typeface>(database->FindObject(&Typeface::StaticClassDescriptor, String("tutorial"), String(), true));
+    ASSERT_NE(typeface, nullptr);
+    TypefaceStyle* style = Typeface::FindStyle(typeface, String("normal"));
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(style->GetFont(), nullptr);
+    EXPECT_EQ(style->GetFont()->GetGlyphs().mLineHeight, 19.0f);
+    auto* texture = RttiCast<Texture>(
+        database->FindObject(&Texture::StaticClassDescriptor, String("hud_tutorial"), String(), true));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->Load());
+    ASSERT_NE(texture->GetHwTexture(), nullptr);
+    EXPECT_EQ(texture->GetHwTexture()->GetWidth(), 256);
+    EXPECT_EQ(texture->GetHwTexture()->GetHeight(), 256);
     EXPECT_FALSE(SystemReportCapture::Contains("Error"));
 }
 } // namespace

@@ -605,6 +605,70 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
     }
 }
 
+// Random copies as the test below draws them: texel for pixel, or (magnified) each texel over two pixels as a movie's
+// picture is shown, starting anywhere in a texel.
+std::vector<uint8_t> DrawRandomCopies(uint32_t seed, const GsRasterPaths& paths, int threads, bool magnified)
+{
+    Gs gs;
+    gs.SetThreadCount(threads);
+    gs.SetRasterPaths(paths);
+    SceneRandom random(seed);
+    auto word = [&random] { return random.Next(); };
+    FillWithRandomWords(gs, word);
+    gs.WriteRegister(kGsXyoffset_1, 0);
+    gs.WriteRegister(kGsTex1_1, 1);
+    gs.WriteRegister(kGsTexa, 0x8000000000 | random.Below(256));
+    for (int pass = 0; pass < 24; ++pass)
+    {
+        const uint32_t frameModes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmCt16S};
+        const uint32_t textureModes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmT8, kGsPsmT8H};
+        const uint32_t frameMode = frameModes[random.Below(4)];
+        const uint32_t textureMode = textureModes[random.Below(5)];
+        // Frame and texture on pages of their own, or the texture the frame itself.
+        const uint32_t framePage = 32 * random.Below(4);
+        const uint32_t texturePage = random.Chance(30) ? framePage : 160 + 32 * random.Below(4);
+        gs.WriteRegister(kGsFrame_1, Frame(framePage, 4, frameMode, random.Chance(40) ? random.Next() : 0));
+        gs.WriteRegister(kGsZbuf_1, 400 | 1ull << 32);
+        gs.WriteRegister(
+            kGsTest_1,
+            (random.Chance(50) ? 1 | random.Below(8) << 1 | random.Below(256) << 4 | random.Below(4) << 12 : 0) |
+                (random.Chance(30) ? 1 << 14 | random.Below(2) << 15 : 0) | 0x30000);
+        const uint64_t c = random.Below(3);
+        const uint64_t ab = random.Below(3);
+        const uint64_t alpha = random.Chance(75) ? (ab | ab << 2 | c << 4) : (random.Next() & 0xFF);
+        gs.WriteRegister(kGsAlpha_1, alpha | static_cast<uint64_t>(random.Below(256)) << 32);
+        gs.WriteRegister(kGsColclamp, random.Below(2));
+        gs.WriteRegister(kGsFba_1, random.Chance(20) ? 1 : 0);
+        const bool decal = random.Chance(75);
+        gs.WriteRegister(kGsTex0_1,
+                         Tex0(texturePage * 32, 4, textureMode, 8, 8, random.Chance(80), decal ? 1 : 0, 500 * 32, 1));
+        // Repeat, clamp, or region clamp round the texels the sprites read.
+        const uint64_t clamps[] = {0, 1 | 1 << 2,
+                                   2 | 2 << 2 | uint64_t(random.Below(32)) << 4 |
+                                       uint64_t(224 + random.Below(32)) << 14 | 0ull << 24 | 255ull << 34};
+        gs.WriteRegister(kGsClamp_1, clamps[random.Below(3)]);
+        gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 255));
+        gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | (random.Chance(80) ? 0x40 : 0) |
+                                      (random.Chance(10) ? 0x20 : 0) | 0x100);
+        gs.WriteRegister(kGsRgbaq, Rgbaq(random.Below(256), random.Below(256), random.Below(256), random.Below(256)));
+        // Strips and columns of texel-for-pixel sprites, each pixel's sample at its texel's centre, reading the
+        // texels a few columns aside, or some way along so that the last ones run over the texture's edge.
+        const int width = random.Chance(50) ? 8 : 32;
+        const int aside = random.Chance(30) ? random.Between(200, 260) : random.Between(-width, width);
+        for (int x = 0; x < 256; x += 2 * width)
+        {
+            const int start = magnified ? random.Between(0, 15) : 8;
+            const int u = std::max(x + width + aside, 0) * 16 + start;
+            gs.WriteRegister(kGsUv, Uv(u, 8));
+            gs.WriteRegister(kGsXyz2, Xyz((x + width) * 16, 0, 0));
+            gs.WriteRegister(kGsUv, Uv(u + width * (magnified ? 8 : 16), 256 * 16 + 8));
+            gs.WriteRegister(kGsXyz2, Xyz((x + 2 * width) * 16, 256 * 16, 0));
+        }
+    }
+    const uint8_t* drawn = gs.GetMemory();
+    return std::vector<uint8_t>(drawn, drawn + 256 * 8192);
+}
+
 // The post-process passes' copies, on random memory under random states of their kind: texel-for-pixel nearest
 // sprites in DECAL with the texture's alpha (or MODULATE), blends of A = B and D = Cs (or any other), over 32-, 24- and
 // 16-bit frames with write masks, alpha tests and the destination alpha test's FBA, from 32-, 24-, 16- and 8-bit
@@ -613,67 +677,6 @@ TEST(GsRasterizer, TextureReadsWaitForEarlierWritesToTheirPages)
 // bits of the scalar general path, on one thread and on several.
 TEST(GsRasterizer, CopiesThatSkipTheStepsThatChangeNothingDrawWhatTheGeneralPathDraws)
 {
-    const auto draw = [](uint32_t seed, const GsRasterPaths& paths, int threads)
-    {
-        Gs gs;
-        gs.SetThreadCount(threads);
-        gs.SetRasterPaths(paths);
-        SceneRandom random(seed);
-        auto word = [&random] { return random.Next(); };
-        FillWithRandomWords(gs, word);
-        gs.WriteRegister(kGsXyoffset_1, 0);
-        gs.WriteRegister(kGsTex1_1, 1);
-        gs.WriteRegister(kGsTexa, 0x8000000000 | random.Below(256));
-        for (int pass = 0; pass < 24; ++pass)
-        {
-            const uint32_t frameModes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmCt16S};
-            const uint32_t textureModes[] = {kGsPsmCt32, kGsPsmCt24, kGsPsmCt16, kGsPsmT8, kGsPsmT8H};
-            const uint32_t frameMode = frameModes[random.Below(4)];
-            const uint32_t textureMode = textureModes[random.Below(5)];
-            // Frame and texture on pages of their own, or the texture the frame itself.
-            const uint32_t framePage = 32 * random.Below(4);
-            const uint32_t texturePage = random.Chance(30) ? framePage : 160 + 32 * random.Below(4);
-            gs.WriteRegister(kGsFrame_1, Frame(framePage, 4, frameMode, random.Chance(40) ? random.Next() : 0));
-            gs.WriteRegister(kGsZbuf_1, 400 | 1ull << 32);
-            gs.WriteRegister(
-                kGsTest_1,
-                (random.Chance(50) ? 1 | random.Below(8) << 1 | random.Below(256) << 4 | random.Below(4) << 12 : 0) |
-                    (random.Chance(30) ? 1 << 14 | random.Below(2) << 15 : 0) | 0x30000);
-            const uint64_t c = random.Below(3);
-            const uint64_t ab = random.Below(3);
-            const uint64_t alpha = random.Chance(75) ? (ab | ab << 2 | c << 4) : (random.Next() & 0xFF);
-            gs.WriteRegister(kGsAlpha_1, alpha | static_cast<uint64_t>(random.Below(256)) << 32);
-            gs.WriteRegister(kGsColclamp, random.Below(2));
-            gs.WriteRegister(kGsFba_1, random.Chance(20) ? 1 : 0);
-            const bool decal = random.Chance(75);
-            gs.WriteRegister(
-                kGsTex0_1, Tex0(texturePage * 32, 4, textureMode, 8, 8, random.Chance(80), decal ? 1 : 0, 500 * 32, 1));
-            // Repeat, clamp, or region clamp round the texels the sprites read.
-            const uint64_t clamps[] = {0, 1 | 1 << 2,
-                                       2 | 2 << 2 | uint64_t(random.Below(32)) << 4 |
-                                           uint64_t(224 + random.Below(32)) << 14 | 0ull << 24 | 255ull << 34};
-            gs.WriteRegister(kGsClamp_1, clamps[random.Below(3)]);
-            gs.WriteRegister(kGsScissor_1, Scissor(0, 255, 0, 255));
-            gs.WriteRegister(kGsPrim, kGsPrimSprite | 0x10 | (random.Chance(80) ? 0x40 : 0) |
-                                          (random.Chance(10) ? 0x20 : 0) | 0x100);
-            gs.WriteRegister(kGsRgbaq,
-                             Rgbaq(random.Below(256), random.Below(256), random.Below(256), random.Below(256)));
-            // Strips and columns of texel-for-pixel sprites, each pixel's sample at its texel's centre, reading the
-            // texels a few columns aside, or some way along so that the last ones run over the texture's edge.
-            const int width = random.Chance(50) ? 8 : 32;
-            const int aside = random.Chance(30) ? random.Between(200, 260) : random.Between(-width, width);
-            for (int x = 0; x < 256; x += 2 * width)
-            {
-                const int u = std::max(x + width + aside, 0) * 16 + 8;
-                gs.WriteRegister(kGsUv, Uv(u, 8));
-                gs.WriteRegister(kGsXyz2, Xyz((x + width) * 16, 0, 0));
-                gs.WriteRegister(kGsUv, Uv(u + width * 16, 256 * 16 + 8));
-                gs.WriteRegister(kGsXyz2, Xyz((x + 2 * width) * 16, 256 * 16, 0));
-            }
-        }
-        const uint8_t* drawn = gs.GetMemory();
-        return std::vector<uint8_t>(drawn, drawn + 256 * 8192);
-    };
     GsRasterPaths withoutPassThrough;
     withoutPassThrough.mPassThrough = false;
     GsRasterPaths withoutTexelForPixel;
@@ -681,11 +684,27 @@ TEST(GsRasterizer, CopiesThatSkipTheStepsThatChangeNothingDrawWhatTheGeneralPath
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u})
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const std::vector<uint8_t> reference = draw(seed, GsRasterPaths{false, false, false}, 1);
-        EXPECT_EQ(FirstDifference(draw(seed, withoutPassThrough, 1), reference), "");
-        EXPECT_EQ(FirstDifference(draw(seed, withoutTexelForPixel, 1), reference), "");
-        EXPECT_EQ(FirstDifference(draw(seed, GsRasterPaths{}, 1), reference), "");
-        EXPECT_EQ(FirstDifference(draw(seed, GsRasterPaths{}, 4), reference), "");
+        const std::vector<uint8_t> reference = DrawRandomCopies(seed, GsRasterPaths{false, false, false}, 1, false);
+        EXPECT_EQ(FirstDifference(DrawRandomCopies(seed, withoutPassThrough, 1, false), reference), "");
+        EXPECT_EQ(FirstDifference(DrawRandomCopies(seed, withoutTexelForPixel, 1, false), reference), "");
+        EXPECT_EQ(FirstDifference(DrawRandomCopies(seed, GsRasterPaths{}, 1, false), reference), "");
+        EXPECT_EQ(FirstDifference(DrawRandomCopies(seed, GsRasterPaths{}, 4, false), reference), "");
+    }
+}
+
+// The same copies with each texel over two pixels, as a movie's picture is shown, starting anywhere in a texel: the
+// path that reads each texel once for its two pixels draws what the general path draws.
+TEST(GsRasterizer, CopiesAtTwiceTheTexelsWidthDrawWhatTheGeneralPathDraws)
+{
+    GsRasterPaths withoutTexelForPixel;
+    withoutTexelForPixel.mTexelForPixel = false;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u})
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::vector<uint8_t> reference = DrawRandomCopies(seed, GsRasterPaths{false, false, false}, 1, true);
+        EXPECT_EQ(FirstDifference(DrawRandomCopies(seed, withoutTexelForPixel, 1, true), reference), "");
+        EXPECT_EQ(FirstDifference(DrawRandomCopies(seed, GsRasterPaths{}, 1, true), reference), "");
+        EXPECT_EQ(FirstDifference(DrawRandomCopies(seed, GsRasterPaths{}, 4, true), reference), "");
     }
 }
 
