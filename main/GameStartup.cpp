@@ -498,8 +498,7 @@ private:
         String why;
         if (!plan.Parse(String(text.str().c_str()), file, why))
         {
-            String printable = PrintableText(why);
-            ReportUnder(kReportCategory, "The online plan cannot be used: %s", printable.GetText());
+            ReportUnder(kReportCategory, "The online plan cannot be used: %s", why.GetText());
             return false;
         }
         OnlinePlanFrontEnd frontEnd(plan, mNetwork->mGameSettings.Get());

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CoreObject;
+class MenuListener;
 class DrovmarkGameSettings;
 
 // Pad 0 as the idle check reads it: the sixteen buttons' pressures (pressed above 0.1) and the four stick axes.
@@ -30,6 +31,8 @@ public:
     virtual bool Update(int32_t updateMask) = 0;
     virtual void EndFrame() = 0;
     virtual void ProcessMenuCommands() = 0;
+    // The listener the queued menus run with while the game runs (null after it).
+    virtual void UseMenuListener(MenuListener* listener) = 0;
     virtual bool IsQuitRequested() = 0;
     // False once the program is asked to end (the system object stops running).
     virtual bool IsRunning() = 0;

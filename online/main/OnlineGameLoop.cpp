@@ -94,6 +94,7 @@ void OnlineGameLoop::Start(const Counted<DrovmarkGameSettings>& settings)
     mHost->RefreshLobbyRecord(mGameSettings.Get(), false);
     mLastActivity = now;
     mPadSnapshot = OnlinePadState();
+    mHost->UseMenuListener(this);
     const bool host = mHost->IsHost();
     mPhase->Create(host);
     if (host)
@@ -429,6 +430,7 @@ void OnlineGameLoop::End()
         mHost->FlushLobby();
     }
     mHost->EndLevel();
+    mHost->UseMenuListener(nullptr);
     NetworkStateMachine::GetInstance().RemoveListener(this);
     mMenuObjects.Clear(false);
 }

@@ -15,12 +15,23 @@
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "ui/menu/InGameMenuMessageQueue.h"
+#include "ui/menu/ZORMenu.h"
 
 #include <memory>
 
 namespace
 {
 constexpr int32_t kInGameMenuSet = 7;
+
+// The listener the queued menus of the running online game get.
+MenuListener* sGameMenuListener = nullptr;
+
+void RunGameMenu(int player, int menuSet, int /*argument*/, bool fadeIn, bool fadeOut)
+{
+    gMenuPlayerIndex = player;
+    RunMenu(menuSet, sGameMenuListener, fadeIn, fadeOut);
+    gMenuPlayerIndex = 0;
+}
 // The most lobby updates the game's end waits for its reports: two minutes at the field rate.
 constexpr int kMostFlushUpdates = 6000;
 } // namespace
@@ -31,7 +42,10 @@ OnlineGameSystemHost::OnlineGameSystemHost(GameSystem& application, InGameNotifi
 {
 }
 
-OnlineGameSystemHost::~OnlineGameSystemHost() = default;
+OnlineGameSystemHost::~OnlineGameSystemHost()
+{
+    UseMenuListener(nullptr);
+}
 
 GamePlayInfo& OnlineGameSystemHost::GetGamePlayInfo()
 {
@@ -132,6 +146,27 @@ void OnlineGameSystemHost::ProcessMenuCommands()
     {
         mMenuQueue->ProcessCommands(mApplication.GetGamePlayInfo());
     }
+}
+
+void OnlineGameSystemHost::UseMenuListener(MenuListener* listener)
+{
+    if (listener != nullptr && !mMenuHooksReplaced)
+    {
+        // Only where the menus' library runs queued menus at all (the tools and tests run none).
+        MenuHooks hooks = GetMenuHooks();
+        if (hooks.mRunMenu != nullptr)
+        {
+            hooks.mRunMenu = &RunGameMenu;
+            mSavedMenuHooks = SetMenuHooks(hooks);
+            mMenuHooksReplaced = true;
+        }
+    }
+    else if (listener == nullptr && mMenuHooksReplaced)
+    {
+        (void)SetMenuHooks(mSavedMenuHooks);
+        mMenuHooksReplaced = false;
+    }
+    sGameMenuListener = listener;
 }
 
 bool OnlineGameSystemHost::IsQuitRequested()

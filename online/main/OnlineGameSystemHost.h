@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/containers/Counted.h"
+#include "game/system/MenuHooks.h"
 #include "online/main/LocalGamePhase.h"
 #include "online/main/OnlineGameHost.h"
 #include "online/main/OnlineSessionLoop.h"
@@ -43,6 +44,7 @@ public:
     bool Update(int32_t updateMask) override;
     void EndFrame() override;
     void ProcessMenuCommands() override;
+    void UseMenuListener(MenuListener* listener) override;
     bool IsQuitRequested() override;
     bool IsRunning() override;
     bool IsAbortRequested() override;
@@ -75,5 +77,8 @@ private:
     Counted<OnlinePlayerStats> mStatistics;
     std::function<bool()> mQuit;
     LocalGamePhase mLocalPhase;
+    // The menu hooks the game's listener replaced, while it is in use.
+    bool mMenuHooksReplaced = false;
+    MenuHooks mSavedMenuHooks;
     OnlineGamePhase* mPhase = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "online/main/OnlinePlan.h"
 
+#include "base/containers/TextUtilities.h"
 #include "base/system/Report.h"
 #include "game/description/GamePlayInfo.h"
 #include "online/lobby/NetworkStateMachine.h"
@@ -72,13 +73,15 @@ std::string Trim(const std::string& text)
 bool OnlinePlan::Parse(const String& text, const char* fileName, String& why)
 {
     *this = OnlinePlan();
+    // The file's name as the host gave it, made safe to print.
+    const String shownName = PrintableText(String(fileName));
     bool seen[5] = {}; // role, mode, level, script, mission
     const std::string whole(text.GetText(), size_t(text.GetLength()));
     size_t start = 0;
     int line = 0;
     auto fail = [&](const std::string& reason)
     {
-        why.Format("%s:%d: %s", fileName, line, reason.c_str());
+        why.Format("%s:%d: %s", shownName.GetText(), line, reason.c_str());
         return false;
     };
     while (start <= whole.size())
@@ -95,19 +98,19 @@ bool OnlinePlan::Parse(const String& text, const char* fileName, String& why)
         {
             continue;
         }
+        for (char c : content)
+        {
+            if (c != '\t' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E))
+            {
+                return fail("the line holds a character that is not printable");
+            }
+        }
         const size_t gap = content.find_first_of(" \t");
         const std::string key = content.substr(0, gap);
         const std::string value = gap == std::string::npos ? std::string() : Trim(content.substr(gap));
         if (value.empty())
         {
             return fail("\"" + key + "\" needs a value");
-        }
-        for (char c : value)
-        {
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-            {
-                return fail("the value of \"" + key + "\" holds a character that is not printable");
-            }
         }
         if (key == "role")
         {
@@ -160,7 +163,7 @@ bool OnlinePlan::Parse(const String& text, const char* fileName, String& why)
     {
         if (!seen[i])
         {
-            why.Format("%s: the plan names no %s", fileName, kNeeded[i]);
+            why.Format("%s: the plan names no %s", shownName.GetText(), kNeeded[i]);
             return false;
         }
     }

@@ -21,6 +21,7 @@ namespace
 
 constexpr int32_t kSessionBufferBytes = 65536;
 constexpr int32_t kConnecting = 2;
+constexpr int32_t kConnected = 3;
 constexpr char kWorldName[] = "Test";
 
 template <typename T>
@@ -131,8 +132,16 @@ bool OnlineSessionLoop::Connect(DrovmarkGameSettings* settings)
     if (result != 0)
     {
         ReportUnder("online", "The game world could not be reached (the session component's error %d)", int(result));
+        return false;
     }
-    return result == 0;
+    // A connection the server refused or closed leaves the connecting state without an error: no level is loaded for
+    // a world that cannot be joined.
+    if (state != kConnected)
+    {
+        ReportUnder("online", "The game world could not be reached: the connection ended in state %d", int(state));
+        return false;
+    }
+    return true;
 }
 
 bool OnlineSessionLoop::RunTurn()

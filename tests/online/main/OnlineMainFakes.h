@@ -37,6 +37,8 @@ public:
     }
     void EndFrame() override { mLog.push_back("end"); }
     void ProcessMenuCommands() override { mLog.push_back("commands"); }
+    void UseMenuListener(MenuListener* listener) override { mMenuListener = listener; }
+    MenuListener* mMenuListener = nullptr;
     bool IsQuitRequested() override { return mQuit; }
     bool IsRunning() override { return mRunning; }
     bool IsAbortRequested() override { return mAbort; }

@@ -58,7 +58,7 @@ TEST(OnlinePlan, APlanThatIsNotWholeIsRefusedWithItsLine)
         {whole + "time 99999999999\n", "p:6: the time \"99999999999\" are not a whole number"},
         {whole + "level ../etc\n", "p:6: the level \"../etc\" is refused: only letters"},
         {whole + "script a b\n", "p:6: the script \"a b\" is refused"},
-        {whole + "mission x\x01y\n", "p:6: the value of \"mission\" holds a character that is not printable"},
+        {whole + "mission x\x01y\n", "p:6: the line holds a character that is not printable"},
         {"role owner\n", "p:1: the role \"owner\" is neither host nor join"},
         {"mode Story\n", "p:1: the mode \"Story\" is no online game mode"},
         {"mode Chess\n", "p:1: the mode \"Chess\" is no online game mode"},

@@ -175,6 +175,17 @@ TEST_F(SessionLoop, AConnectionThatStaysConnectingIsGivenUpAfterThirtySeconds)
     EXPECT_LE(polls, 33);
 }
 
+TEST_F(SessionLoop, AConnectionThatEndsWithoutAnErrorButUnconnectedLoadsNoLevel)
+{
+    mSession.mConnectionState = kTalvexConnectionNone;
+    ScriptedFrontEnd frontEnd(mGame.mHost, {Turn::PlayQuit, Turn::QuitInTheFrontEnd});
+    OnlineSessionLoop loop(mGame, mNetwork, frontEnd);
+    loop.Run();
+    EXPECT_EQ(loop.GetGamesStarted(), 0);
+    EXPECT_EQ(loop.GetTurnsPlayed(), 2);
+    EXPECT_TRUE(mGame.mLog.empty());
+}
+
 TEST_F(SessionLoop, ZeroBotsAddNoConfigurationAndTeamBotsAreBalanced)
 {
     struct Case
