@@ -256,7 +256,7 @@ TEST_F(GameLoop, OneWarningAtTenFiveAndOneMinuteAndOneCountdownNoticeASecondBelo
     std::vector<std::string> expected = {"10:00", "05:00", "01:00"};
     for (int second = 30; second >= 0; --second)
     {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "00:%02d", second);
         expected.push_back(text);
     }
