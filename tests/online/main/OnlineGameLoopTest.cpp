@@ -405,3 +405,27 @@ TEST_F(GameLoop, TheEndReportsLeavesAndEndsTheLevelAndFlushesOnlyOverAWorkingLin
 }
 
 } // namespace
+
+namespace
+{
+
+// The in-game lobby menu sets the ready value by its text; a text that is neither is refused and changes nothing.
+TEST(GameLoopReady, TheReadyValueIsSetByItsTextAndAnyOtherTextIsRefused)
+{
+    const struct
+    {
+        const char* mText;
+        bool mAccepted;
+        int32_t mReady;
+    } cases[] = {{"Ready", true, 1}, {"Not ready", true, 0}, {"ready", true, 1}, {"Maybe", false, 7}, {"", false, 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mText);
+        OnlineGameLoop loop;
+        loop.mReady = 7;
+        EXPECT_EQ(loop.SetAttributeText("mReady", String(c.mText)), c.mAccepted);
+        EXPECT_EQ(loop.mReady, c.mReady);
+    }
+}
+
+} // namespace
