@@ -108,6 +108,8 @@ void OnlineSessionLoop::Run()
     while (RunTurn())
     {
     }
+    // The game system forgets the queue before it goes; the lobby interface and the statistics stay with the session.
+    mGame.UseSessionObjects(nullptr, mLobby.Get(), mStatistics);
     mMenuQueue = nullptr;
     mSettings = nullptr;
 }
