@@ -5,19 +5,9 @@
 // inside a poll as the session delivers them. No message may lead a read past its end, and no malformed one may
 // change an object.
 
-#include "collision/world/CollisionWorld.h"
-#include "core/object/ClassRegistry.h"
-#include "core/object/GlobalContext.h"
-#include "core/object/MsgBase.h"
-#include "core/object/ObjectDatabase.h"
-#include "core/object/ObjectReferenceTracker.h"
-#include "entity/core/EntityManager.h"
 #include "fuzz/FuzzHeapLeaks.h"
-#include "fuzz/FuzzQuietSystem.h"
-#include "online/OnlineLibrary.h"
+#include "fuzz/FuzzOnlineLevel.h"
 #include "online/play/InGameNotifications.h"
-#include "tests/support/Held.h"
-#include "tests/support/RecordingServices.h"
 #include "tests/support/RecordingTalvexSession.h"
 #include "weapons/objects/DominationSwitch.h"
 #include "weapons/objects/FlagInstance.h"
@@ -33,19 +23,10 @@
 namespace
 {
 
-struct FuzzLevel
+struct FuzzLevel : FuzzOnlineLevel
 {
     FuzzLevel()
     {
-        CreateQuietSystem();
-        ClassRegistry::Destroy();
-        ObjectReferenceTracker::Reset();
-        RegisterOnline();
-        mDatabase = ClassRegistry::CreateObjectDatabase();
-        gGlobalContext.mDatabase = mDatabase;
-        gGlobalContext.mCollisionInterface = mWorld.Get();
-        mServices.mGameSystem.mEntityManager =
-            static_cast<EntityManager*>(mDatabase->FindManagerOfClass(&EntityManager::StaticClassDescriptor));
         auto* flags = Make<FlagResource>();
         for (const float x : {0.0f, 8.0f})
         {
@@ -57,46 +38,8 @@ struct FuzzLevel
         Add<DominationSwitchInstance>()->SetResource(Make<DominationSwitchResource>());
         Add<PickupHandGrenades>();
         Add<WeaponPickupInstance>();
-        mManager.mUpdateFrequency = 20.0f;
-        (void)mManager.StartSessionComponent();
-        (void)mManager.Connect(nullptr, nullptr);
-        (void)mManager.JoinWorld("Fuzz");
-        InGameNotificationsService::Install(&mManager);
-        mManager.PrepareNetworkedObjects(*mDatabase);
+        Join();
     }
-
-    template <typename T>
-    T* Make()
-    {
-        SendCreateCallback callback(mDatabase);
-        auto* object = RttiCast<T>(ClassRegistry::CreateObject(&T::StaticClassDescriptor, callback));
-        Keep(object);
-        return object;
-    }
-    template <typename T>
-    T* Add()
-    {
-        T* object = Make<T>();
-        mDatabase->AddObject(object);
-        return object;
-    }
-    void Keep(CoreObject* object) { mHeld.push_back(std::make_unique<Held<CoreObject>>(object)); }
-    void Place(WorldNode& node, const Vector3& at)
-    {
-        Matrix4x4 placement = Matrix4x4::Identity;
-        placement.SetTranslation(at);
-        node.SetLocalTransform(placement);
-        node.SetChanged();
-        MsgInit init(&node, mDatabase);
-        node.SendMessage(init);
-    }
-
-    ObjectDatabase* mDatabase = nullptr;
-    RecordingServices mServices;
-    Held<CollisionWorld> mWorld{new CollisionWorld()};
-    std::vector<std::unique_ptr<Held<CoreObject>>> mHeld;
-    RecordingTalvexSession mSession;
-    InGameNotifications mManager;
 };
 
 FuzzLevel& Level()

@@ -1,17 +1,27 @@
 #include "online/play/InGameNotifications.h"
 
+#include "base/files/IniFile.h"
+#include "base/system/ApplicationVersion.h"
 #include "base/system/Report.h"
+#include "base/system/Timer.h"
+#include "core/object/ObjectDatabase.h"
 #include "entity/actor/Actor.h"
 #include "entity/control/ControlState.h"
 #include "entity/core/Entity.h"
 #include "entity/core/EntityFlags.h"
+#include "entity/services/GameSystemService.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/description/PlayerEntry.h"
 #include "game/system/GameSystem.h"
 #include "game/text/QJLocalizer.h"
 #include "host/talvex/TalvexSession.h"
 #include "online/play/ActorHealthReport.h"
+#include "online/play/DelayedPickupEvent.h"
 #include "online/play/GameEvent.h"
+#include "online/play/NetCreatedPickup.h"
+#include "online/play/NetLevelObjectType.h"
+#include "online/play/ReplicatedGamePhase.h"
+#include "weapons/objects/DestructibleObjective.h"
 #include "weapons/objects/DominationSwitch.h"
 #include "weapons/objects/FlagInstance.h"
 #include "weapons/objects/HomeBase.h"
@@ -39,6 +49,8 @@ private:
     bool mSaved;
 };
 
+constexpr const char* kDefaultUniverseAddress = "127.0.0.1";
+constexpr const char* kDefaultUniverseName = "localhost";
 constexpr float kSwitchFadeIn = 0.2f;
 constexpr float kSwitchDisplay = 1.0f;
 constexpr float kSwitchFadeOut = 0.02f;
@@ -80,13 +92,33 @@ const char* SwitchNoticeKey(uint32_t newOwner, uint32_t presentOwner)
 }
 } // namespace
 
-InGameNotifications::InGameNotifications() = default;
+InGameNotifications::InGameNotifications()
+{
+    mUniverseHosts[0] = String(kDefaultUniverseAddress);
+    mUniverseHosts[1] = String(kDefaultUniverseName);
+    mUniverseHosts[2] = String(kDefaultUniverseAddress);
+    mUniverseHosts[3] = String(kDefaultUniverseName);
+}
 
 InGameNotifications::~InGameNotifications() = default;
+
+InGameNotifications* GetInGameNotifications()
+{
+    if (auto* existing = dynamic_cast<InGameNotifications*>(NetworkSystem::GetInstance()))
+    {
+        return existing;
+    }
+    return new InGameNotifications();
+}
 
 void InGameNotifications::Reset()
 {
     mApplyingRemoteEvent = false;
+    NetPickupHealth::Instance().Clear();
+    NetPickupAmmo::Instance().Clear();
+    NetDestructibleObjective::Instance().Clear();
+    // The predictions of the game that ended are moot; their pickups go with the level.
+    mDelayedActions.Clear();
     mObjects.Clear();
     mDatabase = nullptr;
     NetworkSystem::Reset();
@@ -95,28 +127,276 @@ void InGameNotifications::Reset()
     mQueueing = false;
     mQueuedMessages.clear();
     mSystemMessageComplete = true;
+    mLastPeriodicUpdate = kNoPeriodicUpdate;
     mChatLines.Clear(false);
     mNotices.Clear(false);
 }
 
+bool InGameNotifications::Leave()
+{
+    Reset();
+    return NetworkSystem::Leave();
+}
+
+float InGameNotifications::GetSessionGameTime()
+{
+    const ReplicatedGamePhase* phase = ReplicatedGamePhase::GetCurrent();
+    if (phase == nullptr || !phase->HasPhaseObject())
+    {
+        return 0.0f;
+    }
+    return GetSessionTimeSeconds() - float(phase->GetGameStartMs()) * 0.001f;
+}
+
 void InGameNotifications::ResetTimers()
 {
+    mLastPeriodicUpdate = kNoPeriodicUpdate;
     NetworkSystem::ResetTimers();
 }
 
 void InGameNotifications::Update(float gameTime)
 {
     // A wait or load loop that the update itself runs may come back here: the poll and the events are not run twice.
-    if (mUpdating)
+    if (!mUpdating)
+    {
+        mUpdating = true;
+        mQueueing = true;
+        NetworkSystem::Update(gameTime);
+        mQueueing = false;
+        ApplyQueuedMessages();
+        if (mLastPeriodicUpdate + mPeriodicInterval < gameTime)
+        {
+            NetCreatablePickupHealth::ExpireOld(gameTime);
+            NetCreatableWeaponPickup::ExpireOld(gameTime);
+            mLastPeriodicUpdate = gameTime;
+        }
+        mUpdating = false;
+    }
+    SendPendingActorEvent();
+}
+
+bool InGameNotifications::RegisterReplicatedClasses()
+{
+    // The network actor state, the voice object's class, the score replicators come with their own parts; the others
+    // keep their places in the order.
+    bool ok = RegisterPreInPostGameState();
+    ok = RegisterPlayerReadyFlag() && ok;
+    ok = NetPickupHealth::Instance().RegisterClass() && ok;
+    ok = NetPickupAmmo::Instance().RegisterClass() && ok;
+    ok = NetDestructibleObjective::Instance().RegisterClass() && ok;
+    ok = NetCreatablePickupHealth::RegisterClass() && ok;
+    ok = NetCreatableWeaponPickup::RegisterClass() && ok;
+    return ok;
+}
+
+void InGameNotifications::ReadUniverseSettings(IniFile& settings)
+{
+    if (!settings.SetSection(String("MultiPlayer"), true))
     {
         return;
     }
-    mUpdating = true;
-    mQueueing = true;
-    NetworkSystem::Update(gameTime);
-    mQueueing = false;
-    ApplyQueuedMessages();
-    mUpdating = false;
+    static constexpr const char* kKeys[4] = {"UniverseHostA", "UniverseHostB", "UniverseHostC", "UniverseHostD"};
+    for (int i = 0; i < 4; ++i)
+    {
+        mUniverseHosts[i] = settings.GetString(String(kKeys[i]), mUniverseHosts[i], false);
+    }
+    mUniversePort = settings.GetInt(String("UniversePort"), 0, false);
+}
+
+namespace
+{
+// The slot of the edition's universe server in the four hosts and its port; -1 for an unknown edition.
+int UniverseSlot(int32_t& port)
+{
+    const int32_t variant = gApplicationVersion.mEdition;
+    const int32_t region = gApplicationVersion.mRegion;
+    static constexpr struct
+    {
+        int32_t mVariant;
+        int32_t mRegion;
+        int32_t mPort;
+    } kServers[4] = {{1, 1, 10080}, {1, 2, 11080}, {2, 1, 10080}, {2, 2, 10071}};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (kServers[i].mVariant == variant && kServers[i].mRegion == region)
+        {
+            port = kServers[i].mPort;
+            return i;
+        }
+    }
+    port = 0;
+    return -1;
+}
+} // namespace
+
+String InGameNotifications::GetUniverseServerHost() const
+{
+    int32_t port = 0;
+    const int slot = UniverseSlot(port);
+    return slot >= 0 ? mUniverseHosts[slot] : String();
+}
+
+int32_t InGameNotifications::GetUniverseServerPort() const
+{
+    int32_t port = 0;
+    const int slot = UniverseSlot(port);
+    return slot >= 0 && mUniversePort != 0 ? mUniversePort : port;
+}
+
+void InGameNotifications::OnClientJoinedWorld(int32_t)
+{
+    mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
+}
+
+void InGameNotifications::OnClientLeftWorld(int32_t)
+{
+    // Taking that client's humans out of the network actor table comes with the table.
+    mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
+}
+
+bool InGameNotifications::TakeLobbyRefreshRequest()
+{
+    return std::exchange(mLobbyRefreshRequested, false);
+}
+
+namespace
+{
+uint64_t sLastKeepAliveMs = 0;
+} // namespace
+
+void KeepNetworkAliveDuringLoad(int flag)
+{
+    if (flag == 0)
+    {
+        sLastKeepAliveMs = 0;
+        return;
+    }
+    auto* manager = dynamic_cast<InGameNotifications*>(NetworkSystem::GetInstance());
+    const uint64_t now = GetTimeMs();
+    if (manager != nullptr && now - sLastKeepAliveMs > 1000)
+    {
+        manager->UpdateWhileLoading();
+        sLastKeepAliveMs = now;
+    }
+}
+
+void KeepNetworkAlive()
+{
+    if (auto* manager = dynamic_cast<InGameNotifications*>(NetworkSystem::GetInstance()))
+    {
+        manager->UpdateWhileLoading();
+    }
+}
+
+void InGameNotifications::AnnounceLocalPlayers()
+{
+    // A client's request for its players' places comes with the joining exchange.
+    if (mIsHost)
+    {
+        NetPickupHealth::Instance().CreateAll();
+        NetPickupAmmo::Instance().CreateAll();
+        NetDestructibleObjective::Instance().CreateAll();
+    }
+}
+
+namespace
+{
+float CurrentGameTime()
+{
+    GameSystemService* game = GameSystemService::Get();
+    return game != nullptr ? game->GetTime() : 0.0f;
+}
+} // namespace
+
+void InGameNotifications::QueueHealthPickupEvent(Entity* pickup, Entity* actor, float amount)
+{
+    if (auto* typed = RttiCast<Actor>(actor); typed != nullptr && pickup != nullptr)
+    {
+        AddDelayedAction(
+            std::make_unique<DelayedHealthPickup>(CurrentGameTime() + mPredictionDelay, pickup, typed, amount));
+    }
+}
+
+void InGameNotifications::QueueAmmoPickupEvent(Entity* pickup, Entity* actor, int amount)
+{
+    if (auto* typed = RttiCast<Actor>(actor); typed != nullptr && pickup != nullptr)
+    {
+        AddDelayedAction(
+            std::make_unique<DelayedAmmoPickup>(CurrentGameTime() + mPredictionDelay, pickup, typed, amount));
+    }
+}
+
+void InGameNotifications::QueueGrenadePickupEvent(Entity* pickup, Entity* actor, int amount)
+{
+    if (auto* typed = RttiCast<Actor>(actor); typed != nullptr && pickup != nullptr)
+    {
+        AddDelayedAction(
+            std::make_unique<DelayedGrenadePickup>(CurrentGameTime() + mPredictionDelay, pickup, typed, amount));
+    }
+}
+
+void InGameNotifications::QueueWeaponPickupEvent(Entity* pickup, Entity* actor, int mode)
+{
+    auto* typed = RttiCast<Actor>(actor);
+    auto* weaponPickup = RttiCast<WeaponPickupInstance>(pickup);
+    if (typed != nullptr && weaponPickup != nullptr)
+    {
+        AddDelayedAction(
+            std::make_unique<DelayedWeaponPickup>(CurrentGameTime() + mPredictionDelay, weaponPickup, typed, mode));
+    }
+}
+
+void InGameNotifications::SetHealthPickupAmount(int networkIndex, float amount)
+{
+    NetPickupHealth::Instance().SetValue(networkIndex, amount);
+}
+
+bool InGameNotifications::ConfirmDelayedEvent(const CoreObject* pickup)
+{
+    const int index = FindDelayedAction(pickup);
+    if (index < 0 || dynamic_cast<const DelayedPickupEvent*>(mDelayedActions.At(index)) == nullptr)
+    {
+        return false;
+    }
+    std::unique_ptr<DelayedAction> action = mDelayedActions.Take(index);
+    static_cast<DelayedPickupEvent&>(*action).Apply();
+    return true;
+}
+
+void InGameNotifications::FlushDelayedEvents(const Entity* actor, const Entity* pickup)
+{
+    for (int i = mDelayedActions.GetCount() - 1; i >= 0; --i)
+    {
+        const auto* record = dynamic_cast<const DelayedPickupEvent*>(mDelayedActions.At(i));
+        if (record == nullptr || (actor != nullptr && record->GetActor() != actor) ||
+            (pickup != nullptr && record->GetPickup() != pickup))
+        {
+            continue;
+        }
+        std::unique_ptr<DelayedAction> taken = mDelayedActions.Take(i, true);
+        taken->Execute();
+        // An undo that flushed records itself leaves fewer behind than this walk expects.
+        if (i > mDelayedActions.GetCount())
+        {
+            i = mDelayedActions.GetCount();
+        }
+    }
+}
+
+void InGameNotifications::FlushDelayedEventsOfActor(const Entity* actor)
+{
+    if (actor != nullptr)
+    {
+        FlushDelayedEvents(actor, nullptr);
+    }
+}
+
+void InGameNotifications::FlushDelayedEventsOfObject(const Entity* pickup)
+{
+    if (pickup != nullptr)
+    {
+        FlushDelayedEvents(nullptr, pickup);
+    }
 }
 
 void InGameNotifications::ApplyQueuedMessages()
@@ -150,11 +430,37 @@ void InGameNotifications::OnComponentText(const char* text, bool final)
 void InGameNotifications::ForgetEntity(Entity* entity)
 {
     mObjects.Remove(entity);
+    // A record of an entity that left the world is dropped, not undone: what the undo would touch may be gone with it,
+    // and the host's state brings the pickup back in time.
+    for (int i = mDelayedActions.GetCount() - 1; i >= 0; --i)
+    {
+        const auto* record = dynamic_cast<const DelayedPickupEvent*>(mDelayedActions.At(i));
+        if (record != nullptr && entity != nullptr && (record->GetPickup() == entity || record->GetActor() == entity))
+        {
+            (void)mDelayedActions.Take(i);
+        }
+    }
 }
 
 void InGameNotifications::PrepareNetworkedObjects(ObjectDatabase& database)
 {
     mObjects.Build(database);
+    NetPickupHealth::Instance().Clear();
+    NetPickupAmmo::Instance().Clear();
+    NetDestructibleObjective::Instance().Clear();
+    const std::pair<NetLevelObjectType*, ClassDescriptor*> kinds[] = {
+        {&NetPickupHealth::Instance(), &PickupHealth::StaticClassDescriptor},
+        {&NetPickupAmmo::Instance(), &PickupAmmo::StaticClassDescriptor},
+        {&NetDestructibleObjective::Instance(), &DestructibleObjectiveInstance::StaticClassDescriptor}};
+    for (const auto& [type, objectClass] : kinds)
+    {
+        Array<CoreObject*> found;
+        database.FindAllObjectsOfClass(objectClass, found);
+        for (CoreObject* object : found)
+        {
+            type->AddInstance(object);
+        }
+    }
     mDatabase = &database;
     mGameState = kGameStatePrepared;
 }
@@ -319,35 +625,44 @@ void InGameNotifications::ApplyPickupTaken(int32_t sender, int32_t code, GameEve
         return;
     }
     Actor* actor = FindActorByHandle(int32_t(handle));
-    if (actor == nullptr || code == HealthPickupTakenEvent)
+    if (actor == nullptr)
     {
-        // The health pickups' own list comes with their network type.
         return;
     }
-    CoreObject* object = FindIndexedObject(index);
+    CoreObject* object =
+        code == HealthPickupTakenEvent
+            ? (index <= uint32_t(INT32_MAX) ? NetPickupHealth::Instance().GetObject(int(index)) : nullptr)
+            : FindIndexedObject(index);
     RemoteEventScope remote(mApplyingRemoteEvent);
-    if (auto* weaponPickup = RttiCast<WeaponPickupInstance>(object))
+    if (!ConfirmDelayedEvent(object))
     {
-        if (code != WeaponPickupTakenEvent)
+        if (auto* weaponPickup = RttiCast<WeaponPickupInstance>(object))
         {
-            return;
+            if (code == WeaponPickupTakenEvent)
+            {
+                if (weaponPickup->GetResource() == nullptr && weaponPickup->CanRespawn())
+                {
+                    weaponPickup->Respawn();
+                }
+                if (weaponPickup->GetResource() != nullptr)
+                {
+                    weaponPickup->GiveTo(actor, int(mode));
+                }
+            }
         }
-        if (weaponPickup->GetResource() == nullptr && weaponPickup->CanRespawn())
+        else if (auto* pickup = RttiCast<Pickup>(object); pickup != nullptr && code != WeaponPickupTakenEvent)
         {
-            weaponPickup->Respawn();
-        }
-        if (weaponPickup->GetResource() != nullptr)
-        {
-            weaponPickup->GiveTo(actor, int(mode));
+            if (pickup->IsEmpty() && pickup->CanRespawn())
+            {
+                pickup->Respawn();
+            }
+            pickup->GiveTo(actor);
         }
     }
-    else if (auto* pickup = RttiCast<Pickup>(object); pickup != nullptr && code != WeaponPickupTakenEvent)
+    if (code == HealthPickupTakenEvent)
     {
-        if (pickup->IsEmpty() && pickup->CanRespawn())
-        {
-            pickup->Respawn();
-        }
-        pickup->GiveTo(actor);
+        // The host's value holds, whatever this console predicted.
+        actor->SetHealth(health);
     }
 }
 
@@ -566,9 +881,21 @@ void InGameNotifications::SendObjectEvent(int32_t code, Entity* actor, CoreObjec
     Send(stream);
 }
 
-void InGameNotifications::SendHealthPickupEvent(Entity*, Entity*)
+void InGameNotifications::SendHealthPickupEvent(Entity* actor, Entity* pickup)
 {
-    // The health pickups' index list comes with their network type; until then there is no index to send.
+    const int32_t handle = FindHandleByActor(actor);
+    auto* healthPickup = RttiCast<PickupHealth>(pickup);
+    auto* typed = RttiCast<Actor>(actor);
+    if (handle == -1 || healthPickup == nullptr || healthPickup->GetNetworkIndex() == -1 || typed == nullptr)
+    {
+        return;
+    }
+    MessageStream stream;
+    BeginGameEvent(stream, HealthPickupTakenEvent);
+    stream.AppendInt32(handle);
+    stream.AppendInt32(healthPickup->GetNetworkIndex());
+    stream.AppendFloat(typed->GetHealth());
+    Send(stream);
 }
 
 void InGameNotifications::SendAmmoPickupEvent(Entity* actor, Entity* pickup)

@@ -13,6 +13,7 @@
 
 class Actor;
 class GamePlayInfo;
+class IniFile;
 class GameEventReader;
 class ObjectDatabase;
 
@@ -35,6 +36,8 @@ public:
     static constexpr int32_t kGameStateIdle = 0;
     static constexpr int32_t kGameStatePrepared = 2;
     static constexpr int32_t kGameStateEnding = 3;
+    // The smallest normal float: before any periodic update.
+    static constexpr float kNoPeriodicUpdate = 1.17549435e-38f;
 
     InGameNotifications();
     ~InGameNotifications() override;
@@ -42,12 +45,20 @@ public:
     // The network system's operations.
     void Reset() override;
     void ResetTimers() override;
+    // The end-of-game reset first, then the world left.
+    bool Leave() override;
+    // The session's poll, the messages it brought, the periodic update of the network-created pickups (at most once
+    // per periodic interval of game time); entered again from inside itself only the last step runs.
     void Update(float gameTime) override;
-    bool RegisterReplicatedClasses() override { return true; }
+    // Every console registers the same classes in the same order, so the server's class digest matches.
+    bool RegisterReplicatedClasses() override;
     void OnComponentText(const char* text, bool final) override;
     void OnMessage(int32_t sender, MessageStream& stream) override { (void)DispatchMessage(sender, stream); }
-    void OnClientJoinedWorld(int32_t) override {}
-    void OnClientLeftWorld(int32_t) override {}
+    // On the host, a client coming or going asks the game loop to refresh the game's lobby record at once.
+    void OnClientJoinedWorld(int32_t clientId) override;
+    void OnClientLeftWorld(int32_t clientId) override;
+    // The game loop's refresh request, taken (and cleared) by the loop.
+    bool TakeLobbyRefreshRequest();
 
     // The receive entry: false for a code the dispatcher does not know, true otherwise (also when the event is then
     // ignored or refused). Inside the session poll the message is queued and applied after it, in arrival order.
@@ -57,7 +68,11 @@ public:
     void PrepareNetworkedObjects(ObjectDatabase& database);
     int GetObjectIndex(const CoreObject* object) const { return mObjects.GetIndex(object); }
     CoreObject* GetObjectByIndex(int index) const { return mObjects.GetObject(index); }
+    // On the host, the network objects of the level's pickups and objectives; the level is set up.
+    void AnnounceLocalPlayers();
     void MarkGameEnding() { mGameState = kGameStateEnding; }
+    // Seconds of the session clock since the running game's start on its phase object; 0 without a phase object.
+    float GetSessionGameTime();
     int32_t GetGameState() const { return mGameState; }
     // The players the events' handles name; the application's when none is given.
     void SetGamePlayInfo(GamePlayInfo* players) { mPlayers = players; }
@@ -82,6 +97,21 @@ public:
     const String& GetSystemMessage() const { return mSystemMessage; }
     bool IsSystemMessageComplete() const { return mSystemMessageComplete; }
 
+    // The pickups this console predicted: each record waits for the host's event until the prediction delay passes.
+    // A flush undoes every record of the actor (a player's actor replaced) or of the pickup (one that goes).
+    void FlushDelayedEventsOfActor(const Entity* actor);
+    void FlushDelayedEventsOfObject(const Entity* pickup);
+    float GetPredictionDelay() const { return mPredictionDelay; }
+    float GetPeriodicInterval() const { return mPeriodicInterval; }
+    float GetLastPeriodicUpdate() const { return mLastPeriodicUpdate; }
+
+    // The lobby's universe-information server for the running edition: the four hosts of the "MultiPlayer" settings
+    // ("UniverseHostA" to "UniverseHostD") and a "UniversePort" other than 0 in place of the edition's port. An
+    // edition of neither known product code gives an empty host and port 0.
+    void ReadUniverseSettings(IniFile& settings);
+    String GetUniverseServerHost() const;
+    int32_t GetUniverseServerPort() const;
+
     // InGameNotificationsService.
     void ForgetEntity(Entity* entity) override;
     bool IsActive() override { return mGameState == kGameStatePrepared; }
@@ -96,6 +126,11 @@ public:
     void SendAmmoPickupEvent(Entity* actor, Entity* pickup) override;
     void SendGrenadePickupEvent(Entity* actor, Entity* pickup) override;
     void SendWeaponPickupEvent(Entity* actor, Entity* pickup, int mode) override;
+    void QueueHealthPickupEvent(Entity* pickup, Entity* actor, float amount) override;
+    void QueueAmmoPickupEvent(Entity* pickup, Entity* actor, int amount) override;
+    void QueueGrenadePickupEvent(Entity* pickup, Entity* actor, int amount) override;
+    void QueueWeaponPickupEvent(Entity* pickup, Entity* actor, int mode) override;
+    void SetHealthPickupAmount(int networkIndex, float amount) override;
     void SendSpawnEvent(Entity* object) override;
     void SendDominationSwitchEvent(CoreObject* dominationSwitch) override;
     void SendFlagTakenEvent(Entity* flag, Entity* actor) override;
@@ -130,6 +165,12 @@ private:
     void ApplyQueuedMessages();
     bool Apply(int32_t sender, int32_t code, GameEventReader& reader);
     void ApplyPickupTaken(int32_t sender, int32_t code, GameEventReader& reader);
+    // The host's event for a pickup this console predicted: the record's effect, then the record gone. False when no
+    // record is about the pickup.
+    bool ConfirmDelayedEvent(const CoreObject* pickup);
+    void FlushDelayedEvents(const Entity* actor, const Entity* pickup);
+    // The last step of every update: the network actor table's pending announcement, once that table exists.
+    void SendPendingActorEvent() {}
     void ApplyRespawn(GameEventReader& reader);
     void ApplyDominationSwitch(GameEventReader& reader);
     void ApplyFlagEvent(int32_t code, GameEventReader& reader);
@@ -150,4 +191,20 @@ private:
     String mSystemMessage;
     bool mSystemMessageComplete = true;
     Array<ChatLine> mChatLines;
+    float mPredictionDelay = 5.0f;
+    float mPeriodicInterval = 1.0f;
+    float mLastPeriodicUpdate = kNoPeriodicUpdate;
+    bool mLobbyRefreshRequested = false;
+    String mUniverseHosts[4];
+    int32_t mUniversePort = 0;
 };
+
+// While a level's resources load: with a flag other than 0, the manager's update while loading when more than a second
+// of the system's time passed since the last one; flag 0 forgets the last one.
+void KeepNetworkAliveDuringLoad(int flag);
+// A wait of the system object: the manager's update while loading, when there is a manager.
+void KeepNetworkAlive();
+
+// The program's network game manager: made on the first call, the same one afterwards (until the program's teardown
+// deletes it).
+InGameNotifications* GetInGameNotifications();

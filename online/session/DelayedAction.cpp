@@ -47,3 +47,22 @@ void DelayedActionQueue::RunDue(float time)
         action.reset();
     }
 }
+
+std::unique_ptr<DelayedAction> DelayedActionQueue::Take(int index, bool moveLast)
+{
+    if (index < 0 || index >= GetCount())
+    {
+        return nullptr;
+    }
+    std::unique_ptr<DelayedAction> taken = std::move(mActions[static_cast<size_t>(index)]);
+    if (moveLast)
+    {
+        mActions[static_cast<size_t>(index)] = std::move(mActions.back());
+        mActions.pop_back();
+    }
+    else
+    {
+        mActions.erase(mActions.begin() + index);
+    }
+    return taken;
+}

@@ -29,6 +29,9 @@ public:
     // Runs and deletes every action due at or before the time, front first. The due actions leave the queue before
     // the first runs, so an action that queues another (or one that runs in a nested update) finds the queue whole.
     void RunDue(float time);
+    // Takes the action at the index out of the queue (null for an index outside it): the others keep their order, or
+    // with moveLast the last action moves into the freed place, as the flushes of one actor's records do.
+    std::unique_ptr<DelayedAction> Take(int index, bool moveLast = false);
     int GetCount() const { return static_cast<int>(mActions.size()); }
     const DelayedAction* At(int index) const { return mActions[static_cast<size_t>(index)].get(); }
     void Clear() { mActions.clear(); }

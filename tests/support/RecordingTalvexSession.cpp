@@ -261,6 +261,7 @@ int32_t RecordingTalvexSession::SendMessage(uint8_t type, int32_t connection, in
 
 int32_t RecordingTalvexSession::BeginClassDefinition()
 {
+    mNextField = 0;
     return Answer("BeginClassDefinition", "");
 }
 
@@ -272,7 +273,7 @@ int32_t RecordingTalvexSession::AddClassField(int32_t* fieldId, int32_t offset, 
                                     std::to_string(count) + (policy ? " mode " + std::to_string(policy->mMode) : ""));
     if (result == kTalvexOk && fieldId)
     {
-        *fieldId = mClasses.empty() ? 0 : mClasses.back().mFields;
+        *fieldId = mNextField++;
     }
     return result;
 }

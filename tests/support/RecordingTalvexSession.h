@@ -110,6 +110,8 @@ public:
     };
     std::map<int32_t, std::unique_ptr<ObjectRecord>> mObjects;
     int32_t mNextHandle = 1;
+    // The field ids of the class being defined count from 0.
+    int32_t mNextField = 0;
 
 private:
     int32_t Answer(const std::string& entry, std::string line) const;

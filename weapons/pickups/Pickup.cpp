@@ -335,6 +335,14 @@ void Pickup::Collect()
     ForgetByAI();
 }
 
+void Pickup::Withdraw()
+{
+    mCollectionTime = GameTime();
+    ListTrigger(false);
+    SetVisible(false);
+    ForgetByAI();
+}
+
 void Pickup::ListTrigger(bool listed)
 {
     TriggerManager* manager = TriggerManager::GetCurrent();

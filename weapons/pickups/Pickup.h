@@ -72,6 +72,9 @@ public:
     // The sound, then waiting (respawn time above 0: the time stamped and the trigger out of the manager) or dead,
     // hidden, and forgotten by the AI.
     void Collect();
+    // Taken on another machine, as an online game's replicated amount tells a console that was not there: hidden, out
+    // of the trigger manager and forgotten by the AI, its collection time stamped; no sound and no notice.
+    void Withdraw();
     // Where the decisions are taken: the game system's authority, true without a game system.
     static bool IsDeciding();
 

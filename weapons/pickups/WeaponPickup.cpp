@@ -442,6 +442,12 @@ void WeaponPickupInstance::GiveTo(Entity* entity, int result)
     }
 }
 
+void WeaponPickupInstance::RestoreOffer(WeaponPickupResource* resource, const Array<int32_t>& ammo)
+{
+    SetResource(resource);
+    mAmmo = ammo;
+}
+
 bool WeaponPickupInstance::IsWeaponResident()
 {
     WeaponResource* weapon = mResource ? mResource->GetWeapon() : nullptr;

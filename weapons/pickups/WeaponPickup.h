@@ -87,6 +87,8 @@ public:
     void GiveTo(Entity* actor, int result);
     // Other machines, told by the host: the pickup is taken.
     void MarkTaken();
+    // What the pickup offered before a touch this machine predicted: the resource (null: none) and its rounds.
+    void RestoreOffer(WeaponPickupResource* resource, const Array<int32_t>& ammo);
     // A resource or a placed resource.
     virtual bool HasResource();
     virtual bool CanRespawn();
