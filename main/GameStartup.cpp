@@ -392,6 +392,7 @@ public:
         {
             // A missing "MultiPlayer" section keeps the manager's own settings.
             (void)mNetwork->ReadSettings(*settings);
+            mNetwork->ReadUniverseSettings(*settings);
         }
         return true;
     }

@@ -73,6 +73,7 @@ public:
     void UpdateLobby(bool full) override { NetworkStateMachine::GetInstance().Update(true, full); }
     bool HasErrorRun(int32_t&) override { return false; }
     bool IsSessionActive() override { return true; }
+    bool TakeLobbyRefreshRequest() override { return false; }
     void MarkGameEnding() override {}
     int32_t GetServerLatencyMs() override { return 20; }
     void RefreshLobbyRecord(DrovmarkGameSettings*, bool) override {}

@@ -53,6 +53,8 @@ public:
     // True once the error run reached its threshold, with its code.
     virtual bool HasErrorRun(int32_t& code) = 0;
     virtual bool IsSessionActive() = 0;
+    // A refresh of the game's lobby record asked for by the manager (a client came or went), taken once.
+    virtual bool TakeLobbyRefreshRequest() = 0;
     virtual void MarkGameEnding() = 0;
     virtual int32_t GetServerLatencyMs() = 0;
     // Reports the game to the lobby (with the end flag at the game's end) and, with settings, updates the lobby's

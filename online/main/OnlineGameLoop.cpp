@@ -1,6 +1,7 @@
 #include "online/main/OnlineGameLoop.h"
 
 #include "base/containers/Counted.h"
+#include "base/system/Report.h"
 #include "core/object/AttributeTypes.h"
 #include "core/object/EnumNameTable.h"
 #include "core/script/CoreScript.h"
@@ -103,6 +104,8 @@ void OnlineGameLoop::Start(const Counted<DrovmarkGameSettings>& settings)
     }
     mReady = 0;
     mPublishedReady = -1;
+    mSeenPhase = OnlineGamePhase::kPreGame;
+    mStartTime = now;
     SetPhase(OnlineGamePhase::kPreGame);
 }
 
@@ -187,6 +190,7 @@ void OnlineGameLoop::RunFrameBody()
         if (host && mPhase->ReadyRuleHolds())
         {
             SetPhase(OnlineGamePhase::kInGame);
+            NotePhase(now);
         }
     }
     if (GetState() == OnlineGamePhase::kPostGame)
@@ -225,6 +229,7 @@ void OnlineGameLoop::RunFrameBody()
         SetPhase(OnlineGamePhase::kPostGame);
     }
     CheckIdle();
+    NotePhase(now);
     const int32_t phase = GetState();
     if (phase == OnlineGamePhase::kInGame)
     {
@@ -234,6 +239,16 @@ void OnlineGameLoop::RunFrameBody()
     {
         mPlayTimerRunning = false;
         mHost->SetLevelFinished();
+    }
+}
+
+void OnlineGameLoop::NotePhase(float now)
+{
+    const int32_t phase = GetState();
+    if (phase != mSeenPhase)
+    {
+        ReportUnder("online", "The game's phase is %d after %.1f s", int(phase), double(now - mStartTime));
+        mSeenPhase = phase;
     }
 }
 
@@ -311,6 +326,10 @@ void OnlineGameLoop::RefreshLobby()
                                                                           : kWorldClosed);
     }
     const float now = mHost->GetGameTime();
+    if (mHost->TakeLobbyRefreshRequest())
+    {
+        mLobbyRefreshNeeded = true;
+    }
     if (now - mLastLobbyRefresh > kLobbyRefreshSeconds || mLobbyRefreshNeeded)
     {
         mLastLobbyRefresh = now;

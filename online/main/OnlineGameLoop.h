@@ -80,6 +80,8 @@ public:
 
 private:
     void RunFrameBody();
+    // Reports the phase when it is not the one last seen.
+    void NotePhase(float now);
     void UpdateTimeText();
     void RefreshLobby();
     void CheckIdle();
@@ -108,4 +110,7 @@ private:
     float mPhaseMissingSince = -1.0f;
     int32_t mPublishedReady = -1;
     bool mPlayTimerRunning = false;
+    // The phase the frames last saw (each change is reported) and the game time at the start.
+    int32_t mSeenPhase = 0;
+    float mStartTime = 0.0f;
 };

@@ -38,7 +38,12 @@ constexpr int kMostFlushUpdates = 6000;
 
 OnlineGameSystemHost::OnlineGameSystemHost(GameSystem& application, InGameNotifications& network)
     : mApplication(application), mNetwork(network),
-      mLocalPhase([this] { return mApplication.GetTime(); }, [this] { return mNetwork.mIsHost; })
+      mPhase(network,
+             [this]
+             {
+                 GamePlayInfo* game = mApplication.GetGamePlayInfo();
+                 return game != nullptr ? game->GetPlayerName(0) : String();
+             })
 {
 }
 
@@ -269,6 +274,11 @@ bool OnlineGameSystemHost::HasErrorRun(int32_t& code)
 bool OnlineGameSystemHost::IsSessionActive()
 {
     return mNetwork.IsSessionActive();
+}
+
+bool OnlineGameSystemHost::TakeLobbyRefreshRequest()
+{
+    return mNetwork.TakeLobbyRefreshRequest();
 }
 
 void OnlineGameSystemHost::MarkGameEnding()

@@ -2,9 +2,9 @@
 
 #include "base/containers/Counted.h"
 #include "game/system/MenuHooks.h"
-#include "online/main/LocalGamePhase.h"
 #include "online/main/OnlineGameHost.h"
 #include "online/main/OnlineSessionLoop.h"
+#include "online/main/ReplicatedOnlineGamePhase.h"
 
 #include <functional>
 
@@ -15,9 +15,8 @@ class NetworkStateMachineToMenuInterface;
 class OnlinePlayerStats;
 
 // The online session's and game loop's host in the program: the application's level, frame and game description,
-// pad 0, the network game manager and the lobby's state machine with its reports. The phase is held alone until
-// another is given (SetGamePhase). The quit request is the session's (the program asked to end, a frame limit).
-// Main thread only.
+// pad 0, the network game manager and the lobby's state machine with its reports, and the game world's replicated
+// phase. The quit request is the session's (the program asked to end, a frame limit). Main thread only.
 class OnlineGameSystemHost : public OnlineGameHost, public OnlineSessionGame
 {
 public:
@@ -25,7 +24,6 @@ public:
     ~OnlineGameSystemHost() override;
 
     void SetQuitRequest(std::function<bool()> quit) { mQuit = std::move(quit); }
-    void SetGamePhase(OnlineGamePhase* phase) { mPhase = phase; }
 
     // OnlineSessionGame.
     GamePlayInfo& GetGamePlayInfo() override;
@@ -33,7 +31,7 @@ public:
     void StartLevel() override;
     ObjectDatabase* GetWorldDatabase() override;
     OnlineGameHost& GetGameHost() override { return *this; }
-    OnlineGamePhase& GetGamePhase() override { return mPhase != nullptr ? *mPhase : mLocalPhase; }
+    OnlineGamePhase& GetGamePhase() override { return mPhase; }
     void UseSessionObjects(InGameMenuMessageQueue* queue, NetworkStateMachineToMenuInterface* lobby,
                            const Counted<OnlinePlayerStats>& statistics) override;
 
@@ -59,6 +57,7 @@ public:
     void UpdateLobby(bool full) override;
     bool HasErrorRun(int32_t& code) override;
     bool IsSessionActive() override;
+    bool TakeLobbyRefreshRequest() override;
     void MarkGameEnding() override;
     int32_t GetServerLatencyMs() override;
     void RefreshLobbyRecord(DrovmarkGameSettings* settings, bool end) override;
@@ -76,9 +75,8 @@ private:
     NetworkStateMachineToMenuInterface* mLobby = nullptr;
     Counted<OnlinePlayerStats> mStatistics;
     std::function<bool()> mQuit;
-    LocalGamePhase mLocalPhase;
+    ReplicatedOnlineGamePhase mPhase;
     // The menu hooks the game's listener replaced, while it is in use.
     bool mMenuHooksReplaced = false;
     MenuHooks mSavedMenuHooks;
-    OnlineGamePhase* mPhase = nullptr;
 };

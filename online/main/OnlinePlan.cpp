@@ -6,6 +6,7 @@
 #include "online/lobby/NetworkStateMachine.h"
 #include "online/main/OnlineGameLoop.h"
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
+#include "online/play/InGameNotifications.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/session/NetworkSystem.h"
 
@@ -146,6 +147,20 @@ bool OnlinePlan::Parse(const String& text, const char* fileName, String& why)
                 return fail("the bots \"" + value + "\" are not a count from 0 to 15");
             }
         }
+        else if (key == "consoles")
+        {
+            if (!ReadCount(value, 1, 8, mConsoles))
+            {
+                return fail("the consoles \"" + value + "\" are not a count from 1 to 8");
+            }
+        }
+        else if (key == "port")
+        {
+            if (!ReadCount(value, 1, 65535, mPort))
+            {
+                return fail("the port \"" + value + "\" is not a port from 1 to 65535");
+            }
+        }
         else if (key == "time" || key == "frames")
         {
             if (!ReadCount(value, 1, 2147483647, key == "time" ? mTimeLimit : mFrames))
@@ -194,9 +209,13 @@ bool OnlinePlanFrontEnd::StartNetwork(NetworkSystem& network)
     return true;
 }
 
-void OnlinePlanFrontEnd::OnGameStarted(OnlineGameLoop& game)
+void OnlinePlanFrontEnd::OnGameFrame(OnlineGameLoop& game, const InGameNotifications& network)
 {
-    game.mReady = 1;
+    // The other consoles of the world, and this one.
+    if (network.mClients.GetCount() + 1 >= mPlan.mConsoles)
+    {
+        game.mReady = 1;
+    }
 }
 
 bool OnlinePlanFrontEnd::Run(NetworkStateMachineToMenuInterface& lobby, GamePlayInfo& game)
@@ -213,7 +232,8 @@ bool OnlinePlanFrontEnd::Run(NetworkStateMachineToMenuInterface& lobby, GamePlay
         settings->mBots = mPlan.mHost ? mPlan.mBots : 0;
         if (mWorld != nullptr)
         {
-            settings->SetWorldServer(mWorld->GetWorldServerHost(), mWorld->GetWorldServerPort(),
+            settings->SetWorldServer(mWorld->GetWorldServerHost(),
+                                     mPlan.mPort > 0 ? mPlan.mPort : mWorld->GetWorldServerPort(),
                                      mWorld->GetWorldServerId());
             settings->SetMaxPlayers(mWorld->GetMaxPlayers());
         }

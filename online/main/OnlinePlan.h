@@ -18,6 +18,9 @@ class NetworkSystem;
 //   bots N                the bots a hosted game adds (0 to 15, default 0)
 //   time N                the time limit in seconds (1 or more; without it the game has none)
 //   frames N              the most frames the game runs before the program ends (1 or more; default no limit)
+//   consoles N            the player is ready once this many consoles are in the game world (1 to 8, default 1)
+//   port N                the game world's port in place of the "MultiPlayer" one (1 to 65535), for a server on a
+//                         free port
 // Names are of letters, digits, '_', '.' and '-'. role, mode, level, script and mission are needed.
 struct OnlinePlan
 {
@@ -29,6 +32,8 @@ struct OnlinePlan
     int32_t mBots = 0;
     int32_t mTimeLimit = 0; // 0: none
     int32_t mFrames = 0;    // 0: no limit
+    int32_t mPort = 0;      // 0: the "MultiPlayer" settings' port
+    int32_t mConsoles = 1;
 
     // False with the reason ("plan.txt:3: unknown key \"colour\"") for a text that is not a whole plan.
     [[nodiscard]] bool Parse(const String& text, const char* fileName, String& why);
@@ -48,8 +53,9 @@ public:
     // The world is that of the given settings (the "MultiPlayer" ones); none leaves the lobby's game as it is.
     OnlinePlanFrontEnd(const OnlinePlan& plan, const GameSettings* world) : mPlan(plan), mWorld(world) {}
     bool Run(NetworkStateMachineToMenuInterface& lobby, GamePlayInfo& game) override;
-    // The plan's player is ready at once, as one who chose "Ready" in the in-game lobby menu.
-    void OnGameStarted(OnlineGameLoop& game) override;
+    // The plan's player is ready once the plan's consoles are in the world, as one who chose "Ready" in the in-game
+    // lobby menu then.
+    void OnGameFrame(OnlineGameLoop& game, const InGameNotifications& network) override;
 
 private:
     OnlinePlan mPlan;

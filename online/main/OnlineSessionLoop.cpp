@@ -203,11 +203,13 @@ bool OnlineSessionLoop::RunTurn()
         mFrontEnd.OnGameStarted(*mGameLoop);
         ++mGamesStarted;
         DebugConsolePrint("Set level loaded\r\n");
+        mNetwork.AnnounceLocalPlayers();
         mNetwork.mFullUpdate = 1;
         DebugConsolePrint("Run game\r\n");
         int frames = 0;
         while (!mGameLoop->IsStopped())
         {
+            mFrontEnd.OnGameFrame(*mGameLoop, mNetwork);
             mGameLoop->RunFrame();
             ++frames;
         }

@@ -28,6 +28,8 @@ public:
     virtual bool Run(NetworkStateMachineToMenuInterface& lobby, GamePlayInfo& game) = 0;
     // The game chosen has started: what the player does in the in-game lobby menu can be done here instead.
     virtual void OnGameStarted(OnlineGameLoop& /*game*/) {}
+    // Before each frame of the game, with the game world's link.
+    virtual void OnGameFrame(OnlineGameLoop& /*game*/, const InGameNotifications& /*network*/) {}
 };
 
 // What the session loop asks of the game system, beside the network game manager it is given. Main thread only.

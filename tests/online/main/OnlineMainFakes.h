@@ -65,6 +65,13 @@ public:
         return mErrorRunCode != 0;
     }
     bool IsSessionActive() override { return mSessionActive; }
+    bool TakeLobbyRefreshRequest() override
+    {
+        const bool asked = mRefreshAsked;
+        mRefreshAsked = false;
+        return asked;
+    }
+    bool mRefreshAsked = false;
     void MarkGameEnding() override { mLog.push_back("game ending"); }
     int32_t GetServerLatencyMs() override { return 42; }
     void RefreshLobbyRecord(DrovmarkGameSettings*, bool end) override

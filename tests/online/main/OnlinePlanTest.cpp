@@ -22,7 +22,9 @@ TEST(OnlinePlan, AWholePlanIsTakenWithItsDefaults)
                                   "mission Test_1-a\n"
                                   "bots 15\n"
                                   "time 600\n"
-                                  "frames 3000"),
+                                  "frames 3000\n"
+                                  "port 40123\n"
+                                  "consoles 2"),
                            "plan.txt", why))
         << why.GetText();
     EXPECT_TRUE(plan.mHost);
@@ -33,6 +35,8 @@ TEST(OnlinePlan, AWholePlanIsTakenWithItsDefaults)
     EXPECT_EQ(plan.mBots, 15);
     EXPECT_EQ(plan.mTimeLimit, 600);
     EXPECT_EQ(plan.mFrames, 3000);
+    EXPECT_EQ(plan.mPort, 40123);
+    EXPECT_EQ(plan.mConsoles, 2);
 
     ASSERT_TRUE(plan.Parse(String("role join\nmode deathmatch\nlevel A\nscript B\nmission C\n"), "join.txt", why));
     EXPECT_FALSE(plan.mHost);
@@ -55,6 +59,8 @@ TEST(OnlinePlan, APlanThatIsNotWholeIsRefusedWithItsLine)
         {whole + "bots 16\n", "p:6: the bots \"16\" are not a count from 0 to 15"},
         {whole + "bots -1\n", "p:6: the bots \"-1\" are not a count"},
         {whole + "frames 0\n", "p:6: the frames \"0\" are not a whole number of 1 or more"},
+        {whole + "consoles 9\n", "p:6: the consoles \"9\" are not a count from 1 to 8"},
+        {whole + "port 65536\n", "p:6: the port \"65536\" is not a port from 1 to 65535"},
         {whole + "time 99999999999\n", "p:6: the time \"99999999999\" are not a whole number"},
         {whole + "level ../etc\n", "p:6: the level \"../etc\" is refused: only letters"},
         {whole + "script a b\n", "p:6: the script \"a b\" is refused"},
