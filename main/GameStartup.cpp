@@ -40,6 +40,7 @@
 #include "online/main/OnlinePlan.h"
 #include "online/main/OnlineSessionLoop.h"
 #include "online/play/InGameNotifications.h"
+#include "online/play/NetLevelObjectType.h"
 #include "online/session/GameSettings.h"
 #include "online/session/NetworkSystem.h"
 #include "render/RasterizerStartup.h"
@@ -396,10 +397,17 @@ public:
         }
         return true;
     }
-    // The network actor table, the three network object types and the voice chat object come with the replicated
-    // actors, pickups and the headset: until then their globals stay empty.
+    // The network actor table and the voice chat object come with the replicated actors and the headset: until then
+    // their globals stay empty.
     bool CreateNetworkActorTable() override { return true; }
-    bool CreateNetObjectTypes() override { return true; }
+    // The three network object types live for the program's run, made here in their order and ended with it.
+    bool CreateNetObjectTypes() override
+    {
+        (void)NetPickupHealth::Instance();
+        (void)NetPickupAmmo::Instance();
+        (void)NetDestructibleObjective::Instance();
+        return true;
+    }
     bool CreateVoiceChat() override { return true; }
     bool PrepareLobby() override
     {
