@@ -31,8 +31,6 @@ public:
     static constexpr float kLobbyRefreshSeconds = 25.0f;
     // The settings' time of a game without a time limit.
     static constexpr int32_t kUnlimitedTime = 65535;
-    // The in-game lobby menu's set.
-    static constexpr int32_t kInGameMenuSet = 7;
 
     OnlineGameLoop();
     ~OnlineGameLoop() override;

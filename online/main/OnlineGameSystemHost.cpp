@@ -21,6 +21,7 @@
 
 namespace
 {
+// The in-game lobby menu's set.
 constexpr int32_t kInGameMenuSet = 7;
 
 // The listener the queued menus of the running online game get.
