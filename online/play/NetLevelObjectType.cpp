@@ -30,6 +30,20 @@ uint32_t FloatToBits(float value)
     return bits;
 }
 
+// A pickup taken here that the host says holds something comes back; one shown here that the host says is empty goes
+// without a taker.
+void FollowReceivedAmount(Pickup& pickup, bool holdsSome, bool empty)
+{
+    if (!pickup.IsVisible() && holdsSome)
+    {
+        pickup.Respawn();
+    }
+    else if (pickup.IsVisible() && empty)
+    {
+        pickup.Withdraw();
+    }
+}
+
 bool IsHost()
 {
     const NetworkSystem* system = NetworkSystem::GetInstance();
@@ -256,14 +270,7 @@ void NetPickupHealth::ApplyValue(CoreObject* object, uint32_t bits)
         return;
     }
     const float amount = BitsToFloat(bits);
-    if (!pickup->IsVisible() && amount > 0.0f)
-    {
-        pickup->Respawn();
-    }
-    else if (pickup->IsVisible() && amount == 0.0f)
-    {
-        pickup->Withdraw();
-    }
+    FollowReceivedAmount(*pickup, amount > 0.0f, amount == 0.0f);
     pickup->SetAmount(amount);
 }
 
@@ -304,14 +311,7 @@ void NetPickupAmmo::ApplyValue(CoreObject* object, uint32_t bits)
         return;
     }
     const auto amount = int32_t(bits);
-    if (!pickup->IsVisible() && amount > 0)
-    {
-        pickup->Respawn();
-    }
-    else if (pickup->IsVisible() && amount == 0)
-    {
-        pickup->Withdraw();
-    }
+    FollowReceivedAmount(*pickup, amount > 0, amount == 0);
     pickup->SetAmount(amount);
 }
 
