@@ -35,8 +35,9 @@ int RunGameProgram(int argc, char** argv, uintptr_t backtraceEnd, LevelFrameObse
     {
         return optionsStatus;
     }
-    // Headless runs are reproducible: their time passes only where the program waits.
-    HostSetTimeMode(HostIsHeadless() ? HostTimeMode::Virtual : HostTimeMode::Real);
+    // Headless runs are reproducible: their time passes only where the program waits. An online game's runs in real
+    // time, headless too: the other consoles and the server do not wait.
+    HostSetTimeMode(HostRunsInVirtualTime() ? HostTimeMode::Virtual : HostTimeMode::Real);
 
     // The link to the I/O processor: here it is started, with the console's own modules resident, the USB driver's
     // library and the power-off services among them. Switching the console off (SIGTERM here) ends the program

@@ -35,6 +35,13 @@
 #include "main/ProfileSession.h"
 #include "main/StartupTable.h"
 #include "online/lobby/NetworkStateMachine.h"
+#include "online/main/GameMain.h"
+#include "online/main/OnlineGameSystemHost.h"
+#include "online/main/OnlineNetworkGameManager.h"
+#include "online/main/OnlinePlan.h"
+#include "online/main/OnlineSessionLoop.h"
+#include "online/play/InGameNotifications.h"
+#include "online/play/NetLevelObjectType.h"
 #include "online/session/GameSettings.h"
 #include "online/session/NetworkSystem.h"
 #include "render/RasterizerStartup.h"
@@ -48,7 +55,11 @@
 #include "weapons/devices/LaserDesignator.h"
 #include "weapons/projectiles/ProjectileLauncher.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -109,15 +120,10 @@ void UpdateLobbyWhileStreaming()
     NetworkStateMachine::GetInstance().Update(true, false);
 }
 
-// The online start-up that exists so far: the title id of the main settings file, which the lobby client answers
-// from now on, the lobby's classes, its step while a level streams in and the network system's steps of the frame.
-// Gives the frame hooks it replaced.
-GameFrameHooks StartOnline(GameSystem& application)
+// The lobby's start-up (the network game manager has read the title id of the main settings file): its classes, its
+// step while a level streams in and the network system's steps of the frame. Gives the frame hooks it replaced.
+GameFrameHooks StartOnline()
 {
-    if (IniFile* settings = application.GetMainSettings())
-    {
-        ReadLobbyTitleId(*settings);
-    }
     NetworkStateMachine::Init();
     GameFrameHooks hooks = GetGameFrameHooks();
     hooks.mNetworkStateUpdate = &UpdateLobbyWhileStreaming;
@@ -324,20 +330,261 @@ bool PlayLevel(GameSystem& application, const HostLevelOptions& options, LevelHo
     return roundTripsHeld;
 }
 
+// The program's own steps of GameMain: the game system's start-up operations, the services the layers beneath reach
+// it through, the network game manager and the lobby, then the session loop of the host's options: the level of
+// --level, the online games of --online-plan, or none (the disc was read: the program ends).
+class ProgramSteps : public GameMainSteps
+{
+public:
+    ProgramSteps(const HostLevelOptions& options, LevelHostIo& io, LevelFrameObserver* observer)
+        : mOptions(options), mIo(io), mObserver(observer)
+    {
+    }
+
+    bool SeedRandom() override
+    {
+        SetRandomSeed(mOptions.mHasSeed ? mOptions.mSeed : uint32_t(GetTimeMs()));
+        return true;
+    }
+    bool CutInitCommand() override
+    {
+        // The option is taken off a copy of the command line and otherwise ignored.
+        String commandLine = gSystem->GetCommandLine();
+        commandLine.HasOption("-init_cmd", true);
+        return true;
+    }
+    // The lumps are found by category and name on this disc: no list is read, so the name has no reader.
+    bool SetLumpListName(const char*) override { return true; }
+    bool CreateReferenceTracker() override
+    {
+        RunStartupTable();
+        ObjectReferenceTracker::Create();
+        return true;
+    }
+    bool CreateApplication() override
+    {
+        mApplication.Reset(::CreateApplication());
+        if (mApplication == nullptr)
+        {
+            return false;
+        }
+        SetApplication(mApplication.Get());
+        InstallServices(mApplication.Get());
+        return true;
+    }
+    bool ReadStartupConfig() override { return mApplication->ReadStartupConfig(String()); }
+    bool ReadDiscRegion() override
+    {
+        gApplicationVersion.ReadSystemConfig();
+        ReportEdition(gApplicationVersion);
+        return true;
+    }
+    bool StartApplication() override
+    {
+        if (!mApplication->InitRasterizer())
+        {
+            return false;
+        }
+        mApplication->InitInputDevices();
+        mApplication->Start();
+        return mApplication->ReadUserSettings();
+    }
+    bool CreateNetworkManager() override
+    {
+        mNetwork = std::make_unique<InGameNotifications>();
+        if (IniFile* settings = mApplication->GetMainSettings())
+        {
+            // A missing "MultiPlayer" section keeps the manager's own settings.
+            (void)mNetwork->ReadSettings(*settings);
+            mNetwork->ReadUniverseSettings(*settings);
+        }
+        return true;
+    }
+    // The network actor table and the voice chat object come with the replicated actors and the headset: until then
+    // their globals stay empty.
+    bool CreateNetworkActorTable() override { return true; }
+    // The three network object types live for the program's run, made here in their order and ended with it.
+    bool CreateNetObjectTypes() override
+    {
+        (void)NetPickupHealth::Instance();
+        (void)NetPickupAmmo::Instance();
+        (void)NetDestructibleObjective::Instance();
+        return true;
+    }
+    bool CreateVoiceChat() override { return true; }
+    bool PrepareLobby() override
+    {
+        NetworkGameManagerService::Install(&mSolo);
+        mOfflineHooks = StartOnline();
+        mOnlineStarted = true;
+        return true;
+    }
+    void SetReportLevel(int category, int level) override { ::SetReportLevel(category, level); }
+    bool RunSessionLoop() override
+    {
+        // The power-off module follows the network adaptor's driver (resident from the start), so that switching the
+        // console off takes the network and the disk down first. The project's modules are on the disc in its
+        // archive's "Binaries" folder. A failed load reports itself.
+        IopModule::SetBinariesDevice(PathString("appdir:Binaries/"));
+        (void)IopModule::Load("Norvane", "Norvane", 0, nullptr);
+        if (mOptions.mLevel != nullptr)
+        {
+            return PlayLevel(*mApplication, mOptions, mIo, mObserver);
+        }
+        if (const char* plan = HostGetOnlinePlanOption())
+        {
+            return PlayOnline(plan);
+        }
+        return true;
+    }
+    void ShutdownLobby() override
+    {
+        if (mOnlineStarted)
+        {
+            NetworkStateMachine::GetInstance().Shutdown();
+            SetGameFrameHooks(mOfflineHooks);
+            mOnlineStarted = false;
+        }
+    }
+    void UnmountAll() override { FileSystem::UnmountAll(); }
+
+    // No system object is told of the end on this host: the pads, the sound and the window close with their own steps.
+    void NotifyShutdown() override {}
+    void ShutdownPads() override { ShutdownInputDevices(); }
+    bool Exists(GameGlobal global) const override
+    {
+        switch (global)
+        {
+            case GameGlobal::Application:
+                return mApplication != nullptr;
+            // The application owns its world's database, zone manager and sort queue: they go with it.
+            case GameGlobal::ZoneManager:
+            case GameGlobal::RenderQueue:
+            case GameGlobal::ObjectDatabase:
+                return false;
+            case GameGlobal::Renderer:
+                return GetGameRenderer() != nullptr;
+            case GameGlobal::NetworkManager:
+                return mNetwork != nullptr;
+            // The class registry keeps the descriptors the static objects of the layers beneath name until the process
+            // ends; the other globals are not made yet (see above).
+            default:
+                return false;
+        }
+    }
+    void Delete(GameGlobal global) override
+    {
+        switch (global)
+        {
+            case GameGlobal::Application:
+                NetworkGameManagerService::Install(nullptr);
+                InstallServices(nullptr);
+                SetApplication(nullptr);
+                mApplication = nullptr;
+                break;
+            case GameGlobal::Renderer:
+                StopRasterizer();
+                break;
+            case GameGlobal::NetworkManager:
+                mNetwork.reset();
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    // The online games of the plan file, through the session loop with the plan as its front end.
+    bool PlayOnline(const char* file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in.good() && !in.eof())
+        {
+            ReportUnder(kReportCategory, "The online plan \"%s\" cannot be read: %s",
+                        PrintableText(String(file)).GetText(), std::strerror(errno));
+            return false;
+        }
+        OnlinePlan plan;
+        String why;
+        if (!plan.Parse(String(text.str().c_str()), file, why))
+        {
+            ReportUnder(kReportCategory, "The online plan cannot be used: %s", why.GetText());
+            return false;
+        }
+        OnlinePlanFrontEnd frontEnd(plan, mNetwork->mGameSettings.Get());
+        if (!frontEnd.StartNetwork(*mNetwork))
+        {
+            return false;
+        }
+        gSystem->SetFrameLimit(plan.mFrames);
+        OnlineGameSystemHost host(*mApplication, *mNetwork);
+        host.SetQuitRequest([] { return !gSystem->IsRunning() || HostEndRequested() != 0; });
+        OnlineSessionLoop session(host, *mNetwork, frontEnd);
+        OnlineNetworkGameManager manager(*mNetwork, session);
+        NetworkGameManagerService::Install(&manager);
+        InGameNotificationsService* notifications = InGameNotificationsService::Install(mNetwork.get());
+        session.Run();
+        InGameNotificationsService::Install(notifications);
+        NetworkGameManagerService::Install(&mSolo);
+        String summary;
+        summary.Format("The online session ended after %d turns and %d games", session.GetTurnsPlayed(),
+                       session.GetGamesStarted());
+        StartupReport(summary.GetText());
+        return true;
+    }
+
+    // The services the layers beneath reach the game through, with the application or (null) none.
+    static void InstallServices(GameSystem* application)
+    {
+        const bool on = application != nullptr;
+        GameSystemService::Install(application);
+        GameSoundPlayerService::Install(on ? application->GetSoundPlayer() : nullptr);
+        HitQueueService::Install(on ? &HitQueue::Instance() : nullptr);
+        BulletTrailsService::Install(on ? &BulletTrails::Service() : nullptr);
+        ExplosionBlastService::Install(on ? &GetExplosionBlastService() : nullptr);
+        ImpactEffectsService::Install(on ? &ImpactEffects::Instance() : nullptr);
+        MaterialInfoService::Install(on ? &MaterialInfoLookup::Instance() : nullptr);
+        WeaponLookupService::Install(on ? &WeaponLookup::Instance() : nullptr);
+        SpeedMappingService::Install(on ? &WeaponLookup::Instance() : nullptr);
+        FireModeLaunchService::Install(on ? &ProjectileLauncher::Instance() : nullptr);
+        // The characters reach their laser designators through it.
+        LaserDesignatorService::Install(on ? &LaserDesignatorInstance::Service() : nullptr);
+        // The objects of play's notices.
+        QJLocalizerService::Install(on ? &GetQJLocalizerService() : nullptr);
+        // The flags and domination switches score through the game description.
+        GamePlayInfoService::Install(on ? &GetGamePlayInfoService() : nullptr);
+        // The movers' nearest waypoints and the vehicles' claims, on the running level's navigation.
+        AINearestWaypointService::Install(on ? &AINavigationServices::Instance() : nullptr);
+        AIWaypointClaimsService::Install(on ? &AINavigationServices::Instance() : nullptr);
+        AIThreatService::Install(on ? &AIViewThreats::Instance() : nullptr);
+    }
+
+    const HostLevelOptions& mOptions;
+    LevelHostIo& mIo;
+    LevelFrameObserver* mObserver;
+    Counted<GameSystem> mApplication;
+    std::unique_ptr<InGameNotifications> mNetwork;
+    SoloNetworkGameManager mSolo;
+    bool mOnlineStarted = false;
+    GameFrameHooks mOfflineHooks;
+};
+
 } // namespace
 
 int GameStartup(LevelFrameObserver* observer)
 {
     const HostLevelOptions& options = HostGetLevelOptions();
-    SetRandomSeed(options.mHasSeed ? options.mSeed : uint32_t(GetTimeMs()));
-
     // A modal menu's frames count against the frame limit too: a set that never finishes ends with it.
     gSystem->SetFrameLimit(options.mFrames);
-    // The option is taken off a copy of the command line and otherwise ignored.
-    String commandLine = gSystem->GetCommandLine();
-    commandLine.HasOption("-init_cmd", true);
 
     const bool playLevel = options.mLevel != nullptr;
+    if (playLevel && HostGetOnlinePlanOption() != nullptr)
+    {
+        StartupReport("A level is played alone or online: --level and --online-plan are not taken together");
+        return kExitStatusFailure;
+    }
     if (playLevel && (options.mMode == nullptr || options.mMission == nullptr))
     {
         StartupReport("A level is played with its game-mode and mission scripts: --mode=NAME and --mission=NAME are "
@@ -351,108 +598,12 @@ int GameStartup(LevelFrameObserver* observer)
         return kExitStatusFailure;
     }
 
-    RunStartupTable();
-    ObjectReferenceTracker::Create();
-
-    Counted<GameSystem> application(CreateApplication());
-    bool failed = application == nullptr;
-    SoloNetworkGameManager network;
-    bool onlineStarted = false;
-    GameFrameHooks offlineHooks;
-    if (!failed)
-    {
-        SetApplication(application.Get());
-        GameSystemService::Install(application.Get());
-        GameSoundPlayerService::Install(application->GetSoundPlayer());
-        HitQueueService::Install(&HitQueue::Instance());
-        BulletTrailsService::Install(&BulletTrails::Service());
-        ExplosionBlastService::Install(&GetExplosionBlastService());
-        ImpactEffectsService::Install(&ImpactEffects::Instance());
-        MaterialInfoService::Install(&MaterialInfoLookup::Instance());
-        WeaponLookupService::Install(&WeaponLookup::Instance());
-        SpeedMappingService::Install(&WeaponLookup::Instance());
-        FireModeLaunchService::Install(&ProjectileLauncher::Instance());
-        // The characters reach their laser designators through it.
-        LaserDesignatorService::Install(&LaserDesignatorInstance::Service());
-        // The objects of play's notices.
-        QJLocalizerService::Install(&GetQJLocalizerService());
-        // The flags and domination switches score through the game description.
-        GamePlayInfoService::Install(&GetGamePlayInfoService());
-        // The movers' nearest waypoints and the vehicles' claims, on the running level's navigation.
-        AINearestWaypointService::Install(&AINavigationServices::Instance());
-        AIWaypointClaimsService::Install(&AINavigationServices::Instance());
-        AIThreatService::Install(&AIViewThreats::Instance());
-        failed = !application->ReadStartupConfig(String());
-    }
-    if (!failed)
-    {
-        gApplicationVersion.ReadSystemConfig();
-        ReportEdition(gApplicationVersion);
-        failed = !application->InitRasterizer();
-    }
-    if (!failed)
-    {
-        application->InitInputDevices();
-        application->Start();
-        failed = !application->ReadUserSettings();
-    }
-    if (!failed)
-    {
-        NetworkGameManagerService::Install(&network);
-        offlineHooks = StartOnline(*application);
-        onlineStarted = true;
-        SetReportLevel(1000, 2);
-        SetReportLevel(2, 2);
-        SetReportLevel(3, 1);
-        SetReportLevel(4, 1);
-
-        // The power-off module follows the network adaptor's driver (resident from the start), so that switching the
-        // console off takes the network and the disk down first. The project's modules are on the disc in its
-        // archive's "Binaries" folder. A failed load reports itself.
-        IopModule::SetBinariesDevice(PathString("appdir:Binaries/"));
-        (void)IopModule::Load("Norvane", "Norvane", 0, nullptr);
-
-        if (playLevel)
-        {
-            failed = !PlayLevel(*application, options, io, observer);
-        }
-    }
-
-    // Everything the start-up made goes, whatever step it reached.
-    if (onlineStarted)
-    {
-        NetworkStateMachine::GetInstance().Shutdown();
-        SetGameFrameHooks(offlineHooks);
-    }
-    ShutdownInputDevices();
-    NetworkGameManagerService::Install(nullptr);
-    if (application != nullptr)
-    {
-        GameSoundPlayerService::Install(nullptr);
-        BulletTrailsService::Install(nullptr);
-        ExplosionBlastService::Install(nullptr);
-        HitQueueService::Install(nullptr);
-        ImpactEffectsService::Install(nullptr);
-        MaterialInfoService::Install(nullptr);
-        WeaponLookupService::Install(nullptr);
-        SpeedMappingService::Install(nullptr);
-        FireModeLaunchService::Install(nullptr);
-        LaserDesignatorService::Install(nullptr);
-        QJLocalizerService::Install(nullptr);
-        GamePlayInfoService::Install(nullptr);
-        AINearestWaypointService::Install(nullptr);
-        AIWaypointClaimsService::Install(nullptr);
-        AIThreatService::Install(nullptr);
-        GameSystemService::Install(nullptr);
-        SetApplication(nullptr);
-        application = nullptr;
-    }
-    StopRasterizer();
-    FileSystem::UnmountAll();
+    ProgramSteps steps(options, io, observer);
+    const bool ran = GameMain(steps);
     // An end asked from outside is told in the status, as the shell tells of a program its signal ended.
     if (const int signal = HostEndRequested())
     {
         return kExitStatusSignalBase + signal;
     }
-    return failed ? kExitStatusFailure : 0;
+    return ran ? 0 : kExitStatusFailure;
 }

@@ -17,13 +17,14 @@ struct TakenOptions
     const char* mWavFile = nullptr;
     int mLanguage = -1; // -1: not given
     int mGsThreads = 0; // 0: not given
+    const char* mOnlinePlan = nullptr;
     HostLevelOptions mLevel;
 };
 TakenOptions sTaken;
 // The values of the options that give text, as the reader hands them over; empty where not given.
 struct TakenTexts
 {
-    std::string mDisc, mWav, mLevel, mMode, mMission, mPadScript, mOut, mProfile;
+    std::string mDisc, mWav, mLevel, mMode, mMission, mPadScript, mOut, mProfile, mOnlinePlan;
 };
 TakenTexts sTexts;
 // The game's own options as the game reads them ("-localcache=NAME" also where its value was the next argument);
@@ -43,7 +44,7 @@ constexpr char kUsage[] =
     "game [--headless] [--disc=FOLDER] [--language=NAME] [--wav=FILE] [--gs-threads=N]\n"
     "       [--level=NAME --mode=NAME --mission=NAME] [--frames=N] [--games=N] [--seed=N] [--pad-script=FILE]\n"
     "       [--out=DIR] [--png-every=K] [--profile=NAME] [--checkpoint-roundtrip] [--checkpoint-roundtrip-after=N]\n"
-    "       [-init_cmd] [-localcache=NAME]\n"
+    "       [--online-plan=FILE] [-init_cmd] [-localcache=NAME]\n"
     "a value may also be the next argument (--disc FOLDER); host/system/HostOptions.h and the README say what each "
     "option does";
 
@@ -143,6 +144,7 @@ bool HostTakeOptions(int& argc, char** argv, int& exitStatus)
         .Custom("--profile", name(texts.mProfile))
         .Flag("--checkpoint-roundtrip", taken.mLevel.mCheckpointRoundTrip)
         .Integer("--checkpoint-roundtrip-after", taken.mLevel.mCheckpointRoundTripAfter, 0, kMostFramesOrGames)
+        .Custom("--online-plan", path(texts.mOnlinePlan, "file"))
         // The game's start-up takes it off its command line and does nothing else with it.
         .PassOn("-init_cmd", false)
         // The game system's start-up reads the folder of its local cache from it.
@@ -160,7 +162,8 @@ bool HostTakeOptions(int& argc, char** argv, int& exitStatus)
     } values[] = {{sTexts.mDisc, taken.mDiscFolder},        {sTexts.mWav, taken.mWavFile},
                   {sTexts.mLevel, taken.mLevel.mLevel},     {sTexts.mMode, taken.mLevel.mMode},
                   {sTexts.mMission, taken.mLevel.mMission}, {sTexts.mPadScript, taken.mLevel.mPadScript},
-                  {sTexts.mOut, taken.mLevel.mOut},         {sTexts.mProfile, taken.mLevel.mProfile}};
+                  {sTexts.mOut, taken.mLevel.mOut},         {sTexts.mProfile, taken.mLevel.mProfile},
+                  {sTexts.mOnlinePlan, taken.mOnlinePlan}};
     for (const auto& value : values)
     {
         value.mTo = value.mText.empty() ? nullptr : value.mText.c_str();
@@ -203,6 +206,17 @@ const char* HostGetWavOption()
 int HostGetGsThreadsOption()
 {
     return sTaken.mGsThreads;
+}
+
+const char* HostGetOnlinePlanOption()
+{
+    return sTaken.mOnlinePlan;
+}
+
+bool HostRunsInVirtualTime()
+{
+    // An online game keeps pace with the other consoles and the server's clock, headless too.
+    return sTaken.mHeadless && sTaken.mOnlinePlan == nullptr;
 }
 
 const HostLevelOptions& HostGetLevelOptions()

@@ -5,7 +5,8 @@
 // The options of the program's command line, all in one table: the host's own, which stand in for the console's
 // settings and are taken out of the argument list before the game sees it, and the game's, which are left in it for
 // the game to read from its command line.
-//   --headless         no window, sound or pads: the program runs in virtual time (see HostSystem.h)
+//   --headless         no window, sound or pads: the program runs in virtual time (see HostSystem.h), unless it
+//                      plays online (--online-plan)
 //   --language=NAME    the console's language setting: japanese, english, french, spanish, german, italian, dutch
 //                      or portuguese, in any case
 //   --disc=PATH        the host folder that stands for the disc in the drive (see host/cdvd/HostCdvd.h)
@@ -28,6 +29,10 @@
 //                      main/CheckpointRoundTrip.h)
 //   --checkpoint-roundtrip-after=N  with --checkpoint-roundtrip, the frames the level runs after the kept checkpoint
 //                      before the round trip (0 or more: 0 restores it in the frame that took it; default 60)
+//   --online-plan=FILE the online games are played from this plan instead of the lobby's menus: the role (host or
+//                      join), the game mode, the level and its scripts, the bots and a frame limit (see
+//                      online/main/OnlinePlan.h); headless, the program then runs in real time, as an online game
+//                      keeps pace with the other consoles
 //   -init_cmd          the game's: its start-up takes it off the command line and does nothing else with it
 //   -localcache=NAME   the game's: the folder of the local cache in the disc archive
 // They are read as every tool reads its options (host/commandline/OptionReader.h): a value may also be the next
@@ -51,6 +56,12 @@ const char* HostGetWavOption();
 // The thread count given with --gs-threads=N; 0 when the option was not given.
 int HostGetGsThreadsOption();
 
+// The plan file given with --online-plan=FILE; null when the option was not given.
+const char* HostGetOnlinePlanOption();
+
+// Whether the program's time is virtual: headless and not online (an online game runs in real time).
+bool HostRunsInVirtualTime();
+
 // The level to play and how: what --level, --mode, --mission, --frames, --games, --seed, --pad-script, --out,
 // --png-every, --profile and --checkpoint-roundtrip gave. The names live until the options are taken again or reset;
 // null when not given.
@@ -72,6 +83,6 @@ struct HostLevelOptions
 };
 const HostLevelOptions& HostGetLevelOptions();
 
-// Forgets --headless, --disc, --wav, --gs-threads and the level options (a language taken stays in
+// Forgets --headless, --disc, --wav, --gs-threads, --online-plan and the level options (a language taken stays in
 // HostConsoleSettings): the starting state, for tests.
 void HostResetOptions();

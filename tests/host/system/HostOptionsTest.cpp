@@ -145,6 +145,8 @@ TEST_F(HostOptionsTest, WhatIsNotKnownOrWrittenWronglyEndsTheProgram)
         {{"--profile="}, "game: --profile \"\": a name is needed"},
         {{"--pad-script="}, "game: --pad-script \"\": a path is needed"},
         {{"--out="}, "game: --out \"\": a path is needed"},
+        {{"--online-plan="}, "game: --online-plan \"\": a file is needed"},
+        {{"--online-plan"}, "game: --online-plan needs a value"},
         {{"--checkpoint-roundtrip=1"}, "game: --checkpoint-roundtrip takes no value"},
         // The language comes before the mistake and is not taken either.
         {{"--language=japanese", "--headless", "--frames=6OO"}, "game: --frames \"6OO\": not a whole number"},
@@ -237,6 +239,40 @@ TEST_F(HostOptionsTest, TheLevelOptionsAreTakenWithTheirValues)
     EXPECT_EQ(none.mProfile, nullptr);
     EXPECT_FALSE(none.mCheckpointRoundTrip);
     EXPECT_EQ(none.mCheckpointRoundTripAfter, -1);
+}
+
+// Headless runs are in virtual time, but an online game keeps the other consoles' pace: the plan switches to real time.
+TEST_F(HostOptionsTest, AnOnlinePlanIsTakenAndRunsTheHeadlessHostInRealTime)
+{
+    struct Case
+    {
+        std::vector<std::string> mArguments;
+        const char* mPlan;
+        bool mVirtual;
+    } const cases[] = {
+        {{"game"}, nullptr, false},
+        {{"game", "--headless"}, nullptr, true},
+        {{"game", "--headless", "--online-plan=plans/host one.txt"}, "plans/host one.txt", false},
+        {{"game", "--online-plan", "join.txt", "-init_cmd"}, "join.txt", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mArguments.back());
+        HostResetOptions();
+        (void)Take(c.mArguments);
+        EXPECT_EQ(mMessage, "");
+        if (c.mPlan == nullptr)
+        {
+            EXPECT_EQ(HostGetOnlinePlanOption(), nullptr);
+        }
+        else
+        {
+            EXPECT_STREQ(HostGetOnlinePlanOption(), c.mPlan);
+        }
+        EXPECT_EQ(HostRunsInVirtualTime(), c.mVirtual);
+    }
+    HostResetOptions();
+    EXPECT_EQ(HostGetOnlinePlanOption(), nullptr);
 }
 
 TEST_F(HostOptionsTest, TheGsThreadsAreACountUpToThePoolsMost)
