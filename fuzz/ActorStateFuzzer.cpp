@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             String reason;
             if (!CheckRemoteActorState(record, remoteLevel, flags, reason))
             {
-                return;
+                return 0;
             }
             (void)HasFiniteSample(record);
             Actor& actor = *level.mActor;
@@ -73,11 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, data + at + 1, 4);
                 if (!CheckRemoteActorState(record, remoteLevel, flags, reason))
                 {
-                    return;
+                    break;
                 }
                 (void)HasFiniteSample(record);
                 ApplyActorNetworkState(record, actor);
             }
             actor.GetControllers().GetTop()->ResetControlState();
+            return 0;
         });
 }

@@ -5,6 +5,7 @@
 #include "online/lobby/NetworkConfigurationInterface.h"
 #include "online/lobby/TalvexServerSettings.h"
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
+#include "online/play/RemoteHumanoidActorMover.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
@@ -15,15 +16,11 @@ namespace
 {
 
 ClassDescriptor* const kOnlineClasses[] = {
-    &PersistentScriptGlobals::StaticClassDescriptor,
-    &GameSettings::StaticClassDescriptor,
-    &DrovmarkGameSettings::StaticClassDescriptor,
-    &OnlinePlayerStats::StaticClassDescriptor,
-    &TalvexServerSettings::StaticClassDescriptor,
-    &BuddyListManager::StaticClassDescriptor,
-    &NetworkConfigurationInterface::StaticClassDescriptor,
-    &NetworkStateMachineToMenuInterface::StaticClassDescriptor,
-    nullptr,
+    &PersistentScriptGlobals::StaticClassDescriptor,       &GameSettings::StaticClassDescriptor,
+    &DrovmarkGameSettings::StaticClassDescriptor,          &OnlinePlayerStats::StaticClassDescriptor,
+    &TalvexServerSettings::StaticClassDescriptor,          &BuddyListManager::StaticClassDescriptor,
+    &NetworkConfigurationInterface::StaticClassDescriptor, &NetworkStateMachineToMenuInterface::StaticClassDescriptor,
+    &RemoteHumanoidActorMover::StaticClassDescriptor,      nullptr,
 };
 
 } // namespace

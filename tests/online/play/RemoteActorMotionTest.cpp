@@ -1,5 +1,8 @@
 #include "online/play/RemoteActorMotion.h"
 
+#include "online/play/RemoteHumanoidActorMover.h"
+#include "tests/online/play/PlayWorld.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,4 +118,56 @@ TEST(RemoteActorMotionTest, ASteadyDelayShowsTheOwnerTrailingByTheDelayAndATenth
     EXPECT_GE(samples.mPositionCount, RemoteActorSamples::kRing);
     EXPECT_LT(samples.mPositionCount, 2 * RemoteActorSamples::kRing);
     EXPECT_NEAR(shown.x, speed * (now - 0.05f - 0.1f), 1e-3f);
+}
+
+namespace
+{
+
+RemoteActorSamples gSamples;
+const Entity* gKnown = nullptr;
+
+const RemoteActorSamples* SamplesOf(const Entity* actor)
+{
+    return actor == gKnown ? &gSamples : nullptr;
+}
+
+float Now()
+{
+    return 10.0f;
+}
+
+} // namespace
+
+// The online library registers the mover under its name, and it moves a known actor towards its samples and an
+// unknown one nowhere.
+TEST_F(PlayWorld, TheRemoteMoverIsRegisteredAndMovesOnlyTowardsTheSamples)
+{
+    ClassDescriptor* found = ClassRegistry::FindClass(String("RemoteHumanoidActorMover"));
+    ASSERT_EQ(found, &RemoteHumanoidActorMover::StaticClassDescriptor);
+    auto* mover = RttiCast<RemoteHumanoidActorMover>(Make<RemoteHumanoidActorMover>());
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(mover->mMoveMode, ActorMover::kFreeOnGround);
+    Actor* actor = Make<Actor>();
+    Place(*actor, Vector3(1, 1, 0));
+    mover->AttachTo(actor);
+    gSamples = RemoteActorSamples{};
+    gSamples.AddPosition(9.0f, Vector3(3, 1, 0));
+    RemoteHumanoidActorMover::SetLookups(&SamplesOf, &Now);
+    struct Case
+    {
+        const Entity* mKnown;
+        float mX;
+    };
+    for (const Case& c : {Case{actor, 2.0f}, Case{nullptr, 0.0f}})
+    {
+        SCOPED_TRACE(c.mX);
+        gKnown = c.mKnown;
+        Vector3 translation(9, 9, 9);
+        Quaternion turn;
+        mover->TakeMotion(translation, turn);
+        EXPECT_NEAR(translation.x, c.mX, 1e-5f);
+        EXPECT_NEAR(translation.y, 0.0f, 1e-5f);
+    }
+    RemoteHumanoidActorMover::SetLookups(nullptr, nullptr);
+    mover->AttachTo(nullptr);
 }
