@@ -16,11 +16,17 @@ namespace
 {
 
 ClassDescriptor* const kOnlineClasses[] = {
-    &PersistentScriptGlobals::StaticClassDescriptor,       &GameSettings::StaticClassDescriptor,
-    &DrovmarkGameSettings::StaticClassDescriptor,          &OnlinePlayerStats::StaticClassDescriptor,
-    &TalvexServerSettings::StaticClassDescriptor,          &BuddyListManager::StaticClassDescriptor,
-    &NetworkConfigurationInterface::StaticClassDescriptor, &NetworkStateMachineToMenuInterface::StaticClassDescriptor,
-    &RemoteHumanoidActorMover::StaticClassDescriptor,      nullptr,
+    &PersistentScriptGlobals::StaticClassDescriptor,
+    &GameSettings::StaticClassDescriptor,
+    &DrovmarkGameSettings::StaticClassDescriptor,
+    &OnlinePlayerStats::StaticClassDescriptor,
+    &TalvexServerSettings::StaticClassDescriptor,
+    &BuddyListManager::StaticClassDescriptor,
+    &NetworkConfigurationInterface::StaticClassDescriptor,
+    &NetworkStateMachineToMenuInterface::StaticClassDescriptor,
+    // Named in the game system's class list, which sits beneath and cannot point at it.
+    &RemoteHumanoidActorMover::StaticClassDescriptor,
+    nullptr,
 };
 
 } // namespace
