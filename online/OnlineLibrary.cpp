@@ -5,6 +5,7 @@
 #include "online/lobby/NetworkConfigurationInterface.h"
 #include "online/lobby/TalvexServerSettings.h"
 #include "online/menus/NetworkStateMachineToMenuInterface.h"
+#include "online/play/RemoteHumanoidActorMover.h"
 #include "online/records/DrovmarkGameSettings.h"
 #include "online/records/OnlinePlayerStats.h"
 #include "online/records/PersistentScriptGlobals.h"
@@ -23,6 +24,8 @@ ClassDescriptor* const kOnlineClasses[] = {
     &BuddyListManager::StaticClassDescriptor,
     &NetworkConfigurationInterface::StaticClassDescriptor,
     &NetworkStateMachineToMenuInterface::StaticClassDescriptor,
+    // Named in the game system's class list, which sits beneath and cannot point at it.
+    &RemoteHumanoidActorMover::StaticClassDescriptor,
     nullptr,
 };
 

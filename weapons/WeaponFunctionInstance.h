@@ -181,6 +181,12 @@ public:
     bool FiresFromCamera() override { return mResource.Get() != nullptr && mResource->mFireFromCamera; }
     MuzzleFlashInstance* GetMuzzleFlash() override { return mMuzzleFlash.Get(); }
     void SetMuzzleTransform(bool placed, const Matrix4x4& matrix) override { SetMuzzleFlashFrame(placed, matrix); }
+    bool GetMuzzleMatrix(Matrix4x4& matrix) override
+    {
+        matrix = mMuzzleFrame;
+        return true;
+    }
+    void SetMuzzleMatrix(const Matrix4x4& matrix) override { mMuzzleFrame = matrix; }
     // The bullet origin frame is the fire transform vehicles and turrets turn along their aim.
     Matrix4x4 GetFireTransform() override { return mBulletOriginFrame; }
     void SetFireTransform(const Matrix4x4& frame) override { mBulletOriginFrame = frame; }

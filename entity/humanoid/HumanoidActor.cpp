@@ -314,10 +314,21 @@ ObjectMover* HumanoidActor::CreateMover()
     {
         return nullptr;
     }
-    // The local player moves by its view; the others by their bodies (a remote player's body too, until online play
-    // brings its own mover). The mover takes its mode and gravity from the flag word when it is attached.
-    ClassDescriptor* moverClass = (mEntityFlags & kEntityLocalPlayer) != 0 ? &PlayerMover::StaticClassDescriptor
-                                                                           : &HumanoidActorMover::StaticClassDescriptor;
+    // The local player moves by its view, a remote actor by what its owner sends (the online library's mover, found
+    // by name as it sits above), the others by their bodies. The mover takes its mode and gravity from the flag word
+    // when it is attached.
+    ClassDescriptor* moverClass = &HumanoidActorMover::StaticClassDescriptor;
+    if ((mEntityFlags & kEntityLocalPlayer) != 0)
+    {
+        moverClass = &PlayerMover::StaticClassDescriptor;
+    }
+    else if ((mEntityFlags & kEntityRemote) != 0)
+    {
+        if (ClassDescriptor* remote = ClassRegistry::FindClass(String("RemoteHumanoidActorMover")))
+        {
+            moverClass = remote;
+        }
+    }
     AddToDatabaseCallback callback(database);
     return RttiCast<ObjectMover>(ClassRegistry::CreateObject(moverClass, callback));
 }

@@ -109,6 +109,15 @@ public:
         (void)matrix;
     }
     virtual MuzzleFlashInstance* GetMuzzleFlash() { return nullptr; }
+    // The muzzle transform its shots leave from (rows right, direction, up, position): read by the online game from
+    // an owner's weapon and written into a remote copy's, so that remote shots leave where the owner's did. False
+    // and nothing for a fire mode that keeps none.
+    virtual bool GetMuzzleMatrix(Matrix4x4& matrix)
+    {
+        (void)matrix;
+        return false;
+    }
+    virtual void SetMuzzleMatrix(const Matrix4x4& matrix) { (void)matrix; }
 
     // What the first-person view reads and sets: the resource's weapon class number (the hands lag behind the view
     // by it), the recoil of the last shots, the zoom settings, whether shots leave from the camera rather than the
