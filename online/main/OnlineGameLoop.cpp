@@ -98,7 +98,7 @@ void OnlineGameLoop::Start(const Counted<DrovmarkGameSettings>& settings)
     mHost->UseMenuListener(this);
     const bool host = mHost->IsHost();
     mPhase->Create(host);
-    if (host)
+    if (host && mShowInGameMenus)
     {
         mHost->QueueInGameMenu(false);
     }
@@ -181,7 +181,10 @@ void OnlineGameLoop::RunFrameBody()
     const bool host = mHost->IsHost();
     if (GetState() == OnlineGamePhase::kPreGame)
     {
-        mHost->QueueInGameMenu(false);
+        if (mShowInGameMenus)
+        {
+            mHost->QueueInGameMenu(false);
+        }
         if (mReady != mPublishedReady)
         {
             mPhase->PublishReady(mReady);
@@ -193,7 +196,7 @@ void OnlineGameLoop::RunFrameBody()
             NotePhase(now);
         }
     }
-    if (GetState() == OnlineGamePhase::kPostGame)
+    if (GetState() == OnlineGamePhase::kPostGame && mShowInGameMenus)
     {
         mHost->QueueInGameMenu(true);
     }

@@ -38,6 +38,8 @@ public:
     // The game system, the network and the phase the loop runs on; all three outlive the game (until End).
     void Bind(OnlineGameHost& host, OnlineGamePhase& phase);
 
+    // Whether the in-game lobby menu is queued before and after the game (on until told otherwise).
+    void ShowInGameMenus(bool show) { mShowInGameMenus = show; }
     void Start(const Counted<DrovmarkGameSettings>& settings);
     void RunFrame();
     void End();
@@ -93,6 +95,7 @@ private:
     // The remaining seconds while the time text shows them, else -1.
     int32_t mRemaining = -1;
     Array<GameNotice> mNotices;
+    bool mShowInGameMenus = true;
     bool mEnded = false;
     bool mQuit = false;
     bool mBackToLobby = false;

@@ -56,6 +56,8 @@ public:
     // The plan's player is ready once the plan's consoles are in the world, as one who chose "Ready" in the in-game
     // lobby menu then.
     void OnGameFrame(OnlineGameLoop& game, const InGameNotifications& network) override;
+    // The plan answers for the in-game lobby menu, which would wait on a pad nobody holds.
+    bool ShowsInGameMenus() const override { return false; }
 
 private:
     OnlinePlan mPlan;

@@ -199,6 +199,7 @@ bool OnlineSessionLoop::RunTurn()
         }
         DebugConsolePrint("NetInit: JoinGame\r\n");
         (void)mNetwork.JoinWorld(kWorldName);
+        mGameLoop->ShowInGameMenus(mFrontEnd.ShowsInGameMenus());
         mGameLoop->Start(mSettings);
         mFrontEnd.OnGameStarted(*mGameLoop);
         ++mGamesStarted;

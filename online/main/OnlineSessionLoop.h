@@ -28,6 +28,8 @@ public:
     virtual bool Run(NetworkStateMachineToMenuInterface& lobby, GamePlayInfo& game) = 0;
     // The game chosen has started: what the player does in the in-game lobby menu can be done here instead.
     virtual void OnGameStarted(OnlineGameLoop& /*game*/) {}
+    // Whether the game shows the in-game lobby menu; a front end without a pad to answer it stands in for it.
+    virtual bool ShowsInGameMenus() const { return true; }
     // Before each frame of the game, with the game world's link.
     virtual void OnGameFrame(OnlineGameLoop& /*game*/, const InGameNotifications& /*network*/) {}
 };

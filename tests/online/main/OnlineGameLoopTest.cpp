@@ -178,6 +178,39 @@ TEST_F(GameLoop, TheHostStartsTheGameOnTheReadyRuleAndEndsItWithTheLevel)
     EXPECT_EQ(std::count(mHost.mLog.begin(), mHost.mLog.end(), "queue first"), 1);
 }
 
+// A front end that answers for the in-game lobby menu (the plan of a headless run) has it never queued: shown, it
+// would wait on a pad nobody holds and hold the game in its pre-game phase.
+TEST_F(GameLoop, WithoutInGameMenusNoPhaseQueuesTheLobbyMenu)
+{
+    for (const bool show : {true, false})
+    {
+        SCOPED_TRACE(show ? "shown" : "answered by the front end");
+        mHost.mLog.clear();
+        mHost.mLevelFinished = false;
+        mPhase = ScriptedGamePhase();
+        mLoop.ShowInGameMenus(show);
+        mLoop.Start(mSettings);
+        mLoop.RunFrame();
+        mPhase.mRule = true;
+        mLoop.RunFrame();
+        mHost.mLevelFinished = true;
+        mLoop.RunFrame();
+        mLoop.RunFrame();
+        ASSERT_EQ(mLoop.GetState(), OnlineGamePhase::kPostGame);
+        const auto queued = std::count(mHost.mLog.begin(), mHost.mLog.end(), "queue") +
+                            std::count(mHost.mLog.begin(), mHost.mLog.end(), "queue first");
+        if (show)
+        {
+            EXPECT_GE(queued, 3);
+        }
+        else
+        {
+            EXPECT_EQ(queued, 0);
+        }
+        mLoop.End();
+    }
+}
+
 TEST_F(GameLoop, AClientFollowsThePhaseAndNeverSetsIt)
 {
     mHost.mHost = false;
