@@ -33,8 +33,8 @@
 
 #include "ai/agents/AIDirectableAgent.h"
 #include "ai/agents/AIGoalCommandActivated.h"
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AIManager.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/squads/navigation/AIWaypointRef.h"
 #include "ai/squads/perception/AIThreatKnowledge.h"
 #include "base/files/FileSystem.h"

@@ -2,8 +2,8 @@
 
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIGoal.h"
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AISignalManager.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "ai/squads/perception/AIMarkerInterface.h"
 #include "core/object/ClassRegistry.h"

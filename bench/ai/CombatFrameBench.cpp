@@ -8,11 +8,11 @@
 
 #include "ai/agents/AIBehaviourResource.h"
 #include "ai/agents/AIGoal.h"
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AITimeSlice.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
 #include "bench/ai/GeneratedNavLevel.h"

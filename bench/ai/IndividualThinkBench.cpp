@@ -5,10 +5,10 @@
 // beside it. The counter "us_per_think" is the time of one think (the target is under 40 us on one thread). The goals
 // of the sample behaviours are not among the individual's here.
 
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AITimeSlice.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "bench/ai/HostileFan.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AICommand.h"
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AITimeSlice.h"
 #include "ai/agents/actions/AIIndividualFacts.h"
 #include "ai/agents/actions/AIWeaponChoice.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIWeaponInterface.h"

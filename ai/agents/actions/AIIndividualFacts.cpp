@@ -1,10 +1,10 @@
 #include "ai/agents/actions/AIIndividualFacts.h"
 
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/actions/AIWeaponChoice.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIPosture.h"
 

@@ -1,7 +1,7 @@
 #include "ai/bodies/game/AIGameplayClasses.h"
 
 #include "ai/agents/AIClasses.h"
-#include "ai/agents/AIIndividualAgents.h"
+#include "ai/agents/individual/AIIndividualAgents.h"
 #include "ai/bodies/game/AIBodyHumanoidZor.h"
 #include "ai/bodies/game/AIBodyMountedZor.h"
 #include "ai/bodies/game/AIBodyPeekArea.h"

@@ -12,11 +12,11 @@
 
 #include "ai/agents/AIBehaviourResource.h"
 #include "ai/agents/AIGoal.h"
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AISkillResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "core/object/CountedLists.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ai/AILibrary.h"
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AITimeSlice.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/config/AIWeaponPreference.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIWeaponInterface.h"

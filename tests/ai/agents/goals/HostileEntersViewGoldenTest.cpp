@@ -19,7 +19,7 @@
 #include "entity/services/AIStimulus.h"
 #include "tests/ai/AIHarness.h"
 #include "tests/ai/AITestConditionals.h"
-#include "tests/ai/agents/AIIndividualTestWorld.h"
+#include "tests/ai/agents/individual/AIIndividualTestWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The individual's radio lines: at most one pending and one current line, a more important line replacing a less
 // important one, and the three body goals that carry a line out (the gesture in slot 0, the talk in slot 1 and the
 // look at the one spoken to in slot 2).
-#include "ai/agents/AIIndividual.h"
+#include "ai/agents/individual/AIIndividual.h"
 
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"

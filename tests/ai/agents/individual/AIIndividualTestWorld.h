@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AISignalType.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIPosture.h"
 #include "ai/bodies/skills/AISkillBase.h"

@@ -1,4 +1,4 @@
-#include "tests/ai/agents/AIIndividualTestWorld.h"
+#include "tests/ai/agents/individual/AIIndividualTestWorld.h"
 
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AISignalManager.h"

@@ -1,4 +1,4 @@
-#include "ai/agents/AIIndividual.h"
+#include "ai/agents/individual/AIIndividual.h"
 
 #include "ai/agents/AICheckpointForms.h"
 #include "ai/agents/AIContextResource.h"

@@ -1,9 +1,9 @@
-#include "ai/agents/AIIndividualAgents.h"
+#include "ai/agents/individual/AIIndividualAgents.h"
 
-#include "ai/agents/AIIndividual.h"
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AITimeSlice.h"
 #include "ai/agents/config/AIIndividualResource.h"
+#include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/game/AIBodyZor.h"
 #include "core/object/GlobalContext.h"

@@ -1,7 +1,7 @@
 // The individual's reactions to what its threat knowledge learns: the threat events and their lines, the sharing of
 // a new threat with friends near by, the corpse scan, the lines said when hit and when removed, the exchange of threat
 // records, target orders and the alert operations of the script methods.
-#include "ai/agents/AIIndividual.h"
+#include "ai/agents/individual/AIIndividual.h"
 
 #include "ai/agents/AIManager.h"
 #include "ai/agents/AITimeSlice.h"

@@ -1,4 +1,4 @@
-#include "ai/agents/AIIndividualAgents.h"
+#include "ai/agents/individual/AIIndividualAgents.h"
 
 #include "ai/agents/AIManager.h"
 #include "ai/agents/config/AIIndividualConfig.h"

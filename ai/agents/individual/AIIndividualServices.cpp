@@ -1,6 +1,6 @@
 // The individual's read-only answers to its goals and actions: whether to reload and whether it may attack (from the
 // behaviour context in force), the posture to take, and whether it can aim or fire at a threat and with which weapon.
-#include "ai/agents/AIIndividual.h"
+#include "ai/agents/individual/AIIndividual.h"
 
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/config/AIIndividualConfig.h"

@@ -1,4 +1,4 @@
-#include "ai/agents/AIIndividual.h"
+#include "ai/agents/individual/AIIndividual.h"
 
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/AIManager.h"
@@ -9,7 +9,7 @@
 #include "core/object/CountedLists.h"
 #include "entity/services/AINearestWaypointService.h"
 #include "tests/ai/AITestConditionals.h"
-#include "tests/ai/agents/AIIndividualTestWorld.h"
+#include "tests/ai/agents/individual/AIIndividualTestWorld.h"
 
 #include <gtest/gtest.h>
 

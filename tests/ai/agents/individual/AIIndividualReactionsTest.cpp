@@ -1,4 +1,4 @@
-#include "ai/agents/AIIndividual.h"
+#include "ai/agents/individual/AIIndividual.h"
 
 #include "ai/agents/AICheckpointForms.h"
 #include "ai/agents/AIManager.h"
@@ -7,7 +7,7 @@
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
 #include "core/object/CheckpointStream.h"
-#include "tests/ai/agents/AIIndividualTestWorld.h"
+#include "tests/ai/agents/individual/AIIndividualTestWorld.h"
 #include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
