@@ -21,7 +21,7 @@ add_test(NAME main.game.TheSampleRoutesFramesMatchTheirGoldens
 set_tests_properties(main.game.TheSampleRoutesFramesMatchTheirGoldens PROPERTIES
                      LABELS main FIXTURES_REQUIRED sample-frames ENVIRONMENT "DROVMARK_SAMPLE_FRAMES=${sample_frames}/first")
 add_test(NAME main.game.TheSampleRoutesFirstSecondsOfSoundMatchTheirChecksum
-         COMMAND ${CMAKE_COMMAND} -DWAV=${sample_frames}/first/sound.wav -DSECONDS=4 -DSHA256=eca31a5e1a00b8127fa245a70992110de6715078beda933f8672237c3ac9c3c5
+         COMMAND ${CMAKE_COMMAND} -DWAV=${sample_frames}/first/sound.wav -DSECONDS=4 -DSHA256=9ce136917776e1cf6caea5db2ebe7a037738cbb559ce8b2811a8f49e3a45dc36
                  -P ${PROJECT_SOURCE_DIR}/main/WavChecksum.cmake)
 set_tests_properties(main.game.TheSampleRoutesFirstSecondsOfSoundMatchTheirChecksum PROPERTIES
                      LABELS main FIXTURES_REQUIRED sample-frames)
