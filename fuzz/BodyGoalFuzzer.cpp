@@ -25,13 +25,12 @@
 #include "core/object/ObjectReferenceTracker.h"
 #include "entity/humanoid/ThirdPersonHumanoidActor.h"
 #include "fuzz/FuzzAIWorld.h"
+#include "fuzz/FuzzBytes.h"
 #include "fuzz/FuzzHeapLeaks.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <vector>
 
 namespace
@@ -39,53 +38,7 @@ namespace
 
 constexpr size_t kLargestInput = 4096;
 
-// The bytes of the input, read on demand; past the end every read gives 0.
-class Bytes
-{
-public:
-    Bytes(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-    bool AtEnd() const { return mPosition >= mSize; }
-    uint8_t Byte() { return mPosition < mSize ? mData[mPosition++] : 0; }
-    float Float()
-    {
-        static const float kAwkward[] = {0.0f,
-                                         -0.0f,
-                                         1.0f,
-                                         -1.0f,
-                                         1e30f,
-                                         -1e30f,
-                                         std::numeric_limits<float>::max(),
-                                         std::numeric_limits<float>::denorm_min(),
-                                         std::numeric_limits<float>::quiet_NaN(),
-                                         std::numeric_limits<float>::infinity(),
-                                         -std::numeric_limits<float>::infinity(),
-                                         AIAngles::kPi,
-                                         2.0f * AIAngles::kPi};
-        const uint8_t choice = Byte();
-        if (choice < sizeof(kAwkward) / sizeof(kAwkward[0]))
-        {
-            return kAwkward[choice];
-        }
-        if (choice < 128)
-        {
-            return static_cast<float>(choice) * 0.25f - 16.0f;
-        }
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            bits = bits << 8 | Byte();
-        }
-        float value = 0.0f;
-        std::memcpy(&value, &bits, sizeof(value));
-        return value;
-    }
-    Vector3 Vector() { return Vector3(Float(), Float(), Float()); }
-
-private:
-    const uint8_t* mData;
-    size_t mSize;
-    size_t mPosition = 0;
-};
+using Bytes = FuzzBytes;
 
 const ClassDescriptor* const kGoalClasses[] = {
     &AIBodyGoalAimAt::StaticClassDescriptor,

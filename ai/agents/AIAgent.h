@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class AIBodyGoalContainer;
-class AIThreat;
+struct AIThreat;
 struct AIIndividualParts;
 class Entity;
 struct AIObjectRef;
