@@ -17,6 +17,7 @@
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
 #include "bench/ai/GeneratedNavLevel.h"
 #include "bench/ai/HostileFan.h"
+#include "core/object/CountedLists.h"
 #include "tests/ai/agents/AISoldierBody.h"
 
 #include <benchmark/benchmark.h>
@@ -47,9 +48,7 @@ public:
         mFan.Manager().ResetClocks(0.0f);
         mResource = mFan.Make<AIIndividualResource>("AIIndividualResource");
         mConfiguration = mFan.Make<AIIndividualConfig>("AIIndividualConfig");
-        // The resource's lists hold their entries with references of their own.
-        mConfiguration->AddRef();
-        mResource->mConfigurations.Add(mConfiguration.Get());
+        AddCounted(mResource->mConfigurations, mConfiguration.Get());
         mResource->mConfigurationCondition.Add(AIConditional::kResult, 0, 0.0f);
         AddBehaviour("EliminateThreats", {"SelectTarget", "SelectBestWeapon", "AttackTarget"});
         AddBehaviour("KeepWeaponReady", {"SelectReloadWeapon"});
@@ -58,8 +57,7 @@ public:
         rifle->mWeaponId = String("Test");
         rifle->mPreference.Add(AIConditional::kResult, 0, 1.0f);
         rifle->mAimTime = 0.4f;
-        rifle->AddRef();
-        mResource->mPreferences.Add(rifle.Get());
+        AddCounted(mResource->mPreferences, rifle.Get());
 
         // The two lines face each other across a waypoint of the level.
         const AIWaypoint& centre = mTerrain->GetGrid()->Get(0);
@@ -198,8 +196,7 @@ private:
         }
         MsgInit init(nullptr, gGlobalContext.mDatabase);
         behaviour->OnInit(init);
-        behaviour->AddRef();
-        mResource->mBehaviours.Add(behaviour.Get());
+        AddCounted(mResource->mBehaviours, behaviour.Get());
     }
 
     HostileFan mFan;

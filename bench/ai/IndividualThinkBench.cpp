@@ -10,6 +10,7 @@
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "bench/ai/HostileFan.h"
+#include "core/object/CountedLists.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,9 +33,7 @@ public:
         mResource = mFan.Make<AIIndividualResource>("AIIndividualResource");
         mResource->mIsWaypointBased = false;
         mConfiguration = mFan.Make<AIIndividualConfig>("AIIndividualConfig");
-        // The resource's list holds its configurations with references of its own.
-        mConfiguration->AddRef();
-        mResource->mConfigurations.Add(mConfiguration.Get());
+        AddCounted(mResource->mConfigurations, mConfiguration.Get());
         mResource->mConfigurationCondition.Add(AIConditional::kResult, 0, 0.0f);
 
         mOwner.mFaction = mFan.Blue();

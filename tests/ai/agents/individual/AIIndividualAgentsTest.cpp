@@ -3,6 +3,7 @@
 #include "ai/agents/AIManager.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
+#include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
 #include "tests/ai/AITestAgents.h"
 #include "tests/support/AIAgentServiceContract.h"
@@ -23,8 +24,7 @@ struct RealMaker
         mResource->mIsWaypointBased = false;
         mConfiguration.Reset(mLevel.Make<AIIndividualConfig>("Config"));
         // The resource's list holds its configurations with references of its own.
-        mConfiguration->AddRef();
-        mResource->mConfigurations.Add(mConfiguration.Get());
+        AddCounted(mResource->mConfigurations, mConfiguration.Get());
         mResource->mConfigurationCondition.Add(AIConditional::kResult, 0, 0.0f);
     }
     ~RealMaker()

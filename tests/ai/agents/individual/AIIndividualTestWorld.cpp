@@ -4,6 +4,7 @@
 #include "ai/agents/AISignalManager.h"
 #include "ai/agents/AITimeSlice.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
+#include "core/object/CountedLists.h"
 #include "core/object/MsgBase.h"
 #include "tests/ai/AITestConditionals.h"
 
@@ -31,8 +32,7 @@ IndividualWorld::IndividualWorld()
     mConfiguration.Reset(mLevel.Make<AIIndividualConfig>("Config"));
     mResource.Reset(mLevel.Make<AIIndividualResource>("Soldier"));
     mResource->mIsWaypointBased = false;
-    mConfiguration->AddRef();
-    mResource->mConfigurations.Add(mConfiguration.Get());
+    AddCounted(mResource->mConfigurations, mConfiguration.Get());
     mResource->mConfigurationCondition = AssembleConditional("result 0");
 }
 
