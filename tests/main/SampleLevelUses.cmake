@@ -19,3 +19,10 @@ game_test(ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
                  "The player starts climbing a ladder after frame 94[0-4] at \\(4.[0-9][0-9], 18.[0-9][0-9], 0.00\\)"
                  "The player stops climbing a ladder after frame 10[34][0-9] at height 2.00 \\(4.0[0-9], 18.0[0-9], 2.00\\)"
           REFUSE "failed|Can't|unresolved|gives up")
+# As Sample.pad into the yard, then north past the gallery to the short ladder at its north end, climbed facing south
+# with Action held: its reversed top puts him on the gallery 2 m up, one metre behind the ladder, where he stays.
+game_test(ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindIt
+          ARGUMENTS ${uses_route} --frames=950 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleBackLadder.pad
+          EXPECT "The player starts climbing a ladder after frame 8[12][0-9] at \\(4.1[0-9], 20.[0-2][0-9], 0.00\\)"
+                 "The player stops climbing a ladder after frame 8[6-9][0-9] at height 2.00 \\(4.1[0-9], 18.0[0-9], 2.00\\)"
+          REFUSE "failed|Can't|unresolved|gives up")
