@@ -1,10 +1,13 @@
 # The sample level's props used by the player from pad routes, played by `game` headless: the driver reports each use
 # the player starts and stops with where he stands (main/PlayerUseLog.h).
 set(uses_route --level=Sample --mode=Story --mission=Sample --seed=1)
+# Each route also writes its pictures into a folder of its own under use-frames, for their goldens (at the end).
+set(use_frames ${CMAKE_CURRENT_BINARY_DIR}/use-frames)
 # From the spawn, a side step and straight at the low wall with Action held: the vault starts as he reaches the wall
 # and lands him 0.5 m past it on the floor, still going forward.
 game_test(VaultsTheLowWallOfTheSampleLevelsFirstRoom
           ARGUMENTS ${uses_route} --frames=150 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleVault.pad
+                    --png-every=5 --out=${use_frames}/vault
           EXPECT "The player starts vaulting after frame 9[0-9] at \\(3.0[0-9], 2.[3-6][0-9], 0.00\\)"
                  "The player stops vaulting after frame 1[01][0-9] at height 0.00 \\(2.9[0-9], 4.[5-9][0-9], 0.00\\)"
           REFUSE "failed|Can't|unresolved")
@@ -14,6 +17,7 @@ game_test(VaultsTheLowWallOfTheSampleLevelsFirstRoom
 # him on the gallery 2 m up.
 game_test(ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
           ARGUMENTS ${uses_route} --frames=1100 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleLadder.pad
+                    --png-every=40 --out=${use_frames}/ladder
           EXPECT "The player starts climbing a ladder after frame 78[5-9] at \\(4.[5-9][0-9], 1[78].[0-9][0-9], 0.00\\)"
                  "The player stops climbing a ladder after frame 9[01][0-9] at height 0.00 \\(3.7[0-9], 18.0[0-9], 0.00\\)"
                  "The player starts climbing a ladder after frame 94[0-4] at \\(4.[0-9][0-9], 18.[0-9][0-9], 0.00\\)"
@@ -23,6 +27,15 @@ game_test(ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
 # with Action held: its reversed top puts him on the gallery 2 m up, one metre behind the ladder, where he stays.
 game_test(ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindIt
           ARGUMENTS ${uses_route} --frames=950 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleBackLadder.pad
+                    --png-every=60 --out=${use_frames}/backladder
           EXPECT "The player starts climbing a ladder after frame 8[12][0-9] at \\(4.1[0-9], 20.[0-2][0-9], 0.00\\)"
                  "The player stops climbing a ladder after frame 8[6-9][0-9] at height 2.00 \\(4.1[0-9], 18.0[0-9], 2.00\\)"
           REFUSE "failed|Can't|unresolved|gives up")
+set_tests_properties(main.game.VaultsTheLowWallOfTheSampleLevelsFirstRoom
+                     main.game.ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
+                     main.game.ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindIt
+                     PROPERTIES FIXTURES_SETUP use-frames)
+# The hands on those routes against their goldens: vaulting, on the rungs of both ladders and back on the gallery.
+add_test(NAME main.game.TheUseRoutesFramesMatchTheirGoldens COMMAND main_tests --gtest_filter=SampleUseFrames.*)
+set_tests_properties(main.game.TheUseRoutesFramesMatchTheirGoldens PROPERTIES
+                     LABELS main FIXTURES_REQUIRED use-frames ENVIRONMENT "DROVMARK_USE_FRAMES=${use_frames}")
