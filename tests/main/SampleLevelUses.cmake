@@ -24,16 +24,20 @@ game_test(ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
                  "The player stops climbing a ladder after frame 10[34][0-9] at height 2.00 \\(4.0[0-9], 18.0[0-9], 2.00\\)"
           REFUSE "failed|Can't|unresolved|gives up")
 # As Sample.pad into the yard, then north past the gallery to the short ladder at its north end, climbed facing south
-# with Action held: its reversed top puts him on the gallery 2 m up, one metre behind the ladder, where he stays.
-game_test(ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindIt
-          ARGUMENTS ${uses_route} --frames=950 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleBackLadder.pad
+# with Action held: its reversed top puts him on the gallery 2 m up, one metre behind the ladder. Turned round there
+# to face north over its top, he is taken on at the top from behind and climbs down to the foot, stepping off 1.25 m
+# in front of it.
+game_test(ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindItAndBack
+          ARGUMENTS ${uses_route} --frames=1170 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleBackLadder.pad
                     --png-every=60 --out=${use_frames}/backladder
           EXPECT "The player starts climbing a ladder after frame 8[12][0-9] at \\(4.1[0-9], 20.[0-2][0-9], 0.00\\)"
                  "The player stops climbing a ladder after frame 8[6-9][0-9] at height 2.00 \\(4.1[0-9], 18.0[0-9], 2.00\\)"
+                 "The player starts climbing a ladder after frame 9[6-9][0-9] at \\(4.1[0-9], 18.[6-9][0-9], 2.00\\)"
+                 "The player stops climbing a ladder after frame 11[0-9][0-9] at height 0.00 \\(4.1[0-9], 20.2[0-9], 0.00\\)"
           REFUSE "failed|Can't|unresolved|gives up")
 set_tests_properties(main.game.VaultsTheLowWallOfTheSampleLevelsFirstRoom
                      main.game.ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
-                     main.game.ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindIt
+                     main.game.ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindItAndBack
                      PROPERTIES FIXTURES_SETUP use-frames)
 # The hands on those routes against their goldens: vaulting, on the rungs of both ladders and back on the gallery.
 add_test(NAME main.game.TheUseRoutesFramesMatchTheirGoldens COMMAND main_tests --gtest_filter=SampleUseFrames.*)
