@@ -1,13 +1,16 @@
 # The sample level's props used by the player from pad routes, played by `game` headless: the driver reports each use
 # the player starts and stops with where he stands (main/PlayerUseLog.h).
 set(uses_route --level=Sample --mode=Story --mission=Sample --seed=1)
-# Each route also writes its pictures into a folder of its own under use-frames, for their goldens (at the end).
+# Each route also writes its pictures into a folder of its own under use-frames, for their goldens (at the end); the
+# folder is emptied first, so that a route that stops writing cannot leave an older run's pictures to be compared.
 set(use_frames ${CMAKE_CURRENT_BINARY_DIR}/use-frames)
+add_test(NAME main.game.UseRoutesStartWithoutPictures COMMAND ${CMAKE_COMMAND} -E rm -rf ${use_frames})
+set_tests_properties(main.game.UseRoutesStartWithoutPictures PROPERTIES LABELS main FIXTURES_SETUP use-frames-empty)
 # From the spawn, a side step and straight at the low wall with Action held: the vault starts as he reaches the wall
 # and lands him 0.5 m past it on the floor, still going forward.
 game_test(VaultsTheLowWallOfTheSampleLevelsFirstRoom
           ARGUMENTS ${uses_route} --frames=150 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleVault.pad
-                    --png-every=5 --out=${use_frames}/vault
+                    --png-every=5 --out=${use_frames}/vault FIXTURES use-frames-empty
           EXPECT "The player starts vaulting after frame 9[0-9] at \\(3.0[0-9], 2.[3-6][0-9], 0.00\\)"
                  "The player stops vaulting after frame 1[01][0-9] at height 0.00 \\(2.9[0-9], 4.[5-9][0-9], 0.00\\)"
           REFUSE "failed|Can't|unresolved")
@@ -17,7 +20,7 @@ game_test(VaultsTheLowWallOfTheSampleLevelsFirstRoom
 # him on the gallery 2 m up.
 game_test(ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
           ARGUMENTS ${uses_route} --frames=1100 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleLadder.pad
-                    --png-every=40 --out=${use_frames}/ladder
+                    --png-every=40 --out=${use_frames}/ladder FIXTURES use-frames-empty
           EXPECT "The player starts climbing a ladder after frame 78[5-9] at \\(4.[5-9][0-9], 1[78].[0-9][0-9], 0.00\\)"
                  "The player stops climbing a ladder after frame 9[01][0-9] at height 0.00 \\(3.7[0-9], 18.0[0-9], 0.00\\)"
                  "The player starts climbing a ladder after frame 94[0-4] at \\(4.[0-9][0-9], 18.[0-9][0-9], 0.00\\)"
@@ -29,7 +32,7 @@ game_test(ClimbsTheLadderInTheSampleLevelsYardUpAndDownAndOntoTheGallery
 # in front of it.
 game_test(ClimbsTheReversedTopLadderInTheSampleLevelsYardOntoTheGalleryBehindItAndBack
           ARGUMENTS ${uses_route} --frames=1170 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleBackLadder.pad
-                    --png-every=60 --out=${use_frames}/backladder
+                    --png-every=60 --out=${use_frames}/backladder FIXTURES use-frames-empty
           EXPECT "The player starts climbing a ladder after frame 8[12][0-9] at \\(4.1[0-9], 20.[0-2][0-9], 0.00\\)"
                  "The player stops climbing a ladder after frame 8[6-9][0-9] at height 2.00 \\(4.1[0-9], 18.0[0-9], 2.00\\)"
                  "The player starts climbing a ladder after frame 9[6-9][0-9] at \\(4.1[0-9], 18.[6-9][0-9], 2.00\\)"
