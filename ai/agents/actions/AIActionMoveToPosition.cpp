@@ -222,7 +222,11 @@ bool AIActionMoveToPosition::PlanPath(AIAgent& agent)
         // The individual keeps no area of operation of its own yet: no waypoint lies outside it.
         AIAStarAreaConstraint areas;
         areas.mOutsidePenalty = 50;
-        int found = search->FindPath(start, goal, cost, areas, *links, ids);
+        // Without areas the constraint admits every waypoint at no cost, as no constraint does, and the search then
+        // calls the cost function directly.
+        AIAStarConstraint free;
+        AIAStarConstraint& constraint = areas.mAreas.IsEmpty() ? free : areas;
+        int found = search->FindPath(start, goal, cost, constraint, *links, ids);
         if (found >= 1 && found < buffer.GetCapacity())
         {
             const int fixed = terrain->FixPathStart(position, ids, found);
