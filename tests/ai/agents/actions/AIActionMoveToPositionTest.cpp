@@ -8,6 +8,7 @@
 #include "ai/bodies/AIPosture.h"
 #include "ai/squads/navigation/AIPath.h"
 #include "ai/squads/navigation/AIWaypointClaims.h"
+#include "tests/ai/agents/actions/ActionTestWorld.h"
 #include "tests/ai/agents/actions/MoveTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,154 @@ TEST(AIActionMoveToPositionUpdate, AbortingReleasesTheClaimsAndTheSlots)
     {
         EXPECT_EQ(world.Slot(slot), nullptr) << slot;
     }
+}
+
+TEST(AIActionMoveToPositionPosture, TheContextAndTheThreatsChooseThePostureOnTheWay)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t setting;
+        bool postures;
+        // A confirmed threat whose object has no waypoint, at this distance (0: none).
+        float threatDistance;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"fast", AIContextResource::kPostureFast, true, 0.0f, AIPosture::kStanding},
+        {"stealth", AIContextResource::kPostureStealth, true, 0.0f, AIPosture::kCrouched},
+        {"any other setting", 7, true, 0.0f, AIPosture::kStanding},
+        {"common sense without threats", AIContextResource::kPostureCommonSense, true, 0.0f, AIPosture::kStanding},
+        {"common sense, a threat within 20 m", AIContextResource::kPostureCommonSense, true, 19.5f,
+         AIPosture::kCrouched},
+        {"common sense, a threat beyond 20 m", AIContextResource::kPostureCommonSense, true, 20.5f,
+         AIPosture::kStanding},
+        {"a body without postures", AIContextResource::kPostureStealth, false, 0.0f, AIPosture::kAny},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.body->mPosition = Vector3(2.0f, 2.0f, 0.0f);
+        world.body->mHasPostures = c.postures;
+        auto* context = new AIContextResource();
+        context->mPosture = c.setting;
+        world.UseContext(context);
+        action_test::Thing enemy;
+        enemy.mPosition = Vector3(2.0f + c.threatDistance, 2.0f, 0.0f);
+        if (c.threatDistance > 0.0f)
+        {
+            AIThreat* threat = world.individual->GetThreats().AddThreat(action_test::Things::Ref(enemy));
+            threat->mConfirmation = 1.0f;
+            threat->mEstimatedPosition = enemy.mPosition;
+        }
+        AIActionMoveToPosition action;
+        EXPECT_EQ(action.ChooseMovePosture(*world.individual).mId, c.expected);
+    }
+}
+
+// A kinematic body with a rifle whose aim the test points.
+class ArmedBody : public AIKinematicBody, public AIBodyWeaponFacet
+{
+public:
+    AIBodyInterface* GetBody() const override { return const_cast<ArmedBody*>(this); }
+    AIBodyWeaponFacet* GetWeaponFacet() override { return this; }
+    const AIBodyWeaponFacet* GetWeaponFacet() const override { return this; }
+    int32_t GetWeaponCount() const override { return 1; }
+    AIWeaponInterface* GetWeapon(int32_t index) const override { return index == 0 ? GetCurrentWeapon() : nullptr; }
+    AIWeaponInterface* GetCurrentWeapon() const override { return const_cast<action_test::Weapon*>(&mRifle); }
+    float GetMaxAimHeadingSpeed() const override { return 1.0f; }
+    float GetMaxAimPitchSpeed() const override { return 1.0f; }
+    float GetMinAimSpeed() const override { return 0.0f; }
+    void SetAimProfile(AIAimProfile*) override {}
+    void UpdateAim(float, Vector3&, const Vector3&) override {}
+    void NoteShot() override { ++mNotedShots; }
+    void RerollAimError() override {}
+    void ResetAim() override {}
+    float GetAimHeading() const override { return mAimHeading; }
+    float GetAimHeadingOffset() const override { return mAimHeading; }
+    float GetAbsoluteAimPitch() const override { return mAimPitch; }
+    float GetAimPitch() const override { return mAimPitch; }
+    bool IsInAimRange(float, float) const override { return true; }
+    void GetAimRanges(FloatRange&, FloatRange&) const override {}
+
+    // Points the aim at the point from the rifle's muzzle.
+    void AimAt(const Vector3& point)
+    {
+        float heading = 0.0f;
+        float pitch = 0.0f;
+        (void)mRifle.ComputeAim(point, heading, pitch);
+        mAimHeading = heading;
+        mAimPitch = pitch;
+    }
+
+    action_test::Weapon mRifle{"rifle"};
+    float mAimHeading = 3.0f;
+    float mAimPitch = 0.0f;
+    int32_t mNotedShots = 0;
+};
+
+// A soldier walking the corridor north with a seen, confirmed threat ahead: it aims, fires once on target, ends the
+// burst when the weapon reports it, and tries the next aim point when the line is blocked.
+TEST(AIActionMoveToPositionFire, AimsFiresAndEndsTheBurstWhileMoving)
+{
+    World world;
+    Counted<ArmedBody> armed(new ArmedBody());
+    armed->mPosition = Vector3(2.0f, 2.0f, 0.0f);
+    armed->mRifle.mRay.mOrigin = Vector3(2.0f, 2.0f, 1.5f);
+    armed->Bind(&world.individual->GetBody());
+    world.individual->Attach(armed.Get(), armed->GetObjectRef(), true);
+    world.individual->GetThreats().Init(nullptr, armed->GetObjectRef(), nullptr);
+    world.individual->GetBody().SetBody(armed.Get());
+    action_test::Thing enemy;
+    enemy.mPosition = Vector3(2.0f, 8.0f, 0.0f);
+    enemy.mAimPoints = {Vector3(2.0f, 8.0f, 1.5f), Vector3(2.0f, 8.0f, 1.0f)};
+    AIThreat* threat = world.individual->GetThreats().AddThreat(action_test::Things::Ref(enemy));
+    threat->mConfirmation = 1.0f;
+    threat->mSightLevel = 1.0f;
+    threat->mEstimatedPosition = enemy.mPosition;
+    threat->mLastSeenPosition = enemy.mPosition;
+    world.Target(Vector3(10.0f, 8.0f, 0.0f), 10.0f, 8.0f, AIPosture::Any());
+    AIActionMoveToPosition action;
+    ASSERT_EQ(action.Init(*world.individual, 0.0f), 0);
+    EXPECT_EQ(action.mAimTime, -1.0f) << "no preference for the rifle";
+
+    ASSERT_EQ(world.Step(action), 0);
+    auto* aim = world.individual->GetBody().FindGoal<AIBodyGoalAimAt>();
+    EXPECT_EQ(world.Slot(6), aim);
+    EXPECT_EQ(world.Slot(5), nullptr) << "off target: no burst yet";
+    EXPECT_FALSE(action.mFiring);
+
+    armed->mRifle.mRay.mOrigin = armed->mPosition + Vector3(0.0f, 0.0f, 1.5f);
+    armed->AimAt(enemy.mAimPoints[0]);
+    ASSERT_EQ(world.Step(action), 0);
+    EXPECT_TRUE(action.mFiring);
+    EXPECT_EQ(world.Slot(5), world.individual->GetBody().FindGoal<AIBodyGoalAttack>());
+
+    ++armed->mRifle.mBursts;
+    armed->mRifle.mRay.mOrigin = armed->mPosition + Vector3(0.0f, 0.0f, 1.5f);
+    armed->AimAt(enemy.mAimPoints[0]);
+    ASSERT_EQ(world.Step(action), 0);
+    EXPECT_FALSE(action.mFiring) << "the burst is over";
+    EXPECT_EQ(armed->mNotedShots, 1);
+    EXPECT_EQ(action.mAimTimer, 0.0f);
+
+    armed->mRifle.mBlocked = true;
+    armed->mRifle.mRay.mOrigin = armed->mPosition + Vector3(0.0f, 0.0f, 1.5f);
+    armed->AimAt(enemy.mAimPoints[0]);
+    ASSERT_EQ(world.Step(action), 0);
+    EXPECT_FALSE(action.mFiring);
+    EXPECT_EQ(action.mAimPointIndex, 1) << "a blocked line tries the next aim point";
+
+    threat->mSightLevel = 0.0f;
+    threat->mLastSeenPosition = Vector3(500.0f, 500.0f, 0.0f);
+    ASSERT_EQ(world.Step(action), 0);
+    // A threat neither seen nor in range is not aimed at: the soldier looks 4 m ahead along the corridor, half a metre
+    // below its eyes (a body without a head lets the look goal go at once).
+    EXPECT_NE(world.Slot(6), aim);
+    const auto* look = world.individual->GetBody().FindGoal<AIBodyGoalLookAt>();
+    EXPECT_NEAR(look->mTargetPosition.z, armed->mHeight - 0.1f - 0.5f, 1e-5f);
+    EXPECT_GT(look->mTargetPosition.y, armed->mPosition.y + 1.0f);
 }
 
 // The threat the soldier moves to: out of sight as the move starts (unless the row says otherwise), in sight from the

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ai/AILibrary.h"
+#include "ai/agents/AIContextResource.h"
 #include "ai/agents/AITimeSlice.h"
+#include "ai/agents/config/AIIndividualConfig.h"
+#include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
@@ -9,6 +12,7 @@
 #include "ai/squads/navigation/AITerrainManager.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "base/containers/Counted.h"
+#include "core/object/CountedLists.h"
 #include "tests/ai/AIKinematicBody.h"
 #include "tests/ai/squads/navigation/NavigationTestLevel.h"
 #include "tools/navbuild/NavBuilder.h"
@@ -66,6 +70,26 @@ struct World
         goals.SetBody(body.Get());
     }
 
+    // The context in force at every alert level, through a configuration the individual chooses at its next think,
+    // which it makes at once.
+    void UseContext(AIContextResource* context)
+    {
+        auto* config = new AIIndividualConfig();
+        config->mNoThreatsContext.Reset(context);
+        config->mThreatsSuspectedContext.Reset(context);
+        config->mThreatsConfirmedContext.Reset(context);
+        config->mCombatContext.Reset(context);
+        config->mUnderAttackContext.Reset(context);
+        config->mGettingHitContext.Reset(context);
+        resource.Reset(new AIIndividualResource());
+        AddCounted(resource->mConfigurations, config);
+        resource->mConfigurationCondition.Add(AIConditional::kResult, 0, 0.0f);
+        resource->mIsWaypointBased = false;
+        resource->ApplyTo(*individual);
+        individual->Update(AITimeSlice());
+        EXPECT_EQ(individual->GetCurrentContext(), context);
+    }
+
     Vector3 WaypointPosition(uint16_t id) const { return level.Terrain().GetGrid()->Get(id).GetPosition(); }
     // The move target at the point, heading for the waypoint at (wx, wy).
     void Target(const Vector3& point, float wx, float wy, const AIPosture& posture)
@@ -93,6 +117,7 @@ struct World
     NavigationTestLevel level;
     Counted<AIKinematicBody> body{new AIKinematicBody()};
     Counted<Individual> individual{new Individual()};
+    Counted<AIIndividualResource> resource;
     float time = 0.0f;
     float step = 0.1f;
 };
