@@ -308,20 +308,41 @@ TEST(AISkillMoveUpdate, ControlStateOfTurnsModesAndButtons)
     }
 }
 
-TEST(AISkillMoveUpdate, SharpTurnsHeadForTheWantedHeadingOnTheSpot)
+TEST(AISkillMoveUpdate, SharpTurnsHeadForTheWantedHeadingOnTheSpotPastTheTarget)
 {
-    GaitRig rig;
-    AISkillMove* skill = rig.Make("WalkForwardZor");
-    rig.StraightPath(kBehind * -1.0f, 20.0f);
-    rig.Move().mMoveVector = Vector3(-1.0f, -1.0f, 0.0f);
-    rig.container.SetGoal<AIBodyGoalMove>(3);
-    AIFrameTime frame;
-    frame.mStep = kStep;
-    skill->Update(frame, rig.container);
-    const ControlState& control = rig.body->GetControlState();
-    EXPECT_EQ(control.mTurnToHeading, 1);
-    EXPECT_NEAR(control.mTargetHeading, 0.75f * kPi, 1e-5f);
-    EXPECT_FLOAT_EQ(control.mTurn, 1.0f) << "three quarters of a turn in one step is the fastest turn left";
+    // Three quarters of a turn to the left; the aim target, when there is one, lies behind to the right.
+    struct Case
+    {
+        const char* name;
+        bool target;
+        float turn;
+    };
+    const Case cases[] = {
+        {"no target: the short way, left", false, 1.0f},
+        {"a target behind to the right: the long way, past it", true, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GaitRig rig;
+        AISkillMove* skill = rig.Make("WalkForwardZor");
+        rig.StraightPath(kAhead, 20.0f);
+        rig.Move().mMoveVector = Vector3(-1.0f, -1.0f, 0.0f);
+        rig.container.SetGoal<AIBodyGoalMove>(3);
+        if (c.target)
+        {
+            rig.Aim().SetTarget(AIAngles::DirectionOf(kPi + 0.5f, 0.0f) * 10.0f, Vector3(), 0.5f);
+            rig.container.SetGoal<AIBodyGoalAimAt>(6);
+        }
+        AIFrameTime frame;
+        frame.mStep = kStep;
+        skill->Update(frame, rig.container);
+        const ControlState& control = rig.body->GetControlState();
+        EXPECT_EQ(control.mTurnToHeading, 1);
+        EXPECT_NEAR(control.mTargetHeading, 0.75f * kPi, 1e-5f);
+        EXPECT_FLOAT_EQ(control.mTurn, c.turn) << "the fastest turn, one way or the other";
+        EXPECT_EQ(control.mForward, 1.0f) << "the slowest walk while turning";
+    }
 }
 
 TEST(AISkillMoveChoice, TheContainerKeepsTheGaitTheScoresChoose)
