@@ -1,6 +1,7 @@
 #include "ai/agents/actions/AIActionClassList.h"
 
 #include "ai/agents/actions/AIActionAttackTarget.h"
+#include "ai/agents/actions/AIActionMoveToPosition.h"
 #include "ai/agents/actions/AIActionSelectTarget.h"
 #include "ai/agents/actions/AIActionSelectWeapon.h"
 #include "core/object/ClassRegistry.h"
@@ -14,8 +15,8 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionAttackTarget", kBase, &AIActionAttackTarget::StaticClassDescriptor},
     {"AIActionCloseCombatAttack", "AIActionAttackTarget", &AIActionCloseCombatAttack::StaticClassDescriptor},
     {"AIActionIdle", kBase, nullptr},
-    {"AIActionMoveToContact", "AIActionMoveToPosition", nullptr},
-    {"AIActionMoveToPosition", kBase, nullptr},
+    {"AIActionMoveToContact", "AIActionMoveToPosition", &AIActionMoveToContact::StaticClassDescriptor},
+    {"AIActionMoveToPosition", kBase, &AIActionMoveToPosition::StaticClassDescriptor},
     {"AIActionPickAttackPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickCloseCombatPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickBasePosition", "AIActionPickCoverPosition", nullptr},
