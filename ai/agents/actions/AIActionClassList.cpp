@@ -1,6 +1,7 @@
 #include "ai/agents/actions/AIActionClassList.h"
 
 #include "ai/agents/actions/AIActionAttackTarget.h"
+#include "ai/agents/actions/AIActionPickCollectableObject.h"
 #include "ai/agents/actions/AIActionSelectTarget.h"
 #include "ai/agents/actions/AIActionSelectWeapon.h"
 #include "core/object/ClassRegistry.h"
@@ -51,7 +52,7 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionFloatToPosition", "AIActionMoveToPosition", nullptr},
     {"AIActionJoinSquad", "AIActionPickPosition", nullptr},
     {"AIActionLeaveSquad", "AIActionPickPosition", nullptr},
-    {"AIActionPickCollectableObject", kBase, nullptr},
+    {"AIActionPickCollectableObject", kBase, &AIActionPickCollectableObject::StaticClassDescriptor},
     {"AIActionPickFleeDangerAreaPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickRallyPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickSquadJoinPosition", "AIActionPickPosition", nullptr},

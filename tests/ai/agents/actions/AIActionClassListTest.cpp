@@ -53,7 +53,6 @@ const std::set<std::string> kNotYetBuilt = {
     "AIActionFloatToPosition",
     "AIActionJoinSquad",
     "AIActionLeaveSquad",
-    "AIActionPickCollectableObject",
     "AIActionPickFleeDangerAreaPosition",
     "AIActionPickRallyPosition",
     "AIActionPickSquadJoinPosition",
