@@ -16,8 +16,8 @@ void AIGoalFleeSquad::Evaluate(AIAgent& agent, const AITimeSlice& slice)
     mPriority = GetPriorityBand(11, 0.0f);
 }
 
-// The timer is read as the order arrives: read only on activation it would stay unset, and the goal, whose priority
-// rests on the timer, could never rise to be activated.
+// The timer is read as the order arrives, and only then: read on activation it would stay unset, and the goal, whose
+// priority rests on the timer, could never rise to be activated; read again on activation it would run a think long.
 bool AIGoalFleeSquad::OnCommand(AICommand& command, AIAgent& agent)
 {
     if (!AIGoalCommandActivated::OnCommand(command, agent))
@@ -31,12 +31,6 @@ bool AIGoalFleeSquad::OnCommand(AICommand& command, AIAgent& agent)
 int32_t AIGoalFleeSquad::AcceptsCommand(const AICommand& command)
 {
     return command.mType == AICommand::kFlee ? 1 : 0;
-}
-
-void AIGoalFleeSquad::ReadCommand(const AICommand& command, AIAgent& agent)
-{
-    (void)agent;
-    mFleeTimer = command.mValue2;
 }
 
 float AIGoalFleeSquad::CommandPriority(const AIDirectableAgent& agent)

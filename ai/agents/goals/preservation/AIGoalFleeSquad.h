@@ -14,7 +14,6 @@ public:
     void Evaluate(AIAgent& agent, const AITimeSlice& slice) override;
     bool OnCommand(AICommand& command, AIAgent& agent) override;
     int32_t AcceptsCommand(const AICommand& command) override;
-    void ReadCommand(const AICommand& command, AIAgent& agent) override;
     float CommandPriority(const AIDirectableAgent& agent) override;
 
     float mFleeTimer = -1.0f;
