@@ -513,6 +513,37 @@ TEST(AIIndividualGoals, PriorityBySituation)
          },
          0.0f},
         {"search: still in sight", "SearchThreat", alert(3), 0.0f},
+        {"search: lost for 40 s", "SearchThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 40.0f;
+         },
+         0.0f},
+        {"eliminate: out of sight 6 s, lost time 5", "EliminateThreats",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 6.0f;
+         },
+         0.0f},
+        {"eliminate: failed now, a success 2 s ago", "EliminateThreats",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             goal.OnPlanSucceeded(*rig.individual, 8.0f);
+             goal.OnPlanFailed(*rig.individual, 10.0f);
+         },
+         0.0f},
+        {"eliminate: failed now, no success for 3 s", "EliminateThreats",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             goal.OnPlanFailed(*rig.individual, 10.0f);
+         },
+         0.09f},
         {"patrol: ordered while calm", "Patrol",
          [](GoalRig& rig, AIGoal&)
          {
