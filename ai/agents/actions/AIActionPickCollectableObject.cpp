@@ -10,6 +10,7 @@
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIPosture.h"
 #include "ai/bodies/AIWeaponInterface.h"
+#include "base/system/Report.h"
 #include "entity/services/AICollectableObject.h"
 
 #include <limits>
@@ -180,6 +181,10 @@ int32_t AIActionPickCollectableObject::Init(AIAgent& agent, float time)
     {
         AISpecialObject* special = AISpecialObjectAccess::Of(order->mSpecialObject);
         object = special != nullptr ? special->AsCollectableObject() : nullptr;
+        if (object == nullptr)
+        {
+            ReportUnder("AI", "%s: the collect order names no collectable object", individual->GetName().GetText());
+        }
     }
     else
     {

@@ -8,6 +8,7 @@
 #include "ai/bodies/AIPosture.h"
 #include "ai/squads/navigation/AITerrainManager.h"
 #include "ai/squads/navigation/AIWaypointClaims.h"
+#include "base/system/Report.h"
 #include "entity/services/AIOrderedObject.h"
 
 DROVMARK_DEFINE_CLASS(AIActionPickOrderedObject, AIIndividualAction) {}
@@ -30,8 +31,12 @@ int32_t AIActionPickOrderedObject::Init(AIAgent& agent, float time)
         return kFailed;
     }
     AISpecialObject* object = AISpecialObjectAccess::Of(order->mSpecialObject);
-    if (object == nullptr || object->AsOrderedObject() == nullptr ||
-        (AISpecialObjectAccess::IsReserved(*object) && !AISpecialObjectAccess::IsReservedBy(*object, agent)) ||
+    if (object == nullptr || object->AsOrderedObject() == nullptr)
+    {
+        ReportUnder("AI", "%s: the use order names no ordered object", individual->GetName().GetText());
+        return kFailed;
+    }
+    if ((AISpecialObjectAccess::IsReserved(*object) && !AISpecialObjectAccess::IsReservedBy(*object, agent)) ||
         !AISpecialObjectAccess::Reserve(*object, agent))
     {
         return kFailed;

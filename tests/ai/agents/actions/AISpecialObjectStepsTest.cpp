@@ -6,10 +6,12 @@
 #include "ai/agents/actions/AIActionUseOrderedObject.h"
 #include "tests/ai/agents/actions/ActionTestWorld.h"
 #include "tests/ai/agents/goals/SpecialObjectFakes.h"
+#include "tests/support/SystemReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using action_test::Rig;
 using special_test::Collectable;
@@ -116,6 +118,12 @@ TEST(AISpecialObjectSteps, PickingACollectableReservesIt)
     StepRig rig;
     Counted<AIActionPickCollectableObject> step(new AIActionPickCollectableObject());
     EXPECT_EQ(step->Init(*rig.individual, 1.0f), AIAction::kFailed);
+    // An order naming an object of another kind is reported and fails.
+    SystemReportCapture reports;
+    Ordered lever;
+    rig.Order(AICommand::kCollectObject, &lever);
+    EXPECT_EQ(step->Init(*rig.individual, 1.0f), AIAction::kFailed);
+    EXPECT_TRUE(SystemReportCapture::Contains("names no collectable object"));
 }
 
 // The ordered object of the order: reserved and taken with its use point, unless another holds it.
@@ -132,16 +140,21 @@ TEST(AISpecialObjectSteps, PickingTheOrderedObject)
         {"free", AICommand::kUseOrderedObject, false, AIAction::kDone},
         {"another holds it", AICommand::kUseOrderedObject, true, AIAction::kFailed},
         {"no such order", AICommand::kUseIdleObject, false, AIAction::kFailed},
+        {"an object of another kind", AICommand::kUseOrderedObject, false, AIAction::kFailed},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
         StepRig rig;
+        SystemReportCapture reports;
         Ordered lever;
+        Gun gun;
+        const bool otherKind = std::string(c.mName) == "an object of another kind";
         lever.mHolder = c.mTaken ? rig.other.Get() : nullptr;
-        rig.Order(c.mOrder, &lever);
+        rig.Order(c.mOrder, otherKind ? static_cast<CoreObject*>(&gun) : &lever);
         Counted<AIActionPickOrderedObject> step(new AIActionPickOrderedObject());
         EXPECT_EQ(step->Init(*rig.individual, 1.0f), c.mResult);
+        EXPECT_EQ(SystemReportCapture::Contains("names no ordered object"), otherKind);
         const bool done = c.mResult == AIAction::kDone;
         EXPECT_EQ(rig.individual->GetSpecialObject() == &lever, done);
         EXPECT_EQ(lever.mHolder == rig.Self(), done);
