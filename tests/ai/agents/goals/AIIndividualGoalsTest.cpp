@@ -30,6 +30,7 @@
 #include "ai/agents/goals/squad/AIPreferredSquad.h"
 #include "core/object/ClassRegistry.h"
 #include "tests/ai/agents/actions/ActionTestWorld.h"
+#include "tests/ai/agents/goals/ScriptedGoals.h"
 #include "tests/ai/agents/goals/SpecialObjectFakes.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ using action_test::Rig;
 using action_test::Thing;
 using action_test::Things;
 using action_test::Weapon;
+using goal_test::ConfiguredRig;
+using goal_test::ScriptedHealSelf;
+using goal_test::ScriptedSurvival;
+using goal_test::ScriptedWander;
 
 namespace
 {
@@ -76,33 +81,6 @@ protected:
     bool CanFireStrictly(AIAgent&, const AIThreat&) override { return mInHand; }
 };
 
-class ScriptedSurvival : public AIGoalSurvival
-{
-public:
-    float mSight = 1.0f;
-    float mHearing = 1.0f;
-    bool mCanFight = true;
-    bool mExposed = false;
-
-protected:
-    void GetPerceptionFactors(AIAgent&, float& sight, float& hearing) override
-    {
-        sight = mSight;
-        hearing = mHearing;
-    }
-    bool CanFireAtWithAnyWeapon(AIAgent&, const AIThreat&) override { return mCanFight; }
-    bool IsExposed(AIAgent&) override { return mExposed; }
-};
-
-class ScriptedHealSelf : public AIGoalHealSelf
-{
-public:
-    float mReserve = 1.0f;
-
-protected:
-    float GetReplenishableRatio(AIAgent&) override { return mReserve; }
-};
-
 class ScriptedPursue : public AIGoalPursueThreat
 {
 public:
@@ -128,15 +106,6 @@ public:
 
 protected:
     float GetStationaryTime(AIAgent&) override { return mStationary; }
-};
-
-class ScriptedWander : public AIGoalWander
-{
-public:
-    bool mMarkers = true;
-
-protected:
-    bool HasWanderMarkers(AIAgent&) override { return mMarkers; }
 };
 
 // The preferred squad the two squad goals see.
@@ -220,17 +189,13 @@ Counted<AIGoal> MakeGoal(const std::string& name)
 
 // An individual with a rifle in hand and a pistol beside it, and one hostile 5 m ahead (confirmed, in sight, last
 // seen there) as its current target.
-struct GoalRig : Rig
+struct GoalRig : ConfiguredRig
 {
     GoalRig()
     {
         body->mWeapons = {rifle.Get(), pistol.Get()};
         body->mCurrent = 0;
-        AddCounted(resource->mConfigurations, config.Get());
-        resource->mConfigurationCondition = AssembleConditional("result 0");
-        Ready();
-        // Attached again so that the configuration is chosen.
-        individual->Attach(body.Get(), Things::Ref(self), false);
+        ReadyWithConfiguration();
         hostile.mPosition = Vector3(0.0f, 5.0f, 0.0f);
         threat = &AddThreat(hostile, 1.0f);
         threat->mFlags |= AIThreat::kInSight;
@@ -277,7 +242,6 @@ struct GoalRig : Rig
 
     Counted<Weapon> rifle{new Weapon("rifle")};
     Counted<Weapon> pistol{new Weapon("pistol")};
-    Counted<AIIndividualConfig> config{new AIIndividualConfig()};
     Thing hostile;
     AIThreat* threat = nullptr;
     special_test::Gun gun;

@@ -6,7 +6,7 @@
 #include "ai/agents/goals/objects/AIGoalUseIdleObject.h"
 #include "ai/agents/goals/objects/AIGoalUseOrderedObject.h"
 #include "tests/ai/AITestAgents.h"
-#include "tests/ai/agents/actions/ActionTestWorld.h"
+#include "tests/ai/agents/goals/ScriptedGoals.h"
 #include "tests/ai/agents/goals/SpecialObjectFakes.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +25,14 @@ using special_test::Ordered;
 namespace
 {
 
-// An individual with a configuration of its own, a rifle in hand and a second individual to take reservations.
-struct ObjectRig : Rig
+// A rifle in hand and a second individual to take reservations.
+struct ObjectRig : goal_test::ConfiguredRig
 {
     ObjectRig()
     {
         body->mWeapons = {rifle.Get()};
         body->mCurrent = 0;
-        AddCounted(resource->mConfigurations, config.Get());
-        resource->mConfigurationCondition = AssembleConditional("result 0");
-        Ready();
-        individual->Attach(body.Get(), Things::Ref(self), false);
+        ReadyWithConfiguration();
     }
     void Order(int32_t type, CoreObject* object = nullptr, float value2 = 0.0f)
     {
@@ -54,7 +51,6 @@ struct ObjectRig : Rig
     }
 
     Counted<Weapon> rifle{new Weapon("rifle")};
-    Counted<AIIndividualConfig> config{new AIIndividualConfig()};
     Counted<AIIndividual> other{new AIIndividual()};
 };
 

@@ -8,7 +8,7 @@
 #include "ai/agents/goals/preservation/AIGoalSurvival.h"
 #include "ai/agents/goals/squad/AIGoalApproachSquad.h"
 #include "ai/agents/goals/squad/AIGoalJoinSquad.h"
-#include "tests/ai/agents/actions/ActionTestWorld.h"
+#include "tests/ai/agents/goals/ScriptedGoals.h"
 
 #include <gtest/gtest.h>
 
@@ -17,40 +17,19 @@
 using action_test::Rig;
 using action_test::Thing;
 using action_test::Things;
+using goal_test::ScriptedHealSelf;
+using goal_test::ScriptedSurvival;
+using goal_test::ScriptedWander;
 
 namespace
 {
 
-class FightingSurvival : public AIGoalSurvival
-{
-protected:
-    bool CanFireAtWithAnyWeapon(AIAgent&, const AIThreat&) override { return true; }
-};
-
-class ReserveHealSelf : public AIGoalHealSelf
-{
-public:
-    float mReserve = 1.0f;
-
-protected:
-    float GetReplenishableRatio(AIAgent&) override { return mReserve; }
-};
-
-class MarkedWander : public AIGoalWander
-{
-protected:
-    bool HasWanderMarkers(AIAgent&) override { return true; }
-};
-
-// An individual with a configuration of its own and one confirmed hostile 5 m ahead.
-struct PreservationRig : Rig
+// One confirmed hostile 5 m ahead.
+struct PreservationRig : goal_test::ConfiguredRig
 {
     PreservationRig()
     {
-        AddCounted(resource->mConfigurations, config.Get());
-        resource->mConfigurationCondition = AssembleConditional("result 0");
-        Ready();
-        individual->Attach(body.Get(), Things::Ref(self), false);
+        ReadyWithConfiguration();
         hostile.mPosition = Vector3(0.0f, 5.0f, 0.0f);
         AddThreat(hostile, 1.0f);
     }
@@ -61,7 +40,6 @@ struct PreservationRig : Rig
         ASSERT_EQ(individual->GetThreats().GetAlertLevel(), level);
     }
 
-    Counted<AIIndividualConfig> config{new AIIndividualConfig()};
     Thing hostile;
 };
 
@@ -137,7 +115,7 @@ TEST(AIPreservationGoals, SurvivalTimers)
     {
         SCOPED_TRACE(c.mName);
         PreservationRig rig;
-        FightingSurvival goal;
+        ScriptedSurvival goal;
         float time = 10.0f;
         for (const Step& step : c.mSteps)
         {
@@ -169,7 +147,7 @@ TEST(AIPreservationGoals, HealingLatches)
                           {0.9f, 0.79f, 0.9f}, {0.9f, 0.8f, 0.0f}, {0.2f, 0.8f, 0.0f}};
     PreservationRig rig;
     rig.config->mHealStopReplenishable = 0.8f;
-    ReserveHealSelf goal;
+    ScriptedHealSelf goal;
     for (const Step& step : steps)
     {
         SCOPED_TRACE(testing::Message() << "health " << step.mHealth << ", reserve " << step.mReserve);
@@ -188,7 +166,7 @@ TEST(AIPreservationGoals, WanderAndIdleTieByListOrder)
         SCOPED_TRACE(wanderFirst ? "wander first" : "idle first");
         PreservationRig rig;
         rig.individual->GetThreats().RemoveThreat(Things::Ref(rig.hostile));
-        Counted<AIGoal> wander(new MarkedWander());
+        Counted<AIGoal> wander(new ScriptedWander());
         Counted<AIGoal> idle(new AIGoalIdle());
         rig.individual->AddGoal(wanderFirst ? wander.Get() : idle.Get());
         rig.individual->AddGoal(wanderFirst ? idle.Get() : wander.Get());
