@@ -29,12 +29,14 @@
 #include "ai/agents/goals/squad/AIGoalJoinSquad.h"
 #include "ai/agents/goals/squad/AIPreferredSquad.h"
 #include "core/object/ClassRegistry.h"
+#include "tests/ai/AITestAgents.h"
 #include "tests/ai/agents/actions/ActionTestWorld.h"
 #include "tests/ai/agents/goals/ScriptedGoals.h"
 #include "tests/ai/agents/goals/SpecialObjectFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -970,5 +972,40 @@ TEST(AIIndividualGoals, EliminationRecoversFromAFailureWithTheSameWeapon)
         rig.body->mCurrent = c.mSwitched ? 1 : 0;
         goal.Evaluate(*rig.individual, AITimeSlice{c.mNow, 0.2f});
         EXPECT_FLOAT_EQ(goal.mPriority, c.mPriority);
+    }
+}
+
+// Every goal answers an agent that takes orders but is no individual (it knows no threats, holds no object, has no
+// body) with a finite priority, through every order type and every end of its plan.
+TEST(AIIndividualGoals, EveryGoalCopesWithAnAgentThatIsNoIndividual)
+{
+    RegisterAI();
+    for (const AIGoalClassEntry& entry : GetIndividualGoalClasses())
+    {
+        Counted<AIGoal> goal(RttiCast<AIGoal>(entry.mDescriptor->Create()));
+        if (goal == nullptr)
+        {
+            continue;
+        }
+        for (int32_t type = AICommand::kCustom; type <= AICommand::kNone; ++type)
+        {
+            SCOPED_TRACE(std::string(entry.mName) + " under " + AICommand::GetTypeName(type));
+            Counted<StubDirectableAgent> agent(new StubDirectableAgent("stub"));
+            AICommand command;
+            command.mType = type;
+            command.mValue2 = 1.0f;
+            agent->QueueCommand(command);
+            agent->AddGoal(goal.Get());
+            AICommand arrived = *agent->GetCurrentCommand();
+            (void)goal->OnCommand(arrived, *agent);
+            agent->SelectGoal(AITimeSlice{1.0f, 0.2f});
+            goal->Evaluate(*agent, AITimeSlice{1.2f, 0.2f});
+            EXPECT_TRUE(std::isfinite(goal->mPriority));
+            EXPECT_GE(goal->mPriority, 0.0f);
+            goal->OnPlanSucceeded(*agent, 1.4f);
+            goal->OnPlanFailed(*agent, 1.6f);
+            goal->Deactivate(*agent, 1.8f);
+            agent->ClearGoals();
+        }
     }
 }
