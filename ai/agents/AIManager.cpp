@@ -3,6 +3,7 @@
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AISignalManager.h"
+#include "ai/agents/actions/AIActionFloatToPosition.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "ai/squads/perception/AIMarkerInterface.h"
@@ -54,6 +55,8 @@ AIManager::~AIManager()
 void AIManager::OnInit(MsgInit& message)
 {
     mRandom.SetState(0);
+    // The float probe keeps a seed of its own; it starts again with the level, as the generator does.
+    ResetFloatProbeSeed();
     ObjectDatabase* database = message.mTargetDatabase;
     mStimuli.Setup(database);
     mSignalManager = nullptr;

@@ -2,8 +2,13 @@
 
 #include "ai/agents/actions/AIActionAttackTarget.h"
 #include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/AIActionCollectObject.h"
+#include "ai/agents/actions/AIActionMountSpecialObject.h"
+#include "ai/agents/actions/AIActionPickCollectableObject.h"
+#include "ai/agents/actions/AIActionPickOrderedObject.h"
 #include "ai/agents/actions/AIActionSelectTarget.h"
 #include "ai/agents/actions/AIActionSelectWeapon.h"
+#include "ai/agents/actions/AIActionUseOrderedObject.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -47,26 +52,26 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionSelectTarget", kBase, &AIActionSelectTarget::StaticClassDescriptor},
     {"AIActionSelectSearchTarget", kBase, &AIActionSelectSearchTarget::StaticClassDescriptor},
     {"AIActionAttackMarker", kBase, &AIActionAttackMarker::StaticClassDescriptor},
-    {"AIActionCollectObject", kBase, nullptr},
+    {"AIActionCollectObject", kBase, &AIActionCollectObject::StaticClassDescriptor},
     {"AIActionFireEmplacedWeapon", kBase, nullptr},
     {"AIActionFloatToPosition", "AIActionMoveToPosition", nullptr},
     {"AIActionJoinSquad", "AIActionPickPosition", nullptr},
     {"AIActionLeaveSquad", "AIActionPickPosition", nullptr},
-    {"AIActionPickCollectableObject", kBase, nullptr},
+    {"AIActionPickCollectableObject", kBase, &AIActionPickCollectableObject::StaticClassDescriptor},
     {"AIActionPickFleeDangerAreaPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickRallyPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickSquadJoinPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickOrderedObject", kBase, nullptr},
-    {"AIActionUseOrderedObject", kBase, nullptr},
-    {"AIActionUseIdleObject", kBase, nullptr},
+    {"AIActionPickOrderedObject", kBase, &AIActionPickOrderedObject::StaticClassDescriptor},
+    {"AIActionUseOrderedObject", kBase, &AIActionUseOrderedObject::StaticClassDescriptor},
+    {"AIActionUseIdleObject", kBase, &AIActionUseIdleObject::StaticClassDescriptor},
     {"AIActionStayInCover", "AIActionScan", nullptr},
     {"AIActionSuppressThreats", kBase, nullptr},
     {"AIActionMoveToAttack", "AIActionMoveToSafePosition", nullptr},
     {"AIActionMoveToCover", "AIActionMoveToSafePosition", nullptr},
     {"AIActionMoveToSafePosition", "AIActionMoveToPosition", nullptr},
     {"AIActionMoveToSpecialObject", "AIActionMoveToSafePosition", nullptr},
-    {"AIActionMountSpecialObject", kBase, nullptr},
-    {"AIActionUnmountSpecialObject", kBase, nullptr},
+    {"AIActionMountSpecialObject", kBase, &AIActionMountSpecialObject::StaticClassDescriptor},
+    {"AIActionUnmountSpecialObject", kBase, &AIActionUnmountSpecialObject::StaticClassDescriptor},
     {"AIActionPickSearchPosition", "AIActionPickPosition", nullptr},
     {"AIActionPlayCowerAnimation", kBase, nullptr},
     {"AIActionTalk", kBase, nullptr},

@@ -9,10 +9,24 @@
 #include "ai/agents/goals/AIGoalMoveToPosition.h"
 #include "ai/agents/goals/AIGoalPatrol.h"
 #include "ai/agents/goals/AIGoalPlayAnimation.h"
+#include "ai/agents/goals/AIGoalPursueThreat.h"
 #include "ai/agents/goals/AIGoalScanSurroundings.h"
 #include "ai/agents/goals/AIGoalSearchThreat.h"
 #include "ai/agents/goals/AIGoalSuppressThreats.h"
 #include "ai/agents/goals/AIGoalTalk.h"
+#include "ai/agents/goals/AIGoalWander.h"
+#include "ai/agents/goals/objects/AIGoalCollectObject.h"
+#include "ai/agents/goals/objects/AIGoalUseEmplacedWeapon.h"
+#include "ai/agents/goals/objects/AIGoalUseIdleObject.h"
+#include "ai/agents/goals/objects/AIGoalUseOrderedObject.h"
+#include "ai/agents/goals/objects/AIGoalUseSpecialObject.h"
+#include "ai/agents/goals/preservation/AIGoalFleeDangerArea.h"
+#include "ai/agents/goals/preservation/AIGoalFleeSquad.h"
+#include "ai/agents/goals/preservation/AIGoalHealSelf.h"
+#include "ai/agents/goals/preservation/AIGoalRelocate.h"
+#include "ai/agents/goals/preservation/AIGoalSurvival.h"
+#include "ai/agents/goals/squad/AIGoalApproachSquad.h"
+#include "ai/agents/goals/squad/AIGoalJoinSquad.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -23,30 +37,30 @@ constexpr const char* kCommanded = "AIGoalCommandActivated";
 constexpr const char* kSpecialObject = "AIGoalUseSpecialObject";
 
 const AIGoalClassEntry kGoalClasses[] = {
-    {"AIGoalApproachSquad", kGoal, nullptr},
+    {"AIGoalApproachSquad", kGoal, &AIGoalApproachSquad::StaticClassDescriptor},
     {"AIGoalAttackMarker", kCommanded, &AIGoalAttackMarker::StaticClassDescriptor},
-    {"AIGoalCollectObject", kCommanded, nullptr},
+    {"AIGoalCollectObject", kCommanded, &AIGoalCollectObject::StaticClassDescriptor},
     {"AIGoalCloseCombatAttack", kCommanded, &AIGoalCloseCombatAttack::StaticClassDescriptor},
     {"AIGoalEliminateThreats", kCommanded, &AIGoalEliminateThreats::StaticClassDescriptor},
-    {"AIGoalFleeDangerArea", kGoal, nullptr},
-    {"AIGoalFleeSquad", kCommanded, nullptr},
+    {"AIGoalFleeDangerArea", kGoal, &AIGoalFleeDangerArea::StaticClassDescriptor},
+    {"AIGoalFleeSquad", kCommanded, &AIGoalFleeSquad::StaticClassDescriptor},
     {"AIGoalFlee", kCommanded, &AIGoalFlee::StaticClassDescriptor},
-    {"AIGoalHealSelf", kGoal, nullptr},
-    {"AIGoalJoinSquad", kGoal, nullptr},
+    {"AIGoalHealSelf", kGoal, &AIGoalHealSelf::StaticClassDescriptor},
+    {"AIGoalJoinSquad", kGoal, &AIGoalJoinSquad::StaticClassDescriptor},
     {"AIGoalKeepWeaponReady", kCommanded, &AIGoalKeepWeaponReady::StaticClassDescriptor},
     {"AIGoalMoveToPosition", kCommanded, &AIGoalMoveToPosition::StaticClassDescriptor},
     {"AIGoalPatrol", kCommanded, &AIGoalPatrol::StaticClassDescriptor},
-    {"AIGoalPursueThreat", kGoal, nullptr},
+    {"AIGoalPursueThreat", kGoal, &AIGoalPursueThreat::StaticClassDescriptor},
     {"AIGoalScanSurroundings", kCommanded, &AIGoalScanSurroundings::StaticClassDescriptor},
     {"AIGoalSearchThreat", kGoal, &AIGoalSearchThreat::StaticClassDescriptor},
     {"AIGoalSuppressThreats", kCommanded, &AIGoalSuppressThreats::StaticClassDescriptor},
-    {"AIGoalSurvival", kCommanded, nullptr},
-    {"AIGoalUseSpecialObject", kCommanded, nullptr},
-    {"AIGoalUseIdleObject", kSpecialObject, nullptr},
-    {"AIGoalUseEmplacedWeapon", kSpecialObject, nullptr},
-    {"AIGoalWander", kCommanded, nullptr},
-    {"AIGoalRelocate", kGoal, nullptr},
-    {"AIGoalUseOrderedObject", kSpecialObject, nullptr},
+    {"AIGoalSurvival", kCommanded, &AIGoalSurvival::StaticClassDescriptor},
+    {"AIGoalUseSpecialObject", kCommanded, &AIGoalUseSpecialObject::StaticClassDescriptor},
+    {"AIGoalUseIdleObject", kSpecialObject, &AIGoalUseIdleObject::StaticClassDescriptor},
+    {"AIGoalUseEmplacedWeapon", kSpecialObject, &AIGoalUseEmplacedWeapon::StaticClassDescriptor},
+    {"AIGoalWander", kCommanded, &AIGoalWander::StaticClassDescriptor},
+    {"AIGoalRelocate", kGoal, &AIGoalRelocate::StaticClassDescriptor},
+    {"AIGoalUseOrderedObject", kSpecialObject, &AIGoalUseOrderedObject::StaticClassDescriptor},
     {"AIGoalIdle", kGoal, &AIGoalIdle::StaticClassDescriptor},
     {"AIGoalTalk", kCommanded, &AIGoalTalk::StaticClassDescriptor},
     {"AIGoalPlayAnimation", kCommanded, &AIGoalPlayAnimation::StaticClassDescriptor},

@@ -2,6 +2,7 @@
 
 #include "ai/agents/AIClasses.h"
 #include "ai/agents/individual/AIIndividualAgents.h"
+#include "ai/bodies/AIActionPickFloatPosition.h"
 #include "ai/bodies/game/AIBodyHumanoidZor.h"
 #include "ai/bodies/game/AIBodyMountedZor.h"
 #include "ai/bodies/game/AIBodyPeekArea.h"
@@ -63,6 +64,9 @@ ClassDescriptor* const kGameplayClasses[] = {
     &AIWeaponGun::StaticClassDescriptor,
     &AIWeaponMelee::StaticClassDescriptor,
     &AIWeaponRocket::StaticClassDescriptor,
+    // The floating individuals' pick steps, named by their plans.
+    &AIActionPickFloatPursuitPosition::StaticClassDescriptor,
+    &AIActionPickFloatSearchPosition::StaticClassDescriptor,
     nullptr,
 };
 

@@ -58,8 +58,12 @@ protected:
     // The session component's object for the record, owned here, as a change test finds it.
     NetworkActorState& OwnedRecord(const NetworkActorState& initial)
     {
+        // The object is made of this class, so that the session keeps the whole record the tests write into.
+        EXPECT_TRUE(RegisterNetworkActorState(nullptr, nullptr, nullptr));
         int32_t handle = -1;
-        EXPECT_EQ(TalvexSessionCreateObject(&handle, 1, 2, 0, 0, 0, 1, &initial, "ActorNetworkState", 0), 0);
+        EXPECT_EQ(TalvexSessionCreateObject(&handle, 1, 2, 0, 0, 0, 1, &initial, "ActorNetworkState",
+                                            GetNetworkActorStateIds().mClassId),
+                  0);
         gHandleOfActor = handle;
         return *static_cast<NetworkActorState*>(NetObjectType::GetObjectData(handle));
     }

@@ -1,4 +1,6 @@
 #include "ai/agents/AICommand.h"
+#include "ai/agents/actions/AIActionPickCollectableObject.h"
+#include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/goals/AIGoalAttackMarker.h"
 #include "ai/agents/goals/AIGoalClassList.h"
 #include "ai/agents/goals/AIGoalCloseCombatAttack.h"
@@ -8,15 +10,33 @@
 #include "ai/agents/goals/AIGoalKeepWeaponReady.h"
 #include "ai/agents/goals/AIGoalMoveToPosition.h"
 #include "ai/agents/goals/AIGoalPlayAnimation.h"
+#include "ai/agents/goals/AIGoalPursueThreat.h"
 #include "ai/agents/goals/AIGoalScanSurroundings.h"
 #include "ai/agents/goals/AIGoalSearchThreat.h"
 #include "ai/agents/goals/AIGoalSuppressThreats.h"
 #include "ai/agents/goals/AIGoalTalk.h"
+#include "ai/agents/goals/AIGoalWander.h"
+#include "ai/agents/goals/objects/AIGoalCollectObject.h"
+#include "ai/agents/goals/objects/AIGoalUseEmplacedWeapon.h"
+#include "ai/agents/goals/objects/AIGoalUseIdleObject.h"
+#include "ai/agents/goals/objects/AIGoalUseOrderedObject.h"
+#include "ai/agents/goals/preservation/AIGoalFleeDangerArea.h"
+#include "ai/agents/goals/preservation/AIGoalFleeSquad.h"
+#include "ai/agents/goals/preservation/AIGoalHealSelf.h"
+#include "ai/agents/goals/preservation/AIGoalRelocate.h"
+#include "ai/agents/goals/preservation/AIGoalSurvival.h"
+#include "ai/agents/goals/squad/AIGoalApproachSquad.h"
+#include "ai/agents/goals/squad/AIGoalJoinSquad.h"
+#include "ai/agents/goals/squad/AIPreferredSquad.h"
 #include "core/object/ClassRegistry.h"
+#include "tests/ai/AITestAgents.h"
 #include "tests/ai/agents/actions/ActionTestWorld.h"
+#include "tests/ai/agents/goals/ScriptedGoals.h"
+#include "tests/ai/agents/goals/SpecialObjectFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -25,6 +45,10 @@ using action_test::Rig;
 using action_test::Thing;
 using action_test::Things;
 using action_test::Weapon;
+using goal_test::ConfiguredRig;
+using goal_test::ScriptedHealSelf;
+using goal_test::ScriptedSurvival;
+using goal_test::ScriptedWander;
 
 namespace
 {
@@ -59,9 +83,96 @@ protected:
     bool CanFireStrictly(AIAgent&, const AIThreat&) override { return mInHand; }
 };
 
+class ScriptedPursue : public AIGoalPursueThreat
+{
+public:
+    bool mCanFire = true;
+
+protected:
+    bool CanFireAtWithAnyWeapon(AIAgent&, const AIThreat&) override { return mCanFire; }
+};
+
+class ScriptedFleeDangerArea : public AIGoalFleeDangerArea
+{
+public:
+    bool mInside = true;
+
+protected:
+    bool IsInsideDangerArea(AIAgent&) override { return mInside; }
+};
+
+class ScriptedRelocate : public AIGoalRelocate
+{
+public:
+    float mStationary = 0.0f;
+
+protected:
+    float GetStationaryTime(AIAgent&) override { return mStationary; }
+};
+
+// The preferred squad the two squad goals see.
+template <class Goal>
+class ScriptedSquadGoal : public Goal
+{
+public:
+    AIPreferredSquadView mView;
+
+protected:
+    AIPreferredSquadView ViewSquad(AIAgent&) override { return mView; }
+};
+using ScriptedApproach = ScriptedSquadGoal<AIGoalApproachSquad>;
+using ScriptedJoin = ScriptedSquadGoal<AIGoalJoinSquad>;
+
+class ScriptedEmplaced : public AIGoalUseEmplacedWeapon
+{
+public:
+    bool mFinds = true;
+
+protected:
+    bool FindsEmplacedWeapon(AIAgent&) override { return mFinds; }
+};
+
+class ScriptedIdleObject : public AIGoalUseIdleObject
+{
+public:
+    bool mFinds = true;
+
+protected:
+    bool FindsFreeIdleObject(AIAgent&) override { return mFinds; }
+};
+
+class ScriptedCollect : public AIGoalCollectObject
+{
+public:
+    AICollectableChoice mChoice;
+
+protected:
+    AICollectableChoice FindObject(AIAgent&) override { return mChoice; }
+};
+
 // The goal of the class named after "AIGoal", with the individual's fire tests scripted where it has them.
 Counted<AIGoal> MakeGoal(const std::string& name)
 {
+    static const std::pair<const char*, AIGoal* (*)()> kScripted[] = {
+        {"Survival", []() -> AIGoal* { return new ScriptedSurvival(); }},
+        {"HealSelf", []() -> AIGoal* { return new ScriptedHealSelf(); }},
+        {"PursueThreat", []() -> AIGoal* { return new ScriptedPursue(); }},
+        {"Wander", []() -> AIGoal* { return new ScriptedWander(); }},
+        {"FleeDangerArea", []() -> AIGoal* { return new ScriptedFleeDangerArea(); }},
+        {"Relocate", []() -> AIGoal* { return new ScriptedRelocate(); }},
+        {"ApproachSquad", []() -> AIGoal* { return new ScriptedApproach(); }},
+        {"JoinSquad", []() -> AIGoal* { return new ScriptedJoin(); }},
+        {"UseEmplacedWeapon", []() -> AIGoal* { return new ScriptedEmplaced(); }},
+        {"UseIdleObject", []() -> AIGoal* { return new ScriptedIdleObject(); }},
+        {"CollectObject", []() -> AIGoal* { return new ScriptedCollect(); }},
+    };
+    for (const auto& [scriptedName, make] : kScripted)
+    {
+        if (name == scriptedName)
+        {
+            return Counted<AIGoal>(make());
+        }
+    }
     if (name == "KeepWeaponReady")
     {
         return Counted<AIGoal>(new ScriptedKeepWeaponReady());
@@ -80,13 +191,13 @@ Counted<AIGoal> MakeGoal(const std::string& name)
 
 // An individual with a rifle in hand and a pistol beside it, and one hostile 5 m ahead (confirmed, in sight, last
 // seen there) as its current target.
-struct GoalRig : Rig
+struct GoalRig : ConfiguredRig
 {
     GoalRig()
     {
         body->mWeapons = {rifle.Get(), pistol.Get()};
         body->mCurrent = 0;
-        Ready();
+        ReadyWithConfiguration();
         hostile.mPosition = Vector3(0.0f, 5.0f, 0.0f);
         threat = &AddThreat(hostile, 1.0f);
         threat->mFlags |= AIThreat::kInSight;
@@ -111,10 +222,33 @@ struct GoalRig : Rig
         individual->QueueCommand(command);
     }
 
+    // An order to use the gun, which the holder (or nobody) has claimed.
+    void OrderUse(int32_t type, CoreObject* holder)
+    {
+        AICommand command;
+        command.mType = type;
+        command.mSpecialObject = &gun;
+        gun.mHolder = holder;
+        individual->QueueCommand(command);
+    }
+    // Makes the goal the individual's current one (its plan is empty) and makes the gun its special object.
+    void Man(AIGoal& goal, CoreObject* holder)
+    {
+        individual->AddGoal(&goal);
+        individual->SelectGoal(AITimeSlice{9.8f, 0.2f});
+        ASSERT_EQ(individual->GetCurrentGoal(), &goal);
+        individual->SetSpecialObject(&gun, String(), 0);
+        gun.mHolder = holder;
+        gun.mState = 2;
+    }
+
     Counted<Weapon> rifle{new Weapon("rifle")};
     Counted<Weapon> pistol{new Weapon("pistol")};
     Thing hostile;
     AIThreat* threat = nullptr;
+    special_test::Gun gun;
+    special_test::Collectable pickup;
+    Counted<AIIndividual> other{new AIIndividual()};
 };
 
 } // namespace
@@ -345,6 +479,37 @@ TEST(AIIndividualGoals, PriorityBySituation)
          },
          0.0f},
         {"search: still in sight", "SearchThreat", alert(3), 0.0f},
+        {"search: lost for 40 s", "SearchThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 40.0f;
+         },
+         0.0f},
+        {"eliminate: out of sight 6 s, lost time 5", "EliminateThreats",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 6.0f;
+         },
+         0.0f},
+        {"eliminate: failed now, a success 2 s ago", "EliminateThreats",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             goal.OnPlanSucceeded(*rig.individual, 8.0f);
+             goal.OnPlanFailed(*rig.individual, 10.0f);
+         },
+         0.0f},
+        {"eliminate: failed now, no success for 3 s", "EliminateThreats",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             goal.OnPlanFailed(*rig.individual, 10.0f);
+         },
+         0.09f},
         {"patrol: ordered while calm", "Patrol",
          [](GoalRig& rig, AIGoal&)
          {
@@ -362,6 +527,310 @@ TEST(AIIndividualGoals, PriorityBySituation)
         {"flee: no order", "Flee", [](GoalRig&, AIGoal&) {}, 0.0f},
         {"flee: ordered, not yet current", "Flee", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kFlee, 4.0f); },
          0.986f},
+
+        {"survival: neither sight nor hearing", "Survival",
+         [](GoalRig&, AIGoal& goal)
+         {
+             static_cast<ScriptedSurvival&>(goal).mSight = 0.0f;
+             static_cast<ScriptedSurvival&>(goal).mHearing = 0.0f;
+         },
+         0.95f},
+        {"survival: factors of 1e-30 count as none", "Survival",
+         [](GoalRig&, AIGoal& goal)
+         {
+             static_cast<ScriptedSurvival&>(goal).mSight = 1e-30f;
+             static_cast<ScriptedSurvival&>(goal).mHearing = -1e-30f;
+         },
+         0.95f},
+        {"survival: a sight factor of 1e-20 still sees", "Survival",
+         [](GoalRig&, AIGoal& goal)
+         {
+             static_cast<ScriptedSurvival&>(goal).mSight = 1e-20f;
+             static_cast<ScriptedSurvival&>(goal).mHearing = 0.0f;
+         },
+         0.0f},
+        {"survival: getting hit for 0.6 s", "Survival",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(6);
+             static_cast<ScriptedSurvival&>(goal).mGettingHitTimer = 0.4f;
+         },
+         0.9f},
+        {"survival: getting hit, a cover plan failed 2 s ago", "Survival",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(6);
+             static_cast<ScriptedSurvival&>(goal).mGettingHitTimer = 0.4f;
+             goal.OnPlanFailed(*rig.individual, 8.0f);
+         },
+         0.05f},
+        {"survival: under attack past its delay", "Survival",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(5);
+             static_cast<ScriptedSurvival&>(goal).mUnderAttackTimer = 2.9f;
+         },
+         0.9f},
+        {"survival: under attack, hit timer held at 0", "Survival",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(5);
+             static_cast<ScriptedSurvival&>(goal).mGettingHitTimer = 0.4f;
+         },
+         0.0f},
+        {"survival: no weapon reaches a confirmed threat", "Survival",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             static_cast<ScriptedSurvival&>(goal).mCanFight = false;
+         },
+         0.29f},
+        {"survival: stealthy counts as unable to fight", "Survival",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(3);
+             rig.individual->SetStealth(AIDirectableAgent::kStealthy);
+         },
+         0.29f},
+        {"survival: exposed for 10.2 s while calm", "Survival",
+         [](GoalRig&, AIGoal& goal)
+         {
+             static_cast<ScriptedSurvival&>(goal).mExposed = true;
+             static_cast<ScriptedSurvival&>(goal).mExposedTimer = 10.0f;
+         },
+         0.29f},
+        {"survival: exposure interrupted restarts the count", "Survival",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedSurvival&>(goal).mExposedTimer = 10.0f; }, 0.0f},
+        {"survival: a take-cover order", "Survival", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kTakeCover); },
+         0.7f},
+        {"survival: a take-cover order after a failure", "Survival",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Order(AICommand::kTakeCover);
+             goal.OnPlanFailed(*rig.individual, 7.0f);
+         },
+         0.05f},
+        {"heal: hurt with the reserve low", "HealSelf",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.config->mHealStopReplenishable = 0.8f;
+             rig.self.mHealth = 0.2f;
+             static_cast<ScriptedHealSelf&>(goal).mReserve = 0.5f;
+         },
+         0.9f},
+        {"heal: the default stop value ends it at once", "HealSelf",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.self.mHealth = 0.2f;
+             static_cast<ScriptedHealSelf&>(goal).mReserve = 0.5f;
+         },
+         0.0f},
+        {"danger area: inside", "FleeDangerArea", [](GoalRig&, AIGoal&) {}, 0.95f},
+        {"danger area: outside", "FleeDangerArea",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedFleeDangerArea&>(goal).mInside = false; }, 0.0f},
+        {"danger area: a flight failed 4 s ago", "FleeDangerArea",
+         [](GoalRig& rig, AIGoal& goal) { goal.OnPlanFailed(*rig.individual, 6.0f); }, 0.0f},
+        {"danger area: a flight failed 5 s ago", "FleeDangerArea",
+         [](GoalRig& rig, AIGoal& goal) { goal.OnPlanFailed(*rig.individual, 5.0f); }, 0.95f},
+        {"squad flee: no order", "FleeSquad", [](GoalRig&, AIGoal&) {}, 0.0f},
+        {"relocate: 20 s in one spot", "Relocate",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedRelocate&>(goal).mStationary = 20.0f; }, 0.6f},
+        {"relocate: 19 s in one spot", "Relocate",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedRelocate&>(goal).mStationary = 19.0f; }, 0.0f},
+        {"relocate: time out 0 never relocates", "Relocate",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.config->mRelocateTimeOut = 0.0f;
+             static_cast<ScriptedRelocate&>(goal).mStationary = 100.0f;
+         },
+         0.0f},
+        {"relocate: running holds", "Relocate",
+         [](GoalRig& rig, AIGoal& goal) { goal.Activate(*rig.individual, 9.0f); }, 0.6f},
+        {"pursue: lost 2 s, in the window", "PursueThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 2.0f;
+         },
+         0.445f},
+        {"pursue: still in sight", "PursueThreat", [](GoalRig&, AIGoal&) {}, 0.0f},
+        {"pursue: lost past the window", "PursueThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 7.0f;
+         },
+         0.0f},
+        {"pursue: lost past the window but beyond the fighting distance", "PursueThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.config->mFightingDistance = FloatRange(5.0f, 15.0f);
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 7.0f;
+             rig.threat->mEstimatedPosition = Vector3(0.0f, 20.0f, 0.0f);
+         },
+         0.445f},
+        {"pursue: a plan ended since the threat was lost", "PursueThreat",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 2.0f;
+             goal.OnPlanSucceeded(*rig.individual, 9.0f);
+         },
+         0.0f},
+        {"pursue: no weapon can fire at it", "PursueThreat",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 2.0f;
+             static_cast<ScriptedPursue&>(goal).mCanFire = false;
+         },
+         0.0f},
+        {"pursue: a body that cannot move", "PursueThreat",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 2.0f;
+             rig.body->mCanMove = false;
+         },
+         0.0f},
+        {"wander: calm with markers ties with idle", "Wander", [](GoalRig&, AIGoal&) {}, 0.1f},
+        {"wander: alert 3", "Wander", alert(3), 0.0f},
+        {"wander: no markers", "Wander",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedWander&>(goal).mMarkers = false; }, 0.0f},
+        {"wander: ordered", "Wander",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             static_cast<ScriptedWander&>(goal).mMarkers = false;
+             rig.Order(AICommand::kWander);
+         },
+         0.7f},
+        {"wander: a wait time, every threat lost longer", "Wander",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Alert(4);
+             rig.config->mWanderWaitTime = 5.0f;
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 6.0f;
+         },
+         0.29f},
+        {"wander: a wait time, lost only 3 s", "Wander",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.config->mWanderWaitTime = 5.0f;
+             rig.threat->mFlags &= ~AIThreat::kInSight;
+             rig.threat->mTimeOutOfSight = 3.0f;
+         },
+         0.0f},
+        {"approach: first member 9 m away", "ApproachSquad",
+         [](GoalRig&, AIGoal& goal)
+         { static_cast<ScriptedApproach&>(goal).mView = {false, 1, Vector3(0.0f, 9.0f, 0.0f)}; },
+         0.968f},
+        {"join: first member 9 m away", "JoinSquad",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedJoin&>(goal).mView = {false, 1, Vector3(0.0f, 9.0f, 0.0f)}; },
+         0.95f},
+        {"approach: first member 7 m away", "ApproachSquad",
+         [](GoalRig&, AIGoal& goal)
+         { static_cast<ScriptedApproach&>(goal).mView = {false, 1, Vector3(0.0f, 7.0f, 0.0f)}; },
+         0.0f},
+        {"join: first member 7 m away", "JoinSquad",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedJoin&>(goal).mView = {false, 1, Vector3(0.0f, 7.0f, 0.0f)}; },
+         0.95f},
+        {"join: first member 12 m away", "JoinSquad",
+         [](GoalRig&, AIGoal& goal)
+         { static_cast<ScriptedJoin&>(goal).mView = {false, 1, Vector3(0.0f, 12.0f, 0.0f)}; },
+         0.0f},
+        {"join: a squad without members", "JoinSquad",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedJoin&>(goal).mView = {false, 0, Vector3()}; }, 0.95f},
+        {"approach: a squad without members", "ApproachSquad",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedApproach&>(goal).mView = {false, 0, Vector3()}; }, 0.0f},
+        {"approach: failed 4 s ago", "ApproachSquad",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             static_cast<ScriptedApproach&>(goal).mView = {false, 1, Vector3(0.0f, 9.0f, 0.0f)};
+             goal.OnPlanFailed(*rig.individual, 6.0f);
+         },
+         0.0f},
+        {"join: no preferred squad", "JoinSquad", [](GoalRig&, AIGoal&) {}, 0.0f},
+        {"emplaced: manned with a threat 30 m away", "UseEmplacedWeapon",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             rig.threat->mEstimatedPosition = Vector3(0.0f, 30.0f, 0.0f);
+             rig.Man(goal, rig.individual.Get());
+         },
+         0.9045f},
+        {"emplaced: manned but another took the claim", "UseEmplacedWeapon",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             rig.threat->mEstimatedPosition = Vector3(0.0f, 30.0f, 0.0f);
+             rig.Man(goal, rig.other.Get());
+         },
+         0.0045f},
+        {"emplaced: in combat, none found", "UseEmplacedWeapon",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             static_cast<ScriptedEmplaced&>(goal).mFinds = false;
+         },
+         0.0f},
+        {"emplaced: one found, threat 5 m away", "UseEmplacedWeapon", alert(3), 0.9045f},
+        {"emplaced: one found, failed 2 s ago", "UseEmplacedWeapon",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Alert(3);
+             goal.OnPlanFailed(*rig.individual, 8.0f);
+         },
+         0.05f},
+        {"emplaced: ordered while calm, the gun free", "UseEmplacedWeapon",
+         [](GoalRig& rig, AIGoal&) { rig.OrderUse(AICommand::kUseEmplacedWeapon, nullptr); }, 0.7f},
+        {"emplaced: ordered while calm, the gun another's", "UseEmplacedWeapon",
+         [](GoalRig& rig, AIGoal&) { rig.OrderUse(AICommand::kUseEmplacedWeapon, rig.other.Get()); }, 0.0f},
+        {"idle object: used 10 s ago, interval 20 s", "UseIdleObject",
+         [](GoalRig&, AIGoal& goal)
+         {
+             goal.mSucceededTime = 0.0f;
+             static_cast<ScriptedIdleObject&>(goal).mIdleInterval = 20.0f;
+         },
+         0.05f},
+        {"idle object: used 20 s ago, interval 20 s", "UseIdleObject",
+         [](GoalRig&, AIGoal& goal)
+         {
+             goal.mSucceededTime = -10.0f;
+             static_cast<ScriptedIdleObject&>(goal).mIdleInterval = 20.0f;
+         },
+         0.109f},
+        {"idle object: none free", "UseIdleObject",
+         [](GoalRig&, AIGoal& goal) { static_cast<ScriptedIdleObject&>(goal).mFinds = false; }, 0.0f},
+        {"idle object: suspicious", "UseIdleObject",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.threat->mConfirmation = 0.5f;
+             rig.Alert(2);
+         },
+         0.0f},
+        {"idle object: failed 2 s ago", "UseIdleObject",
+         [](GoalRig& rig, AIGoal& goal) { goal.OnPlanFailed(*rig.individual, 8.0f); }, 0.0f},
+        {"idle object: ordered", "UseIdleObject", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kUseIdleObject); },
+         0.7f},
+        {"ordered object: ordered", "UseOrderedObject",
+         [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kUseOrderedObject); }, 0.7f},
+        {"ordered object: running without the object", "UseOrderedObject",
+         [](GoalRig& rig, AIGoal& goal)
+         {
+             rig.Order(AICommand::kUseOrderedObject);
+             rig.individual->AddGoal(&goal);
+             rig.individual->SelectGoal(AITimeSlice{9.8f, 0.2f});
+         },
+         0.0f},
+        {"collect: an urgent need", "CollectObject",
+         [](GoalRig& rig, AIGoal& goal) { static_cast<ScriptedCollect&>(goal).mChoice = {&rig.pickup, true}; }, 0.9f},
+        {"collect: a need", "CollectObject",
+         [](GoalRig& rig, AIGoal& goal) { static_cast<ScriptedCollect&>(goal).mChoice = {&rig.pickup, false}; }, 0.2f},
+        {"collect: nothing found", "CollectObject", [](GoalRig&, AIGoal&) {}, 0.0f},
+        {"collect: ordered", "CollectObject", [](GoalRig& rig, AIGoal&) { rig.Order(AICommand::kCollectObject); },
+         0.7f},
     };
     for (const Case& c : cases)
     {
@@ -416,36 +885,23 @@ TEST(AIIndividualGoals, AGoalAtZeroIsNeverChosen)
     EXPECT_EQ(rig.individual->GetCurrentGoal(), nullptr);
 }
 
-// The 27 goal classes keep their order and bases; those built are made by name under their base, the others are
-// unknown so that a behaviour naming one makes no goal.
+// The 27 goal classes keep their order and bases and are made by name under their base; the abstract base of the
+// object goals makes no goal.
 TEST(AIIndividualGoals, TheGoalClassList)
 {
     RegisterAI();
     const auto classes = GetIndividualGoalClasses();
     ASSERT_EQ(classes.size(), 27u);
-    const std::set<std::string> built = {"AIGoalAttackMarker",
-                                         "AIGoalCloseCombatAttack",
-                                         "AIGoalEliminateThreats",
-                                         "AIGoalFlee",
-                                         "AIGoalKeepWeaponReady",
-                                         "AIGoalMoveToPosition",
-                                         "AIGoalScanSurroundings",
-                                         "AIGoalSearchThreat",
-                                         "AIGoalSuppressThreats",
-                                         "AIGoalIdle",
-                                         "AIGoalTalk",
-                                         "AIGoalPlayAnimation",
-                                         "AIGoalPatrol"};
     for (const AIGoalClassEntry& entry : classes)
     {
         SCOPED_TRACE(entry.mName);
         ClassDescriptor* found = ClassRegistry::FindClass(String(entry.mName));
         EXPECT_EQ(found, entry.mDescriptor);
-        EXPECT_EQ(found != nullptr, built.count(entry.mName) == 1);
-        if (found != nullptr)
-        {
-            EXPECT_STREQ(found->GetParent()->GetName().GetText(), entry.mParent);
-        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->GetParent()->GetName().GetText(), entry.mParent);
+        const bool abstract = std::string(entry.mName) == "AIGoalUseSpecialObject";
+        const Counted<AIGoal> made(RttiCast<AIGoal>(found->Create()));
+        EXPECT_EQ(made == nullptr, abstract);
     }
 }
 
@@ -516,5 +972,40 @@ TEST(AIIndividualGoals, EliminationRecoversFromAFailureWithTheSameWeapon)
         rig.body->mCurrent = c.mSwitched ? 1 : 0;
         goal.Evaluate(*rig.individual, AITimeSlice{c.mNow, 0.2f});
         EXPECT_FLOAT_EQ(goal.mPriority, c.mPriority);
+    }
+}
+
+// Every goal answers an agent that takes orders but is no individual (it knows no threats, holds no object, has no
+// body) with a finite priority, through every order type and every end of its plan.
+TEST(AIIndividualGoals, EveryGoalCopesWithAnAgentThatIsNoIndividual)
+{
+    RegisterAI();
+    for (const AIGoalClassEntry& entry : GetIndividualGoalClasses())
+    {
+        Counted<AIGoal> goal(RttiCast<AIGoal>(entry.mDescriptor->Create()));
+        if (goal == nullptr)
+        {
+            continue;
+        }
+        for (int32_t type = AICommand::kCustom; type <= AICommand::kNone; ++type)
+        {
+            SCOPED_TRACE(std::string(entry.mName) + " under " + AICommand::GetTypeName(type));
+            Counted<StubDirectableAgent> agent(new StubDirectableAgent("stub"));
+            AICommand command;
+            command.mType = type;
+            command.mValue2 = 1.0f;
+            agent->QueueCommand(command);
+            agent->AddGoal(goal.Get());
+            AICommand arrived = *agent->GetCurrentCommand();
+            (void)goal->OnCommand(arrived, *agent);
+            agent->SelectGoal(AITimeSlice{1.0f, 0.2f});
+            goal->Evaluate(*agent, AITimeSlice{1.2f, 0.2f});
+            EXPECT_TRUE(std::isfinite(goal->mPriority));
+            EXPECT_GE(goal->mPriority, 0.0f);
+            goal->OnPlanSucceeded(*agent, 1.4f);
+            goal->OnPlanFailed(*agent, 1.6f);
+            goal->Deactivate(*agent, 1.8f);
+            agent->ClearGoals();
+        }
     }
 }
