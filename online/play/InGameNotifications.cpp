@@ -20,6 +20,8 @@
 #include "online/play/GameEvent.h"
 #include "online/play/NetCreatedPickup.h"
 #include "online/play/NetLevelObjectType.h"
+#include "online/play/NetworkActorState.h"
+#include "online/play/NetworkActorTable.h"
 #include "online/play/ReplicatedGamePhase.h"
 #include "weapons/objects/DestructibleObjective.h"
 #include "weapons/objects/DominationSwitch.h"
@@ -114,6 +116,10 @@ InGameNotifications* GetInGameNotifications()
 void InGameNotifications::Reset()
 {
     mApplyingRemoteEvent = false;
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        table->Reset();
+    }
     NetPickupHealth::Instance().Clear();
     NetPickupAmmo::Instance().Clear();
     NetDestructibleObjective::Instance().Clear();
@@ -164,6 +170,11 @@ void InGameNotifications::Update(float gameTime)
         NetworkSystem::Update(gameTime);
         mQueueing = false;
         ApplyQueuedMessages();
+        // What the component's callbacks marked in this poll enters the rings in this frame.
+        if (NetworkActorTable* table = GetNetworkActorTable())
+        {
+            table->UpdateRemoteSamples();
+        }
         if (mLastPeriodicUpdate + mPeriodicInterval < gameTime)
         {
             NetCreatablePickupHealth::ExpireOld(gameTime);
@@ -172,14 +183,18 @@ void InGameNotifications::Update(float gameTime)
         }
         mUpdating = false;
     }
-    SendPendingActorEvent();
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        table->SendPendingEvent();
+    }
 }
 
 bool InGameNotifications::RegisterReplicatedClasses()
 {
-    // The network actor state, the voice object's class, the score replicators come with their own parts; the others
-    // keep their places in the order.
-    bool ok = RegisterPreInPostGameState();
+    // The voice object's class and the score replicators come with their own parts; the others keep their places in
+    // the order.
+    bool ok = RegisterNetworkActorStateClass();
+    ok = RegisterPreInPostGameState() && ok;
     ok = RegisterPlayerReadyFlag() && ok;
     ok = NetPickupHealth::Instance().RegisterClass() && ok;
     ok = NetPickupAmmo::Instance().RegisterClass() && ok;
@@ -248,9 +263,13 @@ void InGameNotifications::OnClientJoinedWorld(int32_t)
     mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
 }
 
-void InGameNotifications::OnClientLeftWorld(int32_t)
+void InGameNotifications::OnClientLeftWorld(int32_t clientId)
 {
-    // Taking that client's humans out of the network actor table comes with the table.
+    // Its bots stay until the host takes them over.
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        table->RemoveClientHumans(clientId);
+    }
     mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
 }
 
@@ -425,6 +444,18 @@ void InGameNotifications::OnComponentText(const char* text, bool final)
     {
         mSystemMessageComplete = true;
     }
+}
+
+bool InGameNotifications::FindReplicatedInput(Entity* actor, ReplicatedActorInput& input)
+{
+    NetworkActorTable* table = GetNetworkActorTable();
+    RemoteActorEntry* entry = table ? table->FindRemoteEntryByActor(actor) : nullptr;
+    if (entry == nullptr || entry->mState == nullptr)
+    {
+        return false;
+    }
+    input = ToReplicatedInput(*entry->mState);
+    return true;
 }
 
 void InGameNotifications::ForgetEntity(Entity* entity)
