@@ -458,6 +458,28 @@ bool InGameNotifications::FindReplicatedInput(Entity* actor, ReplicatedActorInpu
     return true;
 }
 
+void InGameNotifications::OnPlayerNameChanged(int32_t netId, const char* name)
+{
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        if (const int32_t result = SetReplicatedName(*table, netId, String(name)); result != kTalvexOk)
+        {
+            NoteError(result);
+        }
+    }
+}
+
+void InGameNotifications::OnPlayerFactionChanged(int32_t netId, const char* faction)
+{
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        if (const int32_t result = SetReplicatedFaction(*table, netId, String(faction)); result != kTalvexOk)
+        {
+            NoteError(result);
+        }
+    }
+}
+
 void InGameNotifications::ForgetEntity(Entity* entity)
 {
     mObjects.Remove(entity);

@@ -120,6 +120,9 @@ public:
     void ForgetEntity(Entity* entity) override;
     // The record of the network actor table's remote entry of the actor.
     bool FindReplicatedInput(Entity* actor, ReplicatedActorInput& input) override;
+    // Into the owned record of the network actor table's local entry of the handle, sent at once.
+    void OnPlayerNameChanged(int32_t netId, const char* name) override;
+    void OnPlayerFactionChanged(int32_t netId, const char* faction) override;
     bool IsActive() override { return mGameState == kGameStatePrepared; }
     bool IsApplyingRemoteEvent() override { return mApplyingRemoteEvent; }
     void AddNotice(const char* text, float fadeIn, float display, float fadeOut) override;

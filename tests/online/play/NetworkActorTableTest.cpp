@@ -460,3 +460,64 @@ TEST_F(ActorTableWorld, AReCreatedLocalPlayerIsAnnouncedThreeSecondsLater)
     EXPECT_EQ(SentCodes(), std::vector<int32_t>{PlayerRespawnedEvent});
     EXPECT_EQ(mTable.GetPendingEventTime(), NetworkActorTable::kNoPendingEvent);
 }
+
+// A name or faction set here goes into the owned record cut to its field, is marked and sent at once; one set while
+// another machine's change is applied, or for a player whose record another console owns, sends nothing.
+TEST_F(ActorTableWorld, APlayersNewNameAndFactionAreSentWithItsRecord)
+{
+    const int32_t player = mPlayers->AddPlayerConfiguration(String("Me"), String("Soldier"), String("UCF"),
+                                                            String("AddNetPlayer"), String("Human"), -1);
+    const NetworkActorState initial = RemoteRecord("Me", "Human", mManager.mLocalClientId);
+    int32_t handle = -1;
+    ASSERT_EQ(TalvexSessionCreateObject(&handle, 1, 2, 0, 0, 0, 1, &initial, "ActorNetworkState", mClass), 0);
+    LocalActorEntry& entry = mTable.GetLocal(mTable.AddLocalActor(nullptr));
+    entry.mHandle = handle;
+    entry.mState = RecordOf(handle);
+    mPlayers->GetPlayer(player)->mNetId = handle;
+    const NetworkActorStateIds& ids = GetNetworkActorStateIds();
+    const std::string marked = "MarkFieldDirty " + std::to_string(handle) + " ";
+    const std::string flushed = "FlushObject " + std::to_string(handle);
+    struct Case
+    {
+        const char* mWhat;
+        bool mRemote;
+        bool mName;
+        const char* mText;
+        const char* mSent; // what the record holds afterwards
+        int32_t mField;
+    };
+    const Case cases[] = {
+        {"a long name", false, true, "Anastasia-Longname", "Anastasia-Longn", ids.mName},
+        {"a short name", false, true, "Bo", "Bo", ids.mName},
+        {"a long faction", false, false, "DRASKARIANS", "DRASKARIA", ids.mFaction},
+        {"a faction of nine", false, false, "ABCDEFGHI", "ABCDEFGHI", ids.mFaction},
+        {"a name from the network", true, true, "Echo", "Bo", -1},
+        {"a faction from the network", true, false, "UCF", "ABCDEFGHI", -1},
+    };
+    mSession.TakeCalls();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        mManager.SetApplyingRemoteEvent(c.mRemote);
+        if (c.mName)
+        {
+            mPlayers->SetPlayerName(player, String(c.mText));
+        }
+        else
+        {
+            mPlayers->SetPlayerFaction(player, String(c.mText));
+        }
+        mManager.SetApplyingRemoteEvent(false);
+        EXPECT_EQ(std::string(c.mName ? entry.mState->mName : entry.mState->mFaction), c.mSent);
+        const std::vector<std::string> expected =
+            c.mField < 0 ? std::vector<std::string>{}
+                         : std::vector<std::string>{marked + std::to_string(c.mField), flushed};
+        EXPECT_EQ(mSession.TakeCalls(), expected);
+    }
+    // "DRASKARIANS" is cut to 9 characters: the tenth byte stays the terminator.
+    EXPECT_EQ(entry.mState->mFaction[9], '\0');
+    // A player without a local entry sends nothing.
+    mPlayers->GetPlayer(player)->mNetId = handle + 1;
+    mPlayers->SetPlayerName(player, String("Zed"));
+    EXPECT_TRUE(mSession.TakeCalls().empty());
+}
