@@ -62,9 +62,9 @@ constexpr int32_t kRemoteHandle = (2 << 16) | 1;
 // The id of the field a byte of the record belongs to (the fields in their registered order), -1 for a gap.
 int32_t FieldAt(size_t offset)
 {
-    static constexpr size_t kStarts[] = {0,  12, 16, 32, 48, 52,  56,  60,  64,  68,  72,
+    static constexpr size_t kStarts[] = {0,  12, 16, 32,  48,  52,  56,  60,  64,  68,  72,
                                          76, 78, 94, 110, 120, 168, 188, 196, 200, 204, 208};
-    static constexpr size_t kEnds[] = {12, 16, 28, 48, 52, 56,  60,  64,  68,  72,  76,
+    static constexpr size_t kEnds[] = {12, 16, 28,  48,  52,  56,  60,  64,  68,  72,  76,
                                        78, 94, 110, 120, 168, 188, 196, 200, 201, 208, 212};
     for (size_t i = 0; i < std::size(kStarts); ++i)
     {
@@ -79,7 +79,8 @@ int32_t FieldAt(size_t offset)
 void RunThroughTable(FuzzLevel& level, const uint8_t* data, size_t size)
 {
     const int32_t classId = GetNetworkActorStateIds().mClassId;
-    level.mSession.ObjectArrives(classId, kRemoteHandle, 2, std::vector<uint8_t>(data, data + sizeof(NetworkActorState)));
+    level.mSession.ObjectArrives(classId, kRemoteHandle, 2,
+                                 std::vector<uint8_t>(data, data + sizeof(NetworkActorState)));
     level.mManager.Update(1.0f);
     for (size_t at = sizeof(NetworkActorState); at + kStepBytes <= size; at += kStepBytes)
     {
