@@ -98,6 +98,8 @@ void RunThroughTable(FuzzLevel& level, const uint8_t* data, size_t size)
     level.mSession.ObjectGoes(kRemoteHandle);
     level.mManager.Update(1.0f);
     level.mTable.Reset();
+    // The fake's call log would grow over the whole run.
+    (void)level.mSession.TakeCalls();
 }
 
 } // namespace
