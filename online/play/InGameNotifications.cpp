@@ -32,6 +32,7 @@
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/WeaponPickup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -638,7 +639,10 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
             ApplyChatLine(reader);
             break;
         case WeaponStateEvent:
-            ApplyWeaponState(reader);
+            ApplyWeaponState(sender, reader);
+            break;
+        case PlayerRespawnedEvent:
+            ApplyPlayerRespawned(sender, reader);
             break;
         case WorldSnapshotEvent:
             if (!mIsHost)
@@ -647,8 +651,8 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
             }
             break;
         default:
-            // The joining exchange, the respawns, the pulse, the snapshot and the weapon-state request come with the
-            // network actor table and the joining; their messages are known and passed over until then.
+            // The joining exchange, the respawn request, the pulse and the weapon-state request come with the joining;
+            // their messages are known and passed over until then.
             break;
     }
     return !reader.Failed();
@@ -845,7 +849,55 @@ void InGameNotifications::ApplyChatLine(GameEventReader& reader)
     AddNotice(notice.GetText(), kChatFadeIn, kChatDisplay, kChatFadeOut);
 }
 
-void InGameNotifications::ApplyWeaponState(GameEventReader& reader)
+bool InGameNotifications::IsRemoteOwner(int32_t sender, int32_t code, uint32_t handle)
+{
+    NetworkActorTable* table = GetNetworkActorTable();
+    TalvexObjectInfo* info = nullptr;
+    if (table == nullptr || table->FindRemoteEntryByHandle(int32_t(handle)) == nullptr)
+    {
+        return false;
+    }
+    if (TalvexSessionGetObjectInfo(int32_t(handle), &info) != kTalvexOk || info->mOwner != sender)
+    {
+        ReportBadMessage(sender, code, "it names a player its sender does not own");
+        return false;
+    }
+    return true;
+}
+
+void InGameNotifications::ApplyPlayerRespawned(int32_t sender, GameEventReader& reader)
+{
+    uint32_t handle = 0;
+    String spawnPoint;
+    String character;
+    if (!reader.ReadU32(handle) || !reader.ReadString(spawnPoint) || !reader.ReadString(character))
+    {
+        return;
+    }
+    GamePlayInfo* players = GetPlayers();
+    const int32_t index = FindPlayerIndexByNetHandle(int32_t(handle));
+    if (players == nullptr || index == -1 || !IsRemoteOwner(sender, PlayerRespawnedEvent, handle))
+    {
+        return;
+    }
+    RemoteEventScope remote(mApplyingRemoteEvent);
+    players->SetPlayerCharacter(index, character);
+    NetworkActorTable& table = *GetNetworkActorTable();
+    Counted<Actor> previous = table.FindRemoteEntryByHandle(int32_t(handle))->mActor;
+    players->CreatePlayer(index, spawnPoint, false);
+    PlayerEntry* entry = players->GetPlayer(index);
+    if (entry != nullptr)
+    {
+        entry->mRespawning = false;
+    }
+    FlushDelayedEventsOfActor(previous.Get());
+    if (RemoteActorEntry* remoteEntry = table.FindRemoteEntryByHandle(int32_t(handle)))
+    {
+        table.AttachRemoteActor(*remoteEntry, entry != nullptr ? entry->mActor.Get() : nullptr);
+    }
+}
+
+void InGameNotifications::ApplyWeaponState(int32_t sender, GameEventReader& reader)
 {
     uint32_t handle = 0;
     uint32_t count = 0;
@@ -854,6 +906,8 @@ void InGameNotifications::ApplyWeaponState(GameEventReader& reader)
     {
         return;
     }
+    Array<String> names;
+    std::vector<std::pair<int32_t, int32_t>> values;
     for (uint32_t i = 0; i < count; ++i)
     {
         String name;
@@ -863,7 +917,25 @@ void InGameNotifications::ApplyWeaponState(GameEventReader& reader)
         {
             return;
         }
+        names.Add(name);
+        values.emplace_back(first, second);
     }
+    NetworkActorTable* table = GetNetworkActorTable();
+    RemoteActorEntry* entry = table ? table->FindRemoteEntryByHandle(int32_t(handle)) : nullptr;
+    if (entry == nullptr || !IsRemoteOwner(sender, WeaponStateEvent, handle) || !entry->mActor)
+    {
+        return;
+    }
+    Actor& actor = *entry->mActor;
+    const int remembered = actor.GetCurrentWeaponIndex();
+    actor.DropAllWeapons();
+    actor.ProcessDroppedWeapons();
+    for (int i = 0; i < names.GetCount(); ++i)
+    {
+        const auto [first, second] = values[size_t(i)];
+        (void)actor.AddWeapon(names[i], first, second == -1 ? 0 : second);
+    }
+    actor.SelectWeapon(remembered <= 0 ? 1 : std::min(remembered, actor.GetWeaponCount() - 1));
 }
 
 bool InGameNotifications::GetChatLine(int index, int32_t& sender, String& text) const

@@ -181,7 +181,11 @@ private:
     void ApplyDominationSwitch(GameEventReader& reader);
     void ApplyFlagEvent(int32_t code, GameEventReader& reader);
     void ApplyChatLine(GameEventReader& reader);
-    void ApplyWeaponState(GameEventReader& reader);
+    // A re-created player's new actor (15) and an actor's weapons (19): only from the console the server names as the
+    // owner of the player's replicated object, and only for a player the network actor table knows as remote.
+    void ApplyPlayerRespawned(int32_t sender, GameEventReader& reader);
+    void ApplyWeaponState(int32_t sender, GameEventReader& reader);
+    bool IsRemoteOwner(int32_t sender, int32_t code, uint32_t handle);
 
     int32_t mGameState = kGameStateIdle;
     NetworkedObjectTable mObjects;

@@ -315,6 +315,12 @@ bool NetworkActorTable::AddRemoteActor(Actor* actor, NetworkActorState* state, i
     return true;
 }
 
+void NetworkActorTable::AttachRemoteActor(RemoteActorEntry& entry, Actor* actor)
+{
+    entry.mActor = Counted<Actor>(actor);
+    RestartSamples(entry, mManager.GetSessionTimeSeconds());
+}
+
 void NetworkActorTable::UpdateRemoteSamples()
 {
     const float now = mManager.GetSessionTimeSeconds();

@@ -93,6 +93,8 @@ public:
     int GetRemoteCount() const { return int(mRemote.size()); }
     LocalActorEntry& GetLocal(int index) { return mLocal[size_t(index)]; }
     RemoteActorEntry& GetRemote(int index) { return mRemote[size_t(index)]; }
+    // The entry's new actor, its rings restarted with one sample each of the actor's heading and position now.
+    void AttachRemoteActor(RemoteActorEntry& entry, Actor* actor);
     // Appends a local entry for an actor whose record is yet to be made; its index.
     int AddLocalActor(Actor* actor);
     // The world's client limit times its per-client object limit.

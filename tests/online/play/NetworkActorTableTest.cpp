@@ -521,3 +521,43 @@ TEST_F(ActorTableWorld, APlayersNewNameAndFactionAreSentWithItsRecord)
     mPlayers->SetPlayerName(player, String("Zed"));
     EXPECT_TRUE(mSession.TakeCalls().empty());
 }
+
+// A re-created player's announcement (15) and an actor's weapons (19) are taken only from the console the server
+// names as the owner of the player's object; any other sender's is dropped with a report.
+TEST_F(ActorTableWorld, RespawnAndWeaponEventsComeOnlyFromThePlayersOwner)
+{
+    Prepare();
+    Arrive(kRemoteHandle, RemoteRecord("Ana", "Human", kOther));
+    ASSERT_NE(mTable.FindRemoteEntryByHandle(kRemoteHandle), nullptr);
+    const int32_t index = mPlayers->GetPlayerIndexByNetId(kRemoteHandle);
+    struct Case
+    {
+        const char* mWhat;
+        int32_t mSender;
+        int32_t mCode;
+        bool mApplied;
+    };
+    const Case cases[] = {
+        {"a respawn from another client", kHost, PlayerRespawnedEvent, false},
+        {"a respawn from the owner", kOther, PlayerRespawnedEvent, true},
+        {"weapons from another client", kHost, WeaponStateEvent, false},
+        {"weapons from the owner", kOther, WeaponStateEvent, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        mPlayers->SetPlayerCharacter(index, String("Soldier"));
+        const Bytes event =
+            c.mCode == PlayerRespawnedEvent
+                ? Event(c.mCode).U32(kRemoteHandle).Text("Spawn1").Text("DRKonline").Get()
+                : Event(c.mCode).U32(kRemoteHandle).U32(1).Text("Rifle").U32(30).U32(uint32_t(-1)).Get();
+        HostReportCapture reports;
+        EXPECT_TRUE(Dispatch(mManager, c.mSender, event));
+        EXPECT_EQ(HostReportCapture::Contains("its sender does not own"), !c.mApplied) << HostReportCapture::Text();
+        if (c.mCode == PlayerRespawnedEvent)
+        {
+            EXPECT_EQ(mPlayers->GetPlayerCharacter(index), String(c.mApplied ? "DRKonline" : "Soldier"));
+        }
+    }
+    EXPECT_FALSE(mManager.IsApplyingRemoteEvent());
+}
