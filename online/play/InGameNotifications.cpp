@@ -644,6 +644,9 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
         case PlayerRespawnedEvent:
             ApplyPlayerRespawned(sender, reader);
             break;
+        case RespawnRequestEvent:
+            ApplyRespawnRequest(reader);
+            break;
         case WorldSnapshotEvent:
             if (!mIsHost)
             {
@@ -651,8 +654,8 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
             }
             break;
         default:
-            // The joining exchange, the respawn request, the pulse and the weapon-state request come with the joining;
-            // their messages are known and passed over until then.
+            // The joining exchange, the pulse and the weapon-state request come with the joining; their messages are
+            // known and passed over until then.
             break;
     }
     return !reader.Failed();
@@ -895,6 +898,26 @@ void InGameNotifications::ApplyPlayerRespawned(int32_t sender, GameEventReader& 
     {
         table.AttachRemoteActor(*remoteEntry, entry != nullptr ? entry->mActor.Get() : nullptr);
     }
+}
+
+void InGameNotifications::ApplyRespawnRequest(GameEventReader& reader)
+{
+    uint32_t handle = 0;
+    String spawnPoint;
+    if (!reader.ReadU32(handle) || !reader.ReadString(spawnPoint))
+    {
+        return;
+    }
+    GamePlayInfo* players = GetPlayers();
+    NetworkActorTable* table = GetNetworkActorTable();
+    const int32_t index = FindPlayerIndexByNetHandle(int32_t(handle));
+    // Only a player whose record this console writes is made again here.
+    if (players == nullptr || index == -1 || table == nullptr ||
+        table->FindLocalEntryByHandle(int32_t(handle)) == nullptr)
+    {
+        return;
+    }
+    table->SetupLocalPlayer(index, spawnPoint, players->GetPlayerCharacter(index));
 }
 
 void InGameNotifications::ApplyWeaponState(int32_t sender, GameEventReader& reader)

@@ -184,6 +184,8 @@ private:
     // A re-created player's new actor (15) and an actor's weapons (19): only from the console the server names as the
     // owner of the player's replicated object, and only for a player the network actor table knows as remote.
     void ApplyPlayerRespawned(int32_t sender, GameEventReader& reader);
+    // The host's request to re-create a player this console owns.
+    void ApplyRespawnRequest(GameEventReader& reader);
     void ApplyWeaponState(int32_t sender, GameEventReader& reader);
     bool IsRemoteOwner(int32_t sender, int32_t code, uint32_t handle);
 

@@ -561,3 +561,40 @@ TEST_F(ActorTableWorld, RespawnAndWeaponEventsComeOnlyFromThePlayersOwner)
     }
     EXPECT_FALSE(mManager.IsApplyingRemoteEvent());
 }
+
+// The host's request re-creates a player this console owns at the named spawn point (a bot at once, and announced
+// 3 s later); a request from another client, or for a player another console owns, makes nothing.
+TEST_F(ActorTableWorld, TheHostsRespawnRequestReCreatesOnlyAnOwnedPlayer)
+{
+    Prepare();
+    Arrive(kRemoteHandle, RemoteRecord("Ana", "Human", kOther));
+    const int32_t player = mPlayers->AddPlayerConfiguration(String("Bot"), String("Soldier"), String("UCF"),
+                                                            String("AddMultiplayerBot"), String("AI"), -1);
+    mPlayers->SetPlayerActor(player, Make<Actor>(), nullptr);
+    NetworkActorState record = RemoteRecord("Bot", "AI", 1);
+    LocalActorEntry& entry = mTable.GetLocal(mTable.AddLocalActor(mPlayers->GetPlayer(player)->mActor.Get()));
+    entry.mState = &record;
+    entry.mHandle = (1 << 16) | 9;
+    mPlayers->GetPlayer(player)->mNetId = entry.mHandle;
+    gGameTime = 20.0f;
+    struct Case
+    {
+        const char* mWhat;
+        int32_t mSender;
+        int32_t mHandle;
+        bool mMade;
+    };
+    const Case cases[] = {
+        {"from another client", kOther, entry.mHandle, false},
+        {"for another console's player", kHost, kRemoteHandle, false},
+        {"from the host", kHost, entry.mHandle, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mWhat);
+        EXPECT_TRUE(
+            Dispatch(mManager, c.mSender, Event(RespawnRequestEvent).U32(uint32_t(c.mHandle)).Text("Spawn1").Get()));
+        EXPECT_EQ(mTable.GetPendingEventTime() == 23.0f, c.mMade);
+        EXPECT_EQ(mPlayers->GetPlayer(player)->mSpawnPoint == String("Spawn1"), c.mMade);
+    }
+}
