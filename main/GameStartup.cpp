@@ -42,6 +42,7 @@
 #include "online/main/OnlineSessionLoop.h"
 #include "online/play/InGameNotifications.h"
 #include "online/play/NetLevelObjectType.h"
+#include "online/play/NetworkActorTable.h"
 #include "online/session/GameSettings.h"
 #include "online/session/NetworkSystem.h"
 #include "render/RasterizerStartup.h"
@@ -120,6 +121,15 @@ void UpdateLobbyWhileStreaming()
     NetworkStateMachine::GetInstance().Update(true, false);
 }
 
+// The late entity pass's copy of the owned actors into their replicated records.
+void WriteLocalActorStates()
+{
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        table->WriteLocalStates();
+    }
+}
+
 // The lobby's start-up (the network game manager has read the title id of the main settings file): its classes, its
 // step while a level streams in and the network system's steps of the frame. Gives the frame hooks it replaced.
 GameFrameHooks StartOnline()
@@ -129,6 +139,7 @@ GameFrameHooks StartOnline()
     hooks.mNetworkStateUpdate = &UpdateLobbyWhileStreaming;
     hooks.mNotificationsUpdate = &UpdateNetworkSystem;
     hooks.mNotificationsIdleUpdate = &KeepNetworkSystemAlive;
+    hooks.mWriteLocalStates = &WriteLocalActorStates;
     return SetGameFrameHooks(hooks);
 }
 
@@ -400,9 +411,13 @@ public:
         }
         return true;
     }
-    // The network actor table and the voice chat object come with the replicated actors and the headset: until then
-    // their globals stay empty.
-    bool CreateNetworkActorTable() override { return true; }
+    // The voice chat object comes with the headset: until then its global stays empty.
+    bool CreateNetworkActorTable() override
+    {
+        mActorTable = std::make_unique<NetworkActorTable>(*mNetwork);
+        SetNetworkActorTable(mActorTable.get());
+        return true;
+    }
     // The three network object types live for the program's run, made here in their order and ended with it.
     bool CreateNetObjectTypes() override
     {
@@ -464,6 +479,8 @@ public:
                 return false;
             case GameGlobal::Renderer:
                 return GetGameRenderer() != nullptr;
+            case GameGlobal::NetworkActorTable:
+                return mActorTable != nullptr;
             case GameGlobal::NetworkManager:
                 return mNetwork != nullptr;
             // The class registry keeps the descriptors the static objects of the layers beneath name until the process
@@ -484,6 +501,10 @@ public:
                 break;
             case GameGlobal::Renderer:
                 StopRasterizer();
+                break;
+            case GameGlobal::NetworkActorTable:
+                SetNetworkActorTable(nullptr);
+                mActorTable.reset();
                 break;
             case GameGlobal::NetworkManager:
                 mNetwork.reset();
@@ -566,6 +587,8 @@ private:
     LevelFrameObserver* mObserver;
     Counted<GameSystem> mApplication;
     std::unique_ptr<InGameNotifications> mNetwork;
+    // Made after the manager and deleted before it: it uses the manager's world.
+    std::unique_ptr<NetworkActorTable> mActorTable;
     SoloNetworkGameManager mSolo;
     bool mOnlineStarted = false;
     GameFrameHooks mOfflineHooks;

@@ -2,6 +2,8 @@
 
 #include "core/world/InstalledService.h"
 
+#include <cstdint>
+
 class CoreObject;
 class Entity;
 struct ReplicatedActorInput;
@@ -26,6 +28,10 @@ public:
     virtual void OnActorKilled(Entity* victim, Entity* attacker, float staticHealth, float dynamicHealth) = 0;
     // The latest replicated input of a remote player's actor; false while the online game keeps no record of it.
     virtual bool FindReplicatedInput(Entity*, ReplicatedActorInput&) { return false; }
+    // A player entry of that network id was renamed or changed faction here (not by another machine's record): the
+    // online game sends it with the player's replicated record. Nothing here.
+    virtual void OnPlayerNameChanged(int32_t /*netId*/, const char* /*name*/) {}
+    virtual void OnPlayerFactionChanged(int32_t /*netId*/, const char* /*faction*/) {}
 
     // The pickups' game events (3 to 7). The host reports what it gave and what came back; another machine queues the
     // touch it predicted, with the amount it took away, until the host's event confirms it. Nothing here.

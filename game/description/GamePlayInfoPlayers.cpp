@@ -3,6 +3,7 @@
 #include "core/script/CoreScript.h"
 #include "entity/actor/Actor.h"
 #include "entity/core/EntityFlags.h"
+#include "entity/services/InGameNotificationsService.h"
 #include "entity/services/WeaponFunctionService.h"
 #include "entity/services/WeaponInstanceService.h"
 #include "entity/view/FirstPerson.h"
@@ -151,6 +152,11 @@ void GamePlayInfo::SetPlayerFaction(int32_t index, const String& faction)
     if (entry->mActor.Get() != nullptr && ParseRelationFlags(faction, bits))
     {
         entry->mActor->SetFaction(faction.GetText());
+    }
+    InGameNotificationsService* online = InGameNotificationsService::Get();
+    if (online != nullptr && !online->IsApplyingRemoteEvent())
+    {
+        online->OnPlayerFactionChanged(entry->mNetId, faction.GetText());
     }
 }
 
@@ -482,6 +488,11 @@ void GamePlayInfo::SetPlayerName(int32_t index, const String& name)
     if (entry->mStatistics.Get() != nullptr)
     {
         entry->mStatistics->SetPlayerName(name);
+    }
+    InGameNotificationsService* online = InGameNotificationsService::Get();
+    if (online != nullptr && !online->IsApplyingRemoteEvent())
+    {
+        online->OnPlayerNameChanged(entry->mNetId, name.GetText());
     }
 }
 

@@ -157,14 +157,32 @@ struct TalvexSessionStatistics
 };
 static_assert(sizeof(TalvexSessionStatistics) == 24);
 
+// The question a mode-5 field's callback answers for an owned object, once the field's interval has passed: the
+// object's handle first, the field's id, then the address of the field's current value in the record (the callback
+// may write the value to send there) and of its last sent value. The callback returns 1 to send the field, else 0.
+struct TalvexFieldChangeRequest
+{
+    int32_t mHandle;
+    int32_t mField;
+    int32_t mReserved[2];
+    void* mCurrent;
+    const void* mLastSent;
+};
+static_assert(offsetof(TalvexFieldChangeRequest, mCurrent) == 16);
+static_assert(offsetof(TalvexFieldChangeRequest, mLastSent) == 24);
+using TalvexFieldChangeTest = int32_t (*)(TalvexFieldChangeRequest* request);
+
 // A replicated field's update policy: interval, mode (0 never compared, 1 first value differs, 2 beyond the
-// parameter, 5 the owner's callback decides), the parameter and the flag byte.
+// parameter, 5 the owner's callback decides), the parameter and the flag byte. The console's policy carries a
+// mode-5 callback in its parameter word, which a host pointer does not fit: the host's names it in mChangeTest. A
+// mode-5 field without one goes out only when marked dirty.
 struct TalvexFieldPolicy
 {
     int32_t mIntervalMs;
     int32_t mMode;
     float mParam;
     uint8_t mFlag;
+    TalvexFieldChangeTest mChangeTest = nullptr;
 };
 
 // An object as the component keeps it: word 2 its owner (-1 none), word 8 its record (the class's size, the

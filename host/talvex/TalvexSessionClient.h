@@ -95,6 +95,8 @@ private:
         std::string mName;
         uint32_t mRecordSize = 0;
         std::vector<WireClassField> mFields;
+        // The mode-5 fields' callbacks by field (null for the others).
+        std::vector<TalvexFieldChangeTest> mChangeTests;
         TalvexObjectCreatedCallback mCreated = nullptr;
         TalvexObjectChangedCallback mChanged = nullptr;
         TalvexObjectDestroyedCallback mDestroyed = nullptr;
@@ -119,6 +121,8 @@ private:
     // moved as its mode says.
     void SendFields(Connection& c, Object& object, bool withPolicies);
     void TrackFields(Object& object);
+    // A mode-5 field's answer: its callback asked with the field's current and last sent values.
+    bool AskChangeTest(TalvexFieldChangeTest test, Object& object, size_t field);
     int32_t Pump(Connection& c, int waitMs);
     void Flush(Connection& c);
     void Queue(Connection& c, uint16_t kind, const std::vector<uint8_t>& payload);
@@ -153,6 +157,7 @@ private:
     uint64_t mDroppedFrames = 0;
     uint32_t mLastClock = 0;
     std::vector<WireClassField> mDefining;
+    std::vector<TalvexFieldChangeTest> mDefiningTests;
     bool mDefiningOpen = false;
     std::vector<ClassDefinition> mClasses;
     std::map<int32_t, std::unique_ptr<Object>> mObjects;

@@ -153,6 +153,7 @@ int32_t TalvexSessionClient::BeginClassDefinition()
         return kTalvexNotStarted;
     }
     mDefining.clear();
+    mDefiningTests.clear();
     mDefiningOpen = true;
     return kTalvexOk;
 }
@@ -171,6 +172,7 @@ int32_t TalvexSessionClient::AddClassField(int32_t* fieldId, int32_t offset, int
         return kTalvexBadArgument;
     }
     WireClassField field;
+    TalvexFieldChangeTest changeTest = nullptr;
     field.mOffset = static_cast<uint32_t>(offset);
     field.mElementSize = static_cast<uint32_t>(size);
     field.mType = static_cast<uint8_t>(type);
@@ -181,6 +183,7 @@ int32_t TalvexSessionClient::AddClassField(int32_t* fieldId, int32_t offset, int
         field.mMode = static_cast<uint8_t>(policy->mMode);
         field.mParam = policy->mParam;
         field.mFlag = policy->mFlag;
+        changeTest = policy->mMode == 5 ? policy->mChangeTest : nullptr;
     }
     if (field.mMode != 0 && field.mMode != 1 && field.mMode != 2 && field.mMode != 5)
     {
@@ -191,6 +194,7 @@ int32_t TalvexSessionClient::AddClassField(int32_t* fieldId, int32_t offset, int
         *fieldId = static_cast<int32_t>(mDefining.size());
     }
     mDefining.push_back(field);
+    mDefiningTests.push_back(changeTest);
     return kTalvexOk;
 }
 
@@ -217,7 +221,9 @@ int32_t TalvexSessionClient::RegisterClass(int32_t* classId, const char* name, i
     cls.mName = name;
     cls.mRecordSize = static_cast<uint32_t>(recordSize);
     cls.mFields = std::move(mDefining);
+    cls.mChangeTests = std::move(mDefiningTests);
     mDefining.clear();
+    mDefiningTests.clear();
     mDefiningOpen = false;
     mClasses.push_back(std::move(cls));
     *classId = static_cast<int32_t>(mClasses.size() - 1);
@@ -405,6 +411,21 @@ bool Moved(const WireClassField& field, const uint8_t* now, const uint8_t* sent)
 }
 } // namespace
 
+bool TalvexSessionClient::AskChangeTest(TalvexFieldChangeTest test, Object& object, size_t field)
+{
+    if (!test)
+    {
+        return false;
+    }
+    const WireClassField& definition = mClasses[static_cast<size_t>(object.mInfo.mClassId)].mFields[field];
+    TalvexFieldChangeRequest request{};
+    request.mHandle = object.mInfo.mHandle;
+    request.mField = static_cast<int32_t>(field);
+    request.mCurrent = object.mRecord.data() + definition.mOffset;
+    request.mLastSent = object.mLastSent.data() + definition.mOffset;
+    return test(&request) == 1;
+}
+
 void TalvexSessionClient::TrackFields(Object& object)
 {
     const ClassDefinition& cls = mClasses[static_cast<size_t>(object.mInfo.mClassId)];
@@ -426,7 +447,9 @@ void TalvexSessionClient::SendFields(Connection& c, Object& object, bool withPol
         if (!send && withPolicies && field.mMode != 0 &&
             now - object.mFieldSentNs[i] >= uint64_t(field.mIntervalMs) * 1000000u)
         {
-            send = Moved(field, object.mRecord.data() + field.mOffset, object.mLastSent.data() + field.mOffset);
+            send = field.mMode == 5
+                       ? AskChangeTest(cls.mChangeTests[i], object, i)
+                       : Moved(field, object.mRecord.data() + field.mOffset, object.mLastSent.data() + field.mOffset);
         }
         if (send)
         {

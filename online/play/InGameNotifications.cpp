@@ -20,6 +20,8 @@
 #include "online/play/GameEvent.h"
 #include "online/play/NetCreatedPickup.h"
 #include "online/play/NetLevelObjectType.h"
+#include "online/play/NetworkActorState.h"
+#include "online/play/NetworkActorTable.h"
 #include "online/play/ReplicatedGamePhase.h"
 #include "weapons/objects/DestructibleObjective.h"
 #include "weapons/objects/DominationSwitch.h"
@@ -30,6 +32,7 @@
 #include "weapons/pickups/Pickup.h"
 #include "weapons/pickups/WeaponPickup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -114,6 +117,10 @@ InGameNotifications* GetInGameNotifications()
 void InGameNotifications::Reset()
 {
     mApplyingRemoteEvent = false;
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        table->Reset();
+    }
     NetPickupHealth::Instance().Clear();
     NetPickupAmmo::Instance().Clear();
     NetDestructibleObjective::Instance().Clear();
@@ -164,6 +171,11 @@ void InGameNotifications::Update(float gameTime)
         NetworkSystem::Update(gameTime);
         mQueueing = false;
         ApplyQueuedMessages();
+        // What the component's callbacks marked in this poll enters the rings in this frame.
+        if (NetworkActorTable* table = GetNetworkActorTable())
+        {
+            table->UpdateRemoteSamples();
+        }
         if (mLastPeriodicUpdate + mPeriodicInterval < gameTime)
         {
             NetCreatablePickupHealth::ExpireOld(gameTime);
@@ -172,14 +184,18 @@ void InGameNotifications::Update(float gameTime)
         }
         mUpdating = false;
     }
-    SendPendingActorEvent();
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        table->SendPendingEvent();
+    }
 }
 
 bool InGameNotifications::RegisterReplicatedClasses()
 {
-    // The network actor state, the voice object's class, the score replicators come with their own parts; the others
-    // keep their places in the order.
-    bool ok = RegisterPreInPostGameState();
+    // The voice object's class and the score replicators come with their own parts; the others keep their places in
+    // the order.
+    bool ok = RegisterNetworkActorStateClass();
+    ok = RegisterPreInPostGameState() && ok;
     ok = RegisterPlayerReadyFlag() && ok;
     ok = NetPickupHealth::Instance().RegisterClass() && ok;
     ok = NetPickupAmmo::Instance().RegisterClass() && ok;
@@ -248,9 +264,13 @@ void InGameNotifications::OnClientJoinedWorld(int32_t)
     mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
 }
 
-void InGameNotifications::OnClientLeftWorld(int32_t)
+void InGameNotifications::OnClientLeftWorld(int32_t clientId)
 {
-    // Taking that client's humans out of the network actor table comes with the table.
+    // Its bots stay until the host takes them over.
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        table->RemoveClientHumans(clientId);
+    }
     mLobbyRefreshRequested = mLobbyRefreshRequested || mIsHost;
 }
 
@@ -427,6 +447,40 @@ void InGameNotifications::OnComponentText(const char* text, bool final)
     }
 }
 
+bool InGameNotifications::FindReplicatedInput(Entity* actor, ReplicatedActorInput& input)
+{
+    NetworkActorTable* table = GetNetworkActorTable();
+    RemoteActorEntry* entry = table ? table->FindRemoteEntryByActor(actor) : nullptr;
+    if (entry == nullptr || entry->mState == nullptr)
+    {
+        return false;
+    }
+    input = ToReplicatedInput(*entry->mState);
+    return true;
+}
+
+void InGameNotifications::OnPlayerNameChanged(int32_t netId, const char* name)
+{
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        if (const int32_t result = SetReplicatedName(*table, netId, String(name)); result != kTalvexOk)
+        {
+            NoteError(result);
+        }
+    }
+}
+
+void InGameNotifications::OnPlayerFactionChanged(int32_t netId, const char* faction)
+{
+    if (NetworkActorTable* table = GetNetworkActorTable())
+    {
+        if (const int32_t result = SetReplicatedFaction(*table, netId, String(faction)); result != kTalvexOk)
+        {
+            NoteError(result);
+        }
+    }
+}
+
 void InGameNotifications::ForgetEntity(Entity* entity)
 {
     mObjects.Remove(entity);
@@ -585,7 +639,13 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
             ApplyChatLine(reader);
             break;
         case WeaponStateEvent:
-            ApplyWeaponState(reader);
+            ApplyWeaponState(sender, reader);
+            break;
+        case PlayerRespawnedEvent:
+            ApplyPlayerRespawned(sender, reader);
+            break;
+        case RespawnRequestEvent:
+            ApplyRespawnRequest(reader);
             break;
         case WorldSnapshotEvent:
             if (!mIsHost)
@@ -594,8 +654,8 @@ bool InGameNotifications::Apply(int32_t sender, int32_t code, GameEventReader& r
             }
             break;
         default:
-            // The joining exchange, the respawns, the pulse, the snapshot and the weapon-state request come with the
-            // network actor table and the joining; their messages are known and passed over until then.
+            // The joining exchange, the pulse and the weapon-state request come with the joining; their messages are
+            // known and passed over until then.
             break;
     }
     return !reader.Failed();
@@ -792,7 +852,75 @@ void InGameNotifications::ApplyChatLine(GameEventReader& reader)
     AddNotice(notice.GetText(), kChatFadeIn, kChatDisplay, kChatFadeOut);
 }
 
-void InGameNotifications::ApplyWeaponState(GameEventReader& reader)
+bool InGameNotifications::IsRemoteOwner(int32_t sender, int32_t code, uint32_t handle)
+{
+    NetworkActorTable* table = GetNetworkActorTable();
+    TalvexObjectInfo* info = nullptr;
+    if (table == nullptr || table->FindRemoteEntryByHandle(int32_t(handle)) == nullptr)
+    {
+        return false;
+    }
+    if (TalvexSessionGetObjectInfo(int32_t(handle), &info) != kTalvexOk || info->mOwner != sender)
+    {
+        ReportBadMessage(sender, code, "it names a player its sender does not own");
+        return false;
+    }
+    return true;
+}
+
+void InGameNotifications::ApplyPlayerRespawned(int32_t sender, GameEventReader& reader)
+{
+    uint32_t handle = 0;
+    String spawnPoint;
+    String character;
+    if (!reader.ReadU32(handle) || !reader.ReadString(spawnPoint) || !reader.ReadString(character))
+    {
+        return;
+    }
+    GamePlayInfo* players = GetPlayers();
+    const int32_t index = FindPlayerIndexByNetHandle(int32_t(handle));
+    if (players == nullptr || index == -1 || !IsRemoteOwner(sender, PlayerRespawnedEvent, handle))
+    {
+        return;
+    }
+    RemoteEventScope remote(mApplyingRemoteEvent);
+    players->SetPlayerCharacter(index, character);
+    NetworkActorTable& table = *GetNetworkActorTable();
+    Counted<Actor> previous = table.FindRemoteEntryByHandle(int32_t(handle))->mActor;
+    players->CreatePlayer(index, spawnPoint, false);
+    PlayerEntry* entry = players->GetPlayer(index);
+    if (entry != nullptr)
+    {
+        entry->mRespawning = false;
+    }
+    FlushDelayedEventsOfActor(previous.Get());
+    if (RemoteActorEntry* remoteEntry = table.FindRemoteEntryByHandle(int32_t(handle)))
+    {
+        table.AttachRemoteActor(*remoteEntry, entry != nullptr ? entry->mActor.Get() : nullptr);
+    }
+}
+
+void InGameNotifications::ApplyRespawnRequest(GameEventReader& reader)
+{
+    uint32_t handle = 0;
+    String spawnPoint;
+    if (!reader.ReadU32(handle) || !reader.ReadString(spawnPoint))
+    {
+        return;
+    }
+    GamePlayInfo* players = GetPlayers();
+    NetworkActorTable* table = GetNetworkActorTable();
+    const int32_t index = FindPlayerIndexByNetHandle(int32_t(handle));
+    // Only a player whose record this console writes is made again here.
+    if (players == nullptr || index == -1 || table == nullptr ||
+        table->FindLocalEntryByHandle(int32_t(handle)) == nullptr)
+    {
+        return;
+    }
+    table->SetupLocalPlayer(index, spawnPoint, players->GetPlayerCharacter(index));
+}
+
+void InGameNotifications::ApplyWeaponState(int32_t sender, GameEventReader& reader)
 {
     uint32_t handle = 0;
     uint32_t count = 0;
@@ -801,6 +929,8 @@ void InGameNotifications::ApplyWeaponState(GameEventReader& reader)
     {
         return;
     }
+    Array<String> names;
+    std::vector<std::pair<int32_t, int32_t>> values;
     for (uint32_t i = 0; i < count; ++i)
     {
         String name;
@@ -810,7 +940,25 @@ void InGameNotifications::ApplyWeaponState(GameEventReader& reader)
         {
             return;
         }
+        names.Add(name);
+        values.emplace_back(first, second);
     }
+    NetworkActorTable* table = GetNetworkActorTable();
+    RemoteActorEntry* entry = table ? table->FindRemoteEntryByHandle(int32_t(handle)) : nullptr;
+    if (entry == nullptr || !IsRemoteOwner(sender, WeaponStateEvent, handle) || !entry->mActor)
+    {
+        return;
+    }
+    Actor& actor = *entry->mActor;
+    const int remembered = actor.GetCurrentWeaponIndex();
+    actor.DropAllWeapons();
+    actor.ProcessDroppedWeapons();
+    for (int i = 0; i < names.GetCount(); ++i)
+    {
+        const auto [first, second] = values[size_t(i)];
+        (void)actor.AddWeapon(names[i], first, second == -1 ? 0 : second);
+    }
+    actor.SelectWeapon(remembered <= 0 ? 1 : std::min(remembered, actor.GetWeaponCount() - 1));
 }
 
 bool InGameNotifications::GetChatLine(int index, int32_t& sender, String& text) const

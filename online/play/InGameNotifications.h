@@ -76,6 +76,10 @@ public:
     int32_t GetGameState() const { return mGameState; }
     // The players the events' handles name; the application's when none is given.
     void SetGamePlayInfo(GamePlayInfo* players) { mPlayers = players; }
+    // The player entries: those given, else the application's (null without either).
+    GamePlayInfo* GetPlayers() const;
+    // The network actor table applies what another console's record says with the remote-event flag set.
+    void SetApplyingRemoteEvent(bool applying) { mApplyingRemoteEvent = applying; }
     // -1 for handle -1 or one no player entry holds.
     int32_t FindPlayerIndexByNetHandle(int32_t handle) const;
 
@@ -114,6 +118,11 @@ public:
 
     // InGameNotificationsService.
     void ForgetEntity(Entity* entity) override;
+    // The record of the network actor table's remote entry of the actor.
+    bool FindReplicatedInput(Entity* actor, ReplicatedActorInput& input) override;
+    // Into the owned record of the network actor table's local entry of the handle, sent at once.
+    void OnPlayerNameChanged(int32_t netId, const char* name) override;
+    void OnPlayerFactionChanged(int32_t netId, const char* faction) override;
     bool IsActive() override { return mGameState == kGameStatePrepared; }
     bool IsApplyingRemoteEvent() override { return mApplyingRemoteEvent; }
     void AddNotice(const char* text, float fadeIn, float display, float fadeOut) override;
@@ -151,7 +160,6 @@ private:
         int32_t mSender = 0;
     };
 
-    GamePlayInfo* GetPlayers() const;
     Actor* FindActorByHandle(int32_t handle) const;
     int32_t FindHandleByActor(Entity* actor) const;
     CoreObject* FindIndexedObject(uint32_t index) const;
@@ -169,13 +177,17 @@ private:
     // record is about the pickup.
     bool ConfirmDelayedEvent(const CoreObject* pickup);
     void FlushDelayedEvents(const Entity* actor, const Entity* pickup);
-    // The last step of every update: the network actor table's pending announcement, once that table exists.
-    void SendPendingActorEvent() {}
     void ApplyRespawn(GameEventReader& reader);
     void ApplyDominationSwitch(GameEventReader& reader);
     void ApplyFlagEvent(int32_t code, GameEventReader& reader);
     void ApplyChatLine(GameEventReader& reader);
-    void ApplyWeaponState(GameEventReader& reader);
+    // A re-created player's new actor (15) and an actor's weapons (19): only from the console the server names as the
+    // owner of the player's replicated object, and only for a player the network actor table knows as remote.
+    void ApplyPlayerRespawned(int32_t sender, GameEventReader& reader);
+    // The host's request to re-create a player this console owns.
+    void ApplyRespawnRequest(GameEventReader& reader);
+    void ApplyWeaponState(int32_t sender, GameEventReader& reader);
+    bool IsRemoteOwner(int32_t sender, int32_t code, uint32_t handle);
 
     int32_t mGameState = kGameStateIdle;
     NetworkedObjectTable mObjects;

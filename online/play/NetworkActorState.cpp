@@ -10,6 +10,7 @@
 #include "entity/services/WeaponFunctionService.h"
 #include "entity/services/WeaponInstanceService.h"
 #include "host/talvex/TalvexSession.h"
+#include "online/play/NetworkActorTable.h"
 #include "online/session/NetObjectType.h"
 #include "online/session/NetworkSystem.h"
 #include "online/session/OnlineBuild.h"
@@ -35,22 +36,24 @@ const TalvexFieldPolicy kPlain{kIntervalMs, 1, 0.0f, 0};
 const TalvexFieldPolicy kMarked{kIntervalMs, 1, 0.0f, kMarkedFlag};
 const TalvexFieldPolicy kOnDemand{kIntervalMs, 0, 0.0f, kMarkedFlag};
 const TalvexFieldPolicy kDeadBand{kIntervalMs, 2, 0.05f, 0};
-// The session component asks the change tests of the class for a mode-5 field.
-const TalvexFieldPolicy kTested{kIntervalMs, 5, 0.0f, 0};
+// The session component asks the change tests for the two mode-5 fields.
+const TalvexFieldPolicy kPositionTested{kIntervalMs, 5, 0.0f, 0, &PositionChangeTest};
+const TalvexFieldPolicy kYawTested{kIntervalMs, 5, 0.0f, 0, &YawChangeTest};
 const TalvexFieldPolicy& kLook = kOnlineAlternateBuild ? kPlain : kDeadBand;
 
 NetworkActorStateIds sIds;
-ActorOfHandleFunction sActorOfHandle = nullptr;
-SessionSecondsFunction sSessionSeconds = nullptr;
 
 float SessionSeconds()
 {
-    if (sSessionSeconds)
-    {
-        return sSessionSeconds();
-    }
     NetworkSystem* system = NetworkSystem::GetInstance();
     return system ? system->GetSessionTimeSeconds() : 0.0f;
+}
+
+Actor* LocalActorOfHandle(int32_t handle)
+{
+    NetworkActorTable* table = GetNetworkActorTable();
+    LocalActorEntry* entry = table ? table->FindLocalEntryByHandle(handle) : nullptr;
+    return entry ? entry->mActor.Get() : nullptr;
 }
 
 // The heading an owner sends: a bot aims with an offset from its body, which the remote copy has to show.
@@ -147,8 +150,8 @@ bool RegisterNetworkActorState(ActorStateCreatedCallback created, ActorStateChan
     };
     using S = NetworkActorState;
     const FieldDefinition fields[] = {
-        {&sIds.mPosition, offsetof(S, mPosition), 12, kVectorType, &kTested},
-        {&sIds.mYaw, offsetof(S, mYaw), 4, kFloatType, &kTested},
+        {&sIds.mPosition, offsetof(S, mPosition), 12, kVectorType, &kPositionTested},
+        {&sIds.mYaw, offsetof(S, mYaw), 4, kFloatType, &kYawTested},
         {&scratch, offsetof(S, mMuzzlePosition), 12, kVectorType, &kPlain},
         {&scratch, offsetof(S, mMuzzleRotation), 16, kFloatType, &kPlain},
         {&scratch, offsetof(S, mSpeed), 4, kFloatType, &kPlain},
@@ -182,12 +185,6 @@ bool RegisterNetworkActorState(ActorStateCreatedCallback created, ActorStateChan
 const NetworkActorStateIds& GetNetworkActorStateIds()
 {
     return sIds;
-}
-
-void SetActorStateLookups(ActorOfHandleFunction actorOfHandle, SessionSecondsFunction sessionSeconds)
-{
-    sActorOfHandle = actorOfHandle;
-    sSessionSeconds = sessionSeconds;
 }
 
 void CopyActorStateText(char* field, size_t width, const char* text)
@@ -312,7 +309,7 @@ void ApplyActorNetworkState(const NetworkActorState& record, Actor& actor)
 
 int32_t PositionChangeTest(NetFieldChangeRequest* request)
 {
-    Actor* actor = request && sActorOfHandle ? sActorOfHandle(request->mHandle) : nullptr;
+    Actor* actor = request ? LocalActorOfHandle(request->mHandle) : nullptr;
     if (!actor)
     {
         return 0;
@@ -336,7 +333,7 @@ int32_t PositionChangeTest(NetFieldChangeRequest* request)
 
 int32_t YawChangeTest(NetFieldChangeRequest* request)
 {
-    Actor* actor = request && sActorOfHandle ? sActorOfHandle(request->mHandle) : nullptr;
+    Actor* actor = request ? LocalActorOfHandle(request->mHandle) : nullptr;
     void* data = actor ? NetObjectType::GetObjectData(request->mHandle) : nullptr;
     if (!data)
     {

@@ -2,6 +2,7 @@
 
 #include "base/containers/String.h"
 #include "entity/control/ReplicatedActorInput.h"
+#include "host/talvex/TalvexSession.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,21 +84,8 @@ struct NetworkActorStateIds
     int32_t mFaction = -1;
 };
 
-// The session component's question to a mode-5 field: the object's handle first, then the address of the field's
-// current value and of its last sent value.
-struct NetFieldChangeRequest
-{
-    int32_t mHandle;
-    int32_t mReserved[3];
-    void* mCurrent;
-    const void* mLastSent;
-};
-
-// Where the change tests find the actor of an owned object (the network actor table's local entries); null when
-// the handle has none.
-using ActorOfHandleFunction = Actor* (*)(int32_t handle);
-// Where they read the session clock in seconds.
-using SessionSecondsFunction = float (*)();
+// The session component's question to a mode-5 field.
+using NetFieldChangeRequest = TalvexFieldChangeRequest;
 
 using ActorStateCreatedCallback = int32_t (*)(int32_t clientId, int32_t handle);
 using ActorStateChangedCallback = int32_t (*)(int32_t clientId, int32_t handle, int32_t field);
@@ -107,8 +95,6 @@ using ActorStateDestroyedCallback = int32_t (*)(int32_t clientId, int32_t handle
 bool RegisterNetworkActorState(ActorStateCreatedCallback created, ActorStateChangedCallback changed,
                                ActorStateDestroyedCallback destroyed);
 const NetworkActorStateIds& GetNetworkActorStateIds();
-// The two lookups the change tests use (null: no actor, and the clock reads 0).
-void SetActorStateLookups(ActorOfHandleFunction actorOfHandle, SessionSecondsFunction sessionSeconds);
 
 // A fresh record for a local actor: identity from the player entry's texts (each cut to its field), the actor's
 // position and plain heading, the identity muzzle rotation, the owner's client id.
@@ -137,7 +123,8 @@ ReplicatedActorInput ToReplicatedInput(const NetworkActorState& record);
 void ApplyActorNetworkState(const NetworkActorState& record, Actor& actor);
 
 // The mode-5 tests of the position and the heading: 1 (and the current value written, mStamp moved on) when the
-// actor moved at least 0.01 units or turned at least 0.001 radians since the last sent value.
+// actor of the network actor table's local entry of the handle moved at least 0.01 units or turned at least 0.001
+// radians since the last sent value; 0 without such an actor.
 int32_t PositionChangeTest(NetFieldChangeRequest* request);
 int32_t YawChangeTest(NetFieldChangeRequest* request);
 

@@ -32,8 +32,8 @@ int Back(int32_t count, int k)
 
 int32_t Advance(int32_t count)
 {
-    // Past 29 the count steps back to 15: the same slot, and the ring stays full.
-    return count + 1 >= 2 * RemoteActorSamples::kRing ? RemoteActorSamples::kRing : count + 1;
+    // From 31 on the count steps back by 15: the same slot, and the ring stays full.
+    return count + 1 > 2 * RemoteActorSamples::kRing ? count + 1 - RemoteActorSamples::kRing : count + 1;
 }
 
 // How many samples back from the newest are later than t; the caller knows t lies inside the ring.

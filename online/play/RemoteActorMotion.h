@@ -7,7 +7,7 @@
 
 // The received headings and positions of a remote actor, each in a ring of the 15 newest samples: with count c the
 // newest is at c mod 15, there are min(c + 1, 15) of them, and c is -1 before the first. The count cycles between
-// 15 and 29 once the ring has filled, so that it never overflows.
+// 15 and 30 once the ring has filled, so that it never overflows.
 struct RemoteActorSamples
 {
     static constexpr int kRing = 15;

@@ -1,21 +1,15 @@
 #include "online/play/RemoteHumanoidActorMover.h"
 
 #include "entity/actor/Actor.h"
+#include "online/play/NetworkActorTable.h"
 #include "online/play/RemoteActorMotion.h"
 #include "online/session/NetworkSystem.h"
 
 namespace
 {
 
-RemoteHumanoidActorMover::SamplesOfActorFunction sSamplesOfActor = nullptr;
-RemoteHumanoidActorMover::SessionSecondsFunction sSessionSeconds = nullptr;
-
 float SessionSeconds()
 {
-    if (sSessionSeconds)
-    {
-        return sSessionSeconds();
-    }
     NetworkSystem* system = NetworkSystem::GetInstance();
     return system ? system->GetSessionTimeSeconds() : 0.0f;
 }
@@ -39,13 +33,9 @@ void RemoteHumanoidActorMover::TakeMotion(Vector3& translation, Quaternion& rota
         rotation = Quaternion::Identity;
         return;
     }
-    const RemoteActorSamples* samples = sSamplesOfActor ? sSamplesOfActor(mEntity) : nullptr;
+    NetworkActorTable* table = GetNetworkActorTable();
+    RemoteActorEntry* entry = table ? table->FindRemoteEntryByActor(mEntity) : nullptr;
+    const RemoteActorSamples* samples = entry ? &entry->mSamples : nullptr;
     RemoteActorMotion::ComputeWantedMotion(samples, SessionSeconds(), mEntity->GetPosition(), mEntity->GetRotation(),
                                            translation, rotation);
-}
-
-void RemoteHumanoidActorMover::SetLookups(SamplesOfActorFunction samplesOfActor, SessionSecondsFunction sessionSeconds)
-{
-    sSamplesOfActor = samplesOfActor;
-    sSessionSeconds = sessionSeconds;
 }

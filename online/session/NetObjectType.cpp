@@ -4,7 +4,6 @@
 
 #include <cstddef>
 
-static_assert(sizeof(NetFieldPolicy) == sizeof(TalvexFieldPolicy));
 static_assert(offsetof(NetFieldPolicy, mMode) == offsetof(TalvexFieldPolicy, mMode));
 static_assert(offsetof(NetFieldPolicy, mParam) == offsetof(TalvexFieldPolicy, mParam));
 static_assert(offsetof(NetFieldPolicy, mFlag) == offsetof(TalvexFieldPolicy, mFlag));

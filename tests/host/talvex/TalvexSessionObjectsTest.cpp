@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -187,22 +188,28 @@ struct PolicyConsole
     int32_t mConnection = -1;
     int32_t mClass = -1;
 
-    explicit PolicyConsole(uint16_t port)
+    static void DefinePolicyClass(TalvexSessionClient& client, int32_t& cls)
     {
-        TalvexSessionInitParams init{};
-        mClient.Initialize(&init);
-        mClient.BeginClassDefinition();
+        client.BeginClassDefinition();
         const TalvexFieldPolicy policies[3] = {{0, 0, 0.0f, 1}, {0, 2, 0.5f, 2}, {0, 1, 0.0f, 4}};
         const int32_t offsets[3] = {0, 4, 8};
         const int32_t types[3] = {4, 6, 4};
         for (int i = 0; i < 3; ++i)
         {
             int32_t field = -1;
-            EXPECT_EQ(mClient.AddClassField(&field, offsets[i], 4, types[i], 1, &policies[i]), kTalvexOk);
+            EXPECT_EQ(client.AddClassField(&field, offsets[i], 4, types[i], 1, &policies[i]), kTalvexOk);
             EXPECT_EQ(field, i);
         }
-        EXPECT_EQ(mClient.RegisterClass(&mClass, "PolicyTest", sizeof(PolicyRecord)), kTalvexOk);
-        EXPECT_EQ(mClient.SetClassCallbacks(mClass, nullptr, OnChanged, nullptr), kTalvexOk);
+        EXPECT_EQ(client.RegisterClass(&cls, "PolicyTest", sizeof(PolicyRecord)), kTalvexOk);
+        EXPECT_EQ(client.SetClassCallbacks(cls, nullptr, OnChanged, nullptr), kTalvexOk);
+    }
+
+    explicit PolicyConsole(uint16_t port,
+                           const std::function<void(TalvexSessionClient&, int32_t&)>& define = DefinePolicyClass)
+    {
+        TalvexSessionInitParams init{};
+        mClient.Initialize(&init);
+        define(mClient, mClass);
         TalvexSessionConnectParams params{};
         params.mServer.mAddressKind = 3;
         std::strcpy(params.mServer.mHost, "127.0.0.1");
@@ -283,4 +290,93 @@ TEST(TalvexSessionObjects, TheOwnersFieldsGoOutByTheirPolicies)
     // Only the owner writes.
     EXPECT_EQ(b.mClient.MarkFieldDirty(handle, 0), kTalvexBadArgument);
     EXPECT_EQ(b.mClient.SetObjectScope(-1, handle), kTalvexBadArgument);
+}
+
+namespace
+{
+// The owner's mode-5 callback: moves the value it is asked about to what the test wants sent, when that is at least
+// a unit from the last sent value, and logs each question with the handle and field it names.
+float gWanted = 0.0f;
+Lines gAsked;
+
+int32_t WantedValueTest(TalvexFieldChangeRequest* request)
+{
+    float sent = 0.0f;
+    std::memcpy(&sent, request->mLastSent, 4);
+    gAsked.push_back("asked " + std::to_string(request->mHandle) + " field " + std::to_string(request->mField));
+    if (std::fabs(gWanted - sent) < 1.0f)
+    {
+        return 0;
+    }
+    std::memcpy(request->mCurrent, &gWanted, 4);
+    return 1;
+}
+
+struct TestedRecord
+{
+    float mTested;
+    float mNoCallback;
+};
+} // namespace
+
+TEST(TalvexSessionObjects, AModeFiveFieldGoesOutWhenItsCallbackSaysSoWithTheValueItWrote)
+{
+    TalvexServerRig server;
+    ASSERT_TRUE(server.Started());
+    gLog.clear();
+    gAsked.clear();
+    gWanted = 0.0f;
+    auto define = [](TalvexSessionClient& client, int32_t& cls)
+    {
+        TalvexFieldPolicy tested{0, 5, 0.0f, 0};
+        tested.mChangeTest = &WantedValueTest;
+        const TalvexFieldPolicy untested{0, 5, 0.0f, 0};
+        int32_t field = -1;
+        client.BeginClassDefinition();
+        EXPECT_EQ(client.AddClassField(&field, 0, 4, 6, 1, &tested), kTalvexOk);
+        EXPECT_EQ(client.AddClassField(&field, 4, 4, 6, 1, &untested), kTalvexOk);
+        EXPECT_EQ(client.RegisterClass(&cls, "TestedClass", sizeof(TestedRecord)), kTalvexOk);
+        EXPECT_EQ(client.SetClassCallbacks(cls, nullptr, OnChanged, nullptr), kTalvexOk);
+    };
+    PolicyConsole a(server.Port(), define), b(server.Port(), define);
+    const TestedRecord initial{0.0f, 0.0f};
+    int32_t handle = 0;
+    ASSERT_EQ(a.mClient.CreateObject(&handle, kTalvexOwnedByCreator, 2, 0, &initial, "", a.mClass), kTalvexOk);
+    TalvexObjectInfo* info = nullptr;
+    ASSERT_EQ(a.mClient.GetObjectInfo(handle, &info), kTalvexOk);
+    auto* record = static_cast<TestedRecord*>(info->mRecord);
+    UpdatePolicy({&a, &b}, 0);
+    ASSERT_FALSE(gAsked.empty());
+    EXPECT_EQ(gAsked.front(), "asked " + std::to_string(handle) + " field 0");
+    const std::string told = "changed " + std::to_string(handle) + " field 0 client 0";
+
+    const struct
+    {
+        const char* mName;
+        std::function<void()> mWrite;
+        Lines mTold;
+    } steps[] = {
+        {"the callback says no", [&] { gWanted = 0.5f; }, {}},
+        {"the callback says yes", [&] { gWanted = 3.0f; }, {told}},
+        // The value in the record is not compared: the callback alone decides.
+        {"the record written, the callback says no", [&] { record->mTested = 9.0f; }, {}},
+        {"a mode-5 field without a callback, written", [&] { record->mNoCallback = 4.0f; }, {}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.mName);
+        gLog.clear();
+        step.mWrite();
+        UpdatePolicy({&a, &b}, step.mTold.size());
+        EXPECT_EQ(gLog, step.mTold);
+    }
+    TalvexObjectInfo* seen = nullptr;
+    ASSERT_EQ(b.mClient.GetObjectInfo(handle, &seen), kTalvexOk);
+    const auto* copy = static_cast<const TestedRecord*>(seen->mRecord);
+    EXPECT_EQ(copy->mTested, 3.0f);
+    EXPECT_EQ(copy->mNoCallback, 0.0f);
+    // Nobody asks about an object it does not own.
+    gAsked.clear();
+    UpdatePolicy({&b}, 0);
+    EXPECT_TRUE(gAsked.empty());
 }

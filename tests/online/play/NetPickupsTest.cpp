@@ -111,9 +111,14 @@ std::vector<std::string> RegisteredClasses(const std::vector<std::string>& calls
 
 TEST_F(NetPickups, EveryConsoleRegistersTheClassesInOneOrderAndAFailureStillTriesTheRest)
 {
-    const std::vector<std::string> expected{
-        "PreInPostGameState 8",       "PlayerReadyFlag 4",           "NetPickupHealth 8",          "NetPickupAmmo 8",
-        "NetDestructibleObjective 8", "NetCreatablePickupHealth 48", "NetCreatableWeaponPickup 48"};
+    const std::vector<std::string> expected{"NetworkActorState 240",
+                                            "PreInPostGameState 8",
+                                            "PlayerReadyFlag 4",
+                                            "NetPickupHealth 8",
+                                            "NetPickupAmmo 8",
+                                            "NetDestructibleObjective 8",
+                                            "NetCreatablePickupHealth 48",
+                                            "NetCreatableWeaponPickup 48"};
     EXPECT_TRUE(mManager.RegisterReplicatedClasses());
     EXPECT_EQ(RegisteredClasses(mSession.TakeCalls()), expected);
     mSession.Script("RegisterClass", {0, 0, kTalvexBadArgument});

@@ -2,6 +2,7 @@
 
 #include "base/math/Quaternion.h"
 #include "entity/control/NetworkControllerImp.h"
+#include "online/play/NetworkActorTable.h"
 #include "online/session/OnlineBuild.h"
 #include "tests/online/play/PlayWorld.h"
 
@@ -16,35 +17,21 @@
 namespace
 {
 
-Actor* gActorOfHandle = nullptr;
 int32_t gHandleOfActor = -1;
-float gSeconds = 0.0f;
-
-Actor* ActorOfHandle(int32_t handle)
-{
-    return handle == gHandleOfActor ? gActorOfHandle : nullptr;
-}
-
-float Seconds()
-{
-    return gSeconds;
-}
 
 class ActorStateWorld : public PlayWorld
 {
 protected:
     ActorStateWorld()
     {
-        SetActorStateLookups(&ActorOfHandle, &Seconds);
+        SetNetworkActorTable(&mTable);
         mActor = Make<Actor>();
         mActor->GetControllers().Push(&NetworkControllerImp::StaticClassDescriptor);
-        gActorOfHandle = mActor;
-        gSeconds = 0.0f;
     }
     ~ActorStateWorld() override
     {
-        SetActorStateLookups(nullptr, nullptr);
-        gActorOfHandle = nullptr;
+        mTable.Reset();
+        SetNetworkActorTable(nullptr);
         gHandleOfActor = -1;
     }
 
@@ -65,9 +52,14 @@ protected:
                                             GetNetworkActorStateIds().mClassId),
                   0);
         gHandleOfActor = handle;
-        return *static_cast<NetworkActorState*>(NetObjectType::GetObjectData(handle));
+        auto* record = static_cast<NetworkActorState*>(NetObjectType::GetObjectData(handle));
+        LocalActorEntry& entry = mTable.GetLocal(mTable.AddLocalActor(mActor));
+        entry.mHandle = handle;
+        entry.mState = record;
+        return *record;
     }
 
+    NetworkActorTable mTable{mManager};
     Actor* mActor = nullptr;
 };
 
@@ -254,21 +246,21 @@ TEST_F(ActorStateWorld, ChangeTestsSendOnlyBeyondTheirThresholds)
         SCOPED_TRACE(c.mAt.y);
         PlaceActor(c.mAt, c.mYaw);
         record.mStamp = 3.0f;
-        gSeconds = 9.5f;
+        mSession.mClockMs = 9500;
         float sentPosition[3] = {5.0f, 0.0f, 0.0f};
         float currentPosition[3] = {-1.0f, -1.0f, -1.0f};
-        NetFieldChangeRequest position{gHandleOfActor, {}, currentPosition, sentPosition};
+        NetFieldChangeRequest position{gHandleOfActor, 0, {}, currentPosition, sentPosition};
         EXPECT_EQ(PositionChangeTest(&position), c.mPosition);
         EXPECT_EQ(currentPosition[1], c.mPosition ? c.mAt.y : -1.0f);
         float sentYaw = 1.0f;
         float currentYaw = -1.0f;
-        NetFieldChangeRequest heading{gHandleOfActor, {}, &currentYaw, &sentYaw};
+        NetFieldChangeRequest heading{gHandleOfActor, 0, {}, &currentYaw, &sentYaw};
         EXPECT_EQ(YawChangeTest(&heading), c.mHeading);
         EXPECT_EQ(record.mStamp, c.mPosition || c.mHeading ? 9.5f : 3.0f);
     }
     float sent[3] = {};
     float current[3] = {};
-    NetFieldChangeRequest unknown{gHandleOfActor + 100, {}, current, sent};
+    NetFieldChangeRequest unknown{gHandleOfActor + 100, 0, {}, current, sent};
     EXPECT_EQ(PositionChangeTest(&unknown), 0);
     EXPECT_EQ(YawChangeTest(&unknown), 0);
 }

@@ -146,7 +146,12 @@ TEST_F(PlayWorld, TheSessionGameTimeCountsFromTheGamesStartOnItsPhaseObject)
     EXPECT_EQ(mManager.GetSessionGameTime(), 0.0f) << "no phase";
     ReplicatedGamePhase phase;
     EXPECT_EQ(mManager.GetSessionGameTime(), 0.0f) << "no phase object";
-    mSession.ObjectArrives(0, 0x7, kHost, {16, 0, 0, 0, 0x10, 0x27, 0, 0}); // in game since 10000 ms
+    int32_t phaseClass = -1;
+    for (size_t i = 0; i < mSession.mClasses.size(); ++i)
+    {
+        phaseClass = mSession.mClasses[i].mName == "PreInPostGameState" ? int32_t(i) : phaseClass;
+    }
+    mSession.ObjectArrives(phaseClass, 0x7, kHost, {16, 0, 0, 0, 0x10, 0x27, 0, 0}); // in game since 10000 ms
     mManager.Update(0.0f);
     ASSERT_TRUE(phase.HasPhaseObject());
     EXPECT_FLOAT_EQ(mManager.GetSessionGameTime(), 80.0f);

@@ -1,5 +1,6 @@
 #include "online/play/RemoteActorMotion.h"
 
+#include "online/play/NetworkActorTable.h"
 #include "online/play/RemoteHumanoidActorMover.h"
 #include "tests/online/play/PlayWorld.h"
 
@@ -120,24 +121,6 @@ TEST(RemoteActorMotionTest, ASteadyDelayShowsTheOwnerTrailingByTheDelayAndATenth
     EXPECT_NEAR(shown.x, speed * (now - 0.05f - 0.1f), 1e-3f);
 }
 
-namespace
-{
-
-RemoteActorSamples gSamples;
-const Entity* gKnown = nullptr;
-
-const RemoteActorSamples* SamplesOf(const Entity* actor)
-{
-    return actor == gKnown ? &gSamples : nullptr;
-}
-
-float Now()
-{
-    return 10.0f;
-}
-
-} // namespace
-
 // The online library registers the mover under its name, and it moves a known actor towards its samples and an
 // unknown one nowhere.
 TEST_F(PlayWorld, TheRemoteMoverIsRegisteredAndMovesOnlyTowardsTheSamples)
@@ -150,24 +133,32 @@ TEST_F(PlayWorld, TheRemoteMoverIsRegisteredAndMovesOnlyTowardsTheSamples)
     Actor* actor = Make<Actor>();
     Place(*actor, Vector3(1, 1, 0));
     mover->AttachTo(actor);
-    gSamples = RemoteActorSamples{};
-    gSamples.AddPosition(9.0f, Vector3(3, 1, 0));
-    RemoteHumanoidActorMover::SetLookups(&SamplesOf, &Now);
+    NetworkActorTable table(mManager);
+    SetNetworkActorTable(&table);
+    mSession.mClockMs = 10000;
     struct Case
     {
-        const Entity* mKnown;
+        bool mKnown;
         float mX;
     };
-    for (const Case& c : {Case{actor, 2.0f}, Case{nullptr, 0.0f}})
+    for (const Case& c : {Case{true, 2.0f}, Case{false, 0.0f}})
     {
         SCOPED_TRACE(c.mX);
-        gKnown = c.mKnown;
+        table.Reset();
+        if (c.mKnown)
+        {
+            ASSERT_TRUE(table.AddRemoteActor(actor, nullptr, 5));
+            RemoteActorSamples& samples = table.FindRemoteEntryByHandle(5)->mSamples;
+            samples = RemoteActorSamples{};
+            samples.AddPosition(9.0f, Vector3(3, 1, 0));
+        }
         Vector3 translation(9, 9, 9);
         Quaternion turn;
         mover->TakeMotion(translation, turn);
         EXPECT_NEAR(translation.x, c.mX, 1e-5f);
         EXPECT_NEAR(translation.y, 0.0f, 1e-5f);
     }
-    RemoteHumanoidActorMover::SetLookups(nullptr, nullptr);
+    table.Reset();
+    SetNetworkActorTable(nullptr);
     mover->AttachTo(nullptr);
 }
