@@ -1,10 +1,10 @@
 -- The sample disc's story mode: one player, playing alone from the first pad. Its player creation function makes the
 -- player's soldier ("Soldier_3rd", whose first-person hands the view binds) at a spawn point with his first-person
--- view, carrying a pistol and two hand grenades, and lets him take up what he walks over. He is a plain private, none
--- of the four playable characters: Velnir, whose record carries the HUD's pictures, may not climb ladders, and the
--- sample route climbs one. The level ends once the mission has won it: the mission copies its "gLevelDone" into this
--- script. Each callback is traced into the result text ("OnUpdate" only the first time, so that the text stays short
--- over a long level).
+-- view, carrying a pistol and two hand grenades, and lets him take up what he walks over. He is named Kovra, the
+-- playable character the sample routes need: Velnir may not climb ladders, and only Kovra crawls and grabs ropes. The
+-- character's record gives the view the HUD's pictures, and the fire modes' Kovra blocks give it the crosshairs. The
+-- level ends once the mission has won it: the mission copies its "gLevelDone" into this script. Each callback is
+-- traced into the result text ("OnUpdate" only the first time, so that the text stays short over a long level).
 TRUE = 1
 FALSE = nil
 
@@ -17,7 +17,7 @@ end
 
 -- The player creation function of player entries: the actor at the spawn point, with the view the pad drives.
 function CreateStoryPlayer(spawnPoint, index)
-    local player = gGameInterface:CreatePlayer(index, "Private", "Soldier_3rd", "UCF", spawnPoint)
+    local player = gGameInterface:CreatePlayer(index, "Kovra", "Soldier_3rd", "UCF", spawnPoint)
     if player == nil then
         return nil
     end

@@ -17,7 +17,7 @@ add_test(NAME main.game.TwoRunsOfTheSampleRouteWriteTheSameFramesAndSound
 set_tests_properties(main.game.TwoRunsOfTheSampleRouteWriteTheSameFramesAndSound PROPERTIES
                      LABELS main TIMEOUT 400 FIXTURES_SETUP sample-frames)
 add_test(NAME main.game.TheSampleRoutesFramesMatchTheirGoldens
-         COMMAND main_tests --gtest_filter=SampleLevelFrames.*)
+         COMMAND main_tests --gtest_filter=SampleLevelFrames.TheRoutesFramesAtFourIndicesMatchTheirGoldens)
 set_tests_properties(main.game.TheSampleRoutesFramesMatchTheirGoldens PROPERTIES
                      LABELS main FIXTURES_REQUIRED sample-frames ENVIRONMENT "DROVMARK_SAMPLE_FRAMES=${sample_frames}/first")
 add_test(NAME main.game.TheSampleRoutesFirstSecondsOfSoundMatchTheirChecksum

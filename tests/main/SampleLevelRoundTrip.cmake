@@ -7,7 +7,7 @@
 # trip took (each runs "OnCheckPoint" once more).
 set(sample_round_trip_checks
     "Checked: C equals B byte for byte"
-    "Checked: the player \"Private\" \\(ThirdPersonHumanoidActor\\) in B as in A"
+    "Checked: the player \"Kovra\" \\(ThirdPersonHumanoidActor\\) in B as in A"
     "Checked: the health of the [1-9][0-9]* actors of A in B"
     "Checked: A and B differ in [0-9]+ fields a load resets and in 0 other places"
     "The round trip held")

@@ -36,7 +36,7 @@ set_tests_properties(main.game.PlaysTheSampleLevelToItsExitFromItsPadScript PROP
 add_test(NAME main.game.TheCheckpointRoundTripHoldsOnTheSampleLevel
          COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:game>
                  "-DARGUMENTS=${sample_route};--frames=645;--checkpoint-roundtrip" -DSTATUS=0 -DRUN_TIMEOUT=580
-                 "-DEXPECT=Kept the checkpoint \"YardGate\" as A;Restoring A after [0-9]+ frames \\(the run's frames ran out\\);Checked: C equals B byte for byte;Checked: the player \"Private\" \\(ThirdPersonHumanoidActor\\) in B as in A;Checked: the health of the [1-9][0-9]* actors of A in B;Checked: A and B differ in [0-9]+ fields a load resets and in 0 other places;The round trip held;Game 1 of the level \"Sample\": the frames ran out after 645 frames. result text \"${sample_start}G:OnUpdate.M:OnUpdate.M:Subtitle.M:Objective:DestroyCrate.M:OnCheckPoint:YardGate."
+                 "-DEXPECT=Kept the checkpoint \"YardGate\" as A;Restoring A after [0-9]+ frames \\(the run's frames ran out\\);Checked: C equals B byte for byte;Checked: the player \"Kovra\" \\(ThirdPersonHumanoidActor\\) in B as in A;Checked: the health of the [1-9][0-9]* actors of A in B;Checked: A and B differ in [0-9]+ fields a load resets and in 0 other places;The round trip held;Game 1 of the level \"Sample\": the frames ran out after 645 frames. result text \"${sample_start}G:OnUpdate.M:OnUpdate.M:Subtitle.M:Objective:DestroyCrate.M:OnCheckPoint:YardGate."
                  "-DREFUSE=Failed|failed|differs: "
                  -P ${PROJECT_SOURCE_DIR}/cmake/ExpectRun.cmake)
 set_tests_properties(main.game.TheCheckpointRoundTripHoldsOnTheSampleLevel PROPERTIES LABELS main TIMEOUT 600)

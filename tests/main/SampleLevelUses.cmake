@@ -46,3 +46,26 @@ set_tests_properties(main.game.VaultsTheLowWallOfTheSampleLevelsFirstRoom
 add_test(NAME main.game.TheUseRoutesFramesMatchTheirGoldens COMMAND main_tests --gtest_filter=SampleUseFrames.*)
 set_tests_properties(main.game.TheUseRoutesFramesMatchTheirGoldens PROPERTIES
                      LABELS main FIXTURES_REQUIRED use-frames ENVIRONMENT "DROVMARK_USE_FRAMES=${use_frames}")
+# From the spawn, a step back and a side step to the east side of the slab over the crawl space, and a quarter turn
+# to face in under it: cross starts Kovra's crawl there; she crawls in under the slab and, by a side step, out from
+# under its north side, where the crawl ends.
+game_test(KovraCrawlsUnderTheSlabInTheSampleLevelsFirstRoom
+          ARGUMENTS ${uses_route} --frames=280 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleCrawl.pad
+          EXPECT "The player starts crawling after frame 12[0-9] at \\(-2.[2-4][0-9], 1.[5-7][0-9], 0.00\\)"
+                 "The player stops crawling after frame 1[89][0-9] at height 0.00 \\(-3.[4-7][0-9], 2.[45][0-9], 0.00\\)"
+          REFUSE "failed|Can't|unresolved|gives up")
+# Through the level as SampleLadder.pad goes into the yard, then west up to the rope there: cross takes Kovra onto
+# it; after a rest the stick held forward climbs it, turns her to its back near the top and dismounts her onto the
+# loft 4 m up. The run writes its frame 700, where she stands at the rope with its use prompt shown, for its golden.
+set(rope_frames ${CMAKE_CURRENT_BINARY_DIR}/rope-frames)
+game_test(KovraClimbsTheRopeInTheSampleLevelsYardOntoTheLoft
+          ARGUMENTS ${uses_route} --frames=1000 --pad-script=${PROJECT_SOURCE_DIR}/data/level/SampleRope.pad
+          --out=${rope_frames} --png-every=700
+          EXPECT "The player starts climbing a rope after frame 70[0-9] at \\(-3.[0-4][0-9], 18.[0-4][0-9], 0.00\\)"
+                 "The player stops climbing a rope after frame 9[0-4][0-9] at height 4.00 \\(-3.50, 18.50, 4.00\\)"
+          REFUSE "failed|Can't|unresolved|gives up")
+set_tests_properties(main.game.KovraClimbsTheRopeInTheSampleLevelsYardOntoTheLoft PROPERTIES FIXTURES_SETUP rope-frames)
+add_test(NAME main.game.TheRopeRoutesPromptFrameMatchesItsGolden
+         COMMAND main_tests --gtest_filter=SampleLevelFrames.TheRopeRoutesPromptFrameMatchesItsGolden)
+set_tests_properties(main.game.TheRopeRoutesPromptFrameMatchesItsGolden PROPERTIES
+                     LABELS main FIXTURES_REQUIRED rope-frames ENVIRONMENT "DROVMARK_ROPE_FRAMES=${rope_frames}")

@@ -136,6 +136,59 @@ TEST_F(SampleWeaponsTest, TheFireModesCarryTheirAmmunitionPatternsSoundsAndTrace
     EXPECT_EQ(FindWeapon("Knife")->GetCloseCombatRange(), 1.5f);
 }
 
+// Kovra, the sample level's player, keeps her pace with every fire mode (her block's own default is 1.7) and sees the
+// same crosshairs as Velnir: a fire mode without hers would leave her HUD without a crosshair.
+TEST_F(SampleWeaponsTest, KovraKeepsHerPaceAndSeesTheCrosshairsOfEveryGunsFireModes)
+{
+    LoadWeapons();
+    struct Case
+    {
+        const char* mWeapon;
+        bool mKovraList;
+        int mIndex;
+        const char* mSpread;
+        const char* mCentre;
+    };
+    const Case cases[] = {
+        {"Pistol", false, 0, "Crosshair spread", "Crosshair centre"},
+        {"Rifle", false, 0, "Crosshair spread", "Crosshair centre"},
+        {"Rifle", false, 1, nullptr, nullptr},
+        {"Rifle", true, 0, nullptr, nullptr},
+        {"Shotgun", false, 0, "Crosshair spread", "Crosshair lock"},
+        {"Knife", false, 0, nullptr, nullptr},
+        {"ChainGun", false, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mWeapon) + (c.mKovraList ? " Kovra's " : " ") + std::to_string(c.mIndex));
+        WeaponResource* weapon = FindWeapon(c.mWeapon);
+        ASSERT_NE(weapon, nullptr);
+        const Array<WeaponFunctionResource*>& list =
+            c.mKovraList ? weapon->GetKovraFunctions() : weapon->GetFunctions();
+        ASSERT_GT(list.GetCount(), c.mIndex);
+        const WeaponFunctionResource* mode = list[c.mIndex];
+        EXPECT_EQ(mode->GetSpeedModifier(kEntityKovra), 1.0f);
+        Material* spread = nullptr;
+        Material* centre = nullptr;
+        mode->GetCrosshairs(kEntityKovra, spread, centre);
+        Material* velnirSpread = nullptr;
+        Material* velnirCentre = nullptr;
+        mode->GetCrosshairs(kEntityVelnir, velnirSpread, velnirCentre);
+        EXPECT_EQ(spread, velnirSpread);
+        EXPECT_EQ(centre, velnirCentre);
+        if (c.mSpread == nullptr)
+        {
+            EXPECT_EQ(spread, nullptr);
+            EXPECT_EQ(centre, nullptr);
+            continue;
+        }
+        ASSERT_NE(spread, nullptr);
+        ASSERT_NE(centre, nullptr);
+        EXPECT_EQ(spread->GetName(), c.mSpread);
+        EXPECT_EQ(centre->GetName(), c.mCentre);
+    }
+}
+
 // Kovra's rifle has the scoped fire mode as well; every secondary shares the automatic's clip and pool.
 TEST_F(SampleWeaponsTest, AKovraHoldersRifleSharesOneClipAcrossItsThreeFireModes)
 {

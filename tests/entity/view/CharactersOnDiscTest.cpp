@@ -1,5 +1,5 @@
-// The sample disc's playable character as a level finds it: Velnir with its sounds and stamina rates, read from the
-// disc's archive.
+// The sample disc's playable characters as a level finds them: Velnir with its sounds and stamina rates, and Kovra,
+// the sample level's player, with the HUD's pictures, read from the disc's archive.
 
 #include "base/files/ArchiveDevice.h"
 #include "base/files/FileSystem.h"
@@ -7,8 +7,10 @@
 #include "core/object/ResourceLocator.h"
 #include "core/objectfile/BinaryObjectFile.h"
 #include "entity/core/EntityFlags.h"
+#include "entity/view/Kovra.h"
 #include "entity/view/Velnir.h"
 #include "host/adapters/HostFolderDevice.h"
+#include "render/texture/Texture.h"
 #include "sound/SoundResource.h"
 #include "tests/entity/view/ViewTestSupport.h"
 #include "tests/support/GlobalStateGuards.h"
@@ -60,6 +62,49 @@ TEST_F(CharactersOnDiscTest, VelnirComesWithItsSoundsAndStaminaAndServesItsPlaye
               (std::vector<std::string>{
                   "GameSoundPlayer.RegisterOwnerSound velnir_player Ladder down group 3 scale 1.250000",
                   "GameSoundPlayer.RegisterOwnerSound velnir_player Bullet whizzes group 3 scale 1.250000"}));
+}
+
+// Her view takes her record's HUD pictures, the same Velnir's carries, and her two sounds; she keeps the view's own
+// stamina rates, and her knife and three heat-vision sounds, not on this disc, are offered as none.
+TEST_F(CharactersOnDiscTest, KovraCarriesTheHudsPicturesAndServesHerPlayer)
+{
+    ASSERT_TRUE(
+        LoadBinaryFile(PathString("chars/characters/characters"), mDatabase, nullptr, &mLoaded, nullptr, nullptr));
+    auto* kovra =
+        RttiCast<Kovra>(mDatabase->FindObject(&Kovra::StaticClassDescriptor, String("Kovra"), String(), true));
+    auto* velnir =
+        RttiCast<Velnir>(mDatabase->FindObject(&Velnir::StaticClassDescriptor, String("Velnir"), String(), true));
+    ASSERT_NE(kovra, nullptr);
+    ASSERT_NE(velnir, nullptr);
+    const struct
+    {
+        const char* mName;
+        Texture* mKovra;
+        Texture* mVelnir;
+    } pictures[] = {{"hud_parts", kovra->GetHudParts(), velnir->GetHudParts()},
+                    {"hud_icons", kovra->GetHudIcons(), velnir->GetHudIcons()},
+                    {"hud_ammo", kovra->GetAmmoIcons(), velnir->GetAmmoIcons()},
+                    {"hud_hit", kovra->GetHitOverlay(), velnir->GetHitOverlay()}};
+    for (const auto& picture : pictures)
+    {
+        SCOPED_TRACE(picture.mName);
+        ASSERT_NE(picture.mKovra, nullptr);
+        EXPECT_EQ(picture.mKovra->GetName(), String(picture.mName));
+        EXPECT_EQ(picture.mKovra, picture.mVelnir);
+    }
+    EXPECT_FLOAT_EQ(kovra->GetStaminaDecrease(), FirstPerson::kDefaultStaminaRate);
+    EXPECT_FLOAT_EQ(kovra->GetStaminaIncrease(), FirstPerson::kDefaultStaminaRate);
+
+    FirstPerson* view = MakeView(MakePlayerActor("kovra_player", kEntityKovra));
+    EXPECT_EQ(view->GetPlayableCharacter(), kovra);
+    EXPECT_EQ(mServices.mTranscript.LinesStartingWith("GameSoundPlayer.RegisterOwnerSound"),
+              (std::vector<std::string>{
+                  "GameSoundPlayer.RegisterOwnerSound kovra_player Ladder down group 3 scale 1.250000",
+                  "GameSoundPlayer.RegisterOwnerSound kovra_player Bullet whizzes group 3 scale 1.250000",
+                  "GameSoundPlayer.RegisterOwnerSound kovra_player null group 3 scale 1.250000",
+                  "GameSoundPlayer.RegisterOwnerSound kovra_player null group 3 scale 1.250000",
+                  "GameSoundPlayer.RegisterOwnerSound kovra_player null group 3 scale 1.250000",
+                  "GameSoundPlayer.RegisterOwnerSound kovra_player null group 3 scale 1.250000"}));
 }
 
 } // namespace

@@ -227,11 +227,14 @@ TEST_F(FirstPersonHandsOnDisc, ThePlayersSoldierBindsTheHandsWithTheirEyeMuzzleS
     ASSERT_TRUE(LoadHands());
     auto* soldier = Find<HumanoidActorResource>("Soldier_3rd");
     ASSERT_NE(soldier, nullptr);
-    // His own set and his body on a ladder, whose name the view's hands follow onto their own "Ladder.Hands".
-    ASSERT_EQ(soldier->GetModelSets().GetCount(), 2);
+    // His own set and his body on a ladder and on a rope, whose names the view's hands follow onto their own
+    // "Ladder.Hands" and "Rope.Hands".
+    ASSERT_EQ(soldier->GetModelSets().GetCount(), 3);
     EXPECT_NE(soldier->GetModelSets()[0].mModel.Get(), nullptr);
     EXPECT_EQ(soldier->GetModelSets()[1].mName, String("Ladder.Hands"));
     EXPECT_EQ(soldier->GetModelSets()[1].mModel.Get(), soldier->GetModelSets()[0].mModel.Get());
+    EXPECT_EQ(soldier->GetModelSets()[2].mName, String("Rope.Hands"));
+    EXPECT_EQ(soldier->GetModelSets()[2].mModel.Get(), soldier->GetModelSets()[0].mModel.Get());
     EXPECT_NE(soldier->GetExpressionSet(), nullptr);
     auto* heat = Find<Material>("Soldier_1st_HeatVision");
     ASSERT_NE(heat, nullptr);
