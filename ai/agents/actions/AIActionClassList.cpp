@@ -1,8 +1,15 @@
 #include "ai/agents/actions/AIActionClassList.h"
 
 #include "ai/agents/actions/AIActionAttackTarget.h"
+#include "ai/agents/actions/AIActionGuardedMove.h"
+#include "ai/agents/actions/AIActionIdle.h"
+#include "ai/agents/actions/AIActionPlayAnimation.h"
+#include "ai/agents/actions/AIActionReload.h"
+#include "ai/agents/actions/AIActionScan.h"
 #include "ai/agents/actions/AIActionSelectTarget.h"
 #include "ai/agents/actions/AIActionSelectWeapon.h"
+#include "ai/agents/actions/AIActionStayInCover.h"
+#include "ai/agents/actions/AIActionSuppressThreats.h"
 #include "core/object/ClassRegistry.h"
 
 namespace
@@ -13,7 +20,7 @@ constexpr const char* kBase = "AIIndividualAction";
 const AIActionClassEntry kActionClasses[] = {
     {"AIActionAttackTarget", kBase, &AIActionAttackTarget::StaticClassDescriptor},
     {"AIActionCloseCombatAttack", "AIActionAttackTarget", &AIActionCloseCombatAttack::StaticClassDescriptor},
-    {"AIActionIdle", kBase, nullptr},
+    {"AIActionIdle", kBase, &AIActionIdle::StaticClassDescriptor},
     {"AIActionMoveToContact", "AIActionMoveToPosition", nullptr},
     {"AIActionMoveToPosition", kBase, nullptr},
     {"AIActionPickAttackPosition", "AIActionPickPosition", nullptr},
@@ -30,9 +37,9 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionPickPosition", kBase, nullptr},
     {"AIActionPickPursuitPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickWanderPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPlayAnimation", kBase, nullptr},
-    {"AIActionReload", kBase, nullptr},
-    {"AIActionScan", kBase, nullptr},
+    {"AIActionPlayAnimation", kBase, &AIActionPlayAnimation::StaticClassDescriptor},
+    {"AIActionReload", kBase, &AIActionReload::StaticClassDescriptor},
+    {"AIActionScan", kBase, &AIActionScan::StaticClassDescriptor},
     {"AIActionSelectBestWeapon", kBase, &AIActionSelectBestWeapon::StaticClassDescriptor},
     {"AIActionSelectReloadWeapon", kBase, &AIActionSelectReloadWeapon::StaticClassDescriptor},
     {"AIActionSelectSuppressiveWeapon", "AIActionSelectBestWeapon",
@@ -58,11 +65,11 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionPickOrderedObject", kBase, nullptr},
     {"AIActionUseOrderedObject", kBase, nullptr},
     {"AIActionUseIdleObject", kBase, nullptr},
-    {"AIActionStayInCover", "AIActionScan", nullptr},
-    {"AIActionSuppressThreats", kBase, nullptr},
-    {"AIActionMoveToAttack", "AIActionMoveToSafePosition", nullptr},
-    {"AIActionMoveToCover", "AIActionMoveToSafePosition", nullptr},
-    {"AIActionMoveToSafePosition", "AIActionMoveToPosition", nullptr},
+    {"AIActionStayInCover", "AIActionScan", &AIActionStayInCover::StaticClassDescriptor},
+    {"AIActionSuppressThreats", kBase, &AIActionSuppressThreats::StaticClassDescriptor},
+    {"AIActionMoveToAttack", "AIActionMoveToSafePosition", &AIActionMoveToAttack::StaticClassDescriptor},
+    {"AIActionMoveToCover", "AIActionMoveToSafePosition", &AIActionMoveToCover::StaticClassDescriptor},
+    {"AIActionMoveToSafePosition", "AIActionMoveToPosition", &AIActionMoveToSafePosition::StaticClassDescriptor},
     {"AIActionMoveToSpecialObject", "AIActionMoveToSafePosition", nullptr},
     {"AIActionMountSpecialObject", kBase, nullptr},
     {"AIActionUnmountSpecialObject", kBase, nullptr},
