@@ -168,8 +168,9 @@ int32_t AIActionMoveToSafePosition::Init(AIAgent& agent, float time)
     {
         mMove = Counted<AIAction>(CreateMove());
     }
-    // Without the plain move there is no way to get there.
-    return mMove != nullptr ? mMove->Init(agent, time) : kFailed;
+    // A program built without the plain move runs its plans as if this step were not in them, as it does for every
+    // step it lacks.
+    return mMove != nullptr ? mMove->Init(agent, time) : kDone;
 }
 
 int32_t AIActionMoveToSafePosition::Restart(AIAgent& agent, float time)

@@ -2,9 +2,13 @@
 
 #include "ai/squads/navigation/AIWaypointRef.h"
 #include "tests/ai/agents/actions/StepTestRig.h"
+#include "tests/ai/squads/navigation/NavigationTestLevel.h"
+#include "tools/navbuild/NavBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 using action_test::Thing;
@@ -240,4 +244,81 @@ TEST(AIActionSuppressThreats, ASpentMagazineEndsTheSweep)
     step.mPoints.Add(Vector3(0.0f, 20.0f, 1.0f));
     rig.rifle->mClip = 0.0f;
     EXPECT_EQ(step.Update(*rig.individual, AITimeSlice{1.0f, 0.2f}), AIAction::kDone);
+}
+
+namespace
+{
+
+// A level of four waypoints that all see one another at every height: the individual's own at the origin, the
+// threat's 20 m ahead and two hiding places beside it, linked to the threat's.
+std::string OpenLevelText()
+{
+    navbuild::NavData data;
+    const float places[][2] = {{0.0f, 0.0f}, {0.0f, 20.0f}, {-3.0f, 18.0f}, {3.0f, 18.0f}};
+    for (const auto& place : places)
+    {
+        navbuild::NavWaypoint waypoint;
+        waypoint.mX = place[0];
+        waypoint.mY = place[1];
+        waypoint.mRadius64 = 64;
+        data.mWaypoints.push_back(waypoint);
+        data.mLinks.emplace_back();
+        data.mCosts.emplace_back();
+        std::array<uint8_t, 16> seen{};
+        seen.fill(7 | (7 << 3));
+        data.mVisibility.push_back(seen);
+        data.mTactical[0].push_back({});
+        data.mTactical[1].push_back({});
+        data.mAreaMap.push_back(255);
+    }
+    for (const uint16_t side : {uint16_t(2), uint16_t(3)})
+    {
+        data.mLinks[1].push_back(side);
+        data.mCosts[1].push_back(4);
+        data.mLinks[side].push_back(1);
+        data.mCosts[side].push_back(4);
+    }
+    navbuild::NavMap map;
+    map.mName = "Open";
+    return navbuild::WriteNavText(map, data);
+}
+
+} // namespace
+
+// On an open level the points are the threat's waypoint and its two neighbours, raised to body height and swept from
+// left to right; the same threat unseen and unconfirmed for more than 30 s gives none and the step fails.
+TEST(AIActionSuppressThreats, CollectsThePointsAroundTheThreat)
+{
+    for (const float outOfSight : {29.0f, 30.5f})
+    {
+        SCOPED_TRACE(outOfSight);
+        NavigationTestLevel level;
+        ASSERT_TRUE(level.LoadText(OpenLevelText()));
+        CurrentManager current;
+        StepRig rig;
+        rig.Ready();
+        Thing enemy;
+        enemy.mPosition = Vector3(0.0f, 20.0f, 0.0f);
+        AIThreat& threat = rig.AddThreat(enemy, 0.0f, false);
+        threat.mTimeOutOfSight = outOfSight;
+        threat.mLastSeenWaypoint = level.WaypointAt(0.0f, 20.0f);
+        Array<Vector3> points;
+        AIActionSuppressThreats::CollectSuppressionPoints(*rig.individual, points);
+        AIActionSuppressThreats step;
+        const int32_t status = step.Init(*rig.individual, 0.0f);
+        if (outOfSight > 30.0f)
+        {
+            EXPECT_TRUE(points.IsEmpty());
+            EXPECT_EQ(status, AIAction::kFailed);
+            continue;
+        }
+        ASSERT_EQ(points.GetCount(), 3);
+        EXPECT_EQ(points[0].x, -3.0f);
+        EXPECT_EQ(points[1].x, 0.0f);
+        EXPECT_EQ(points[2].x, 3.0f);
+        // The test's objects stand on no waypoint, and an own waypoint not known counts as grade 2: raised 1.2.
+        EXPECT_EQ(points[0].z, 1.2f);
+        EXPECT_EQ(status, AIAction::kRunning);
+        EXPECT_EQ(rig.Slot(3), rig.Goal<AIBodyGoalAimAt>());
+    }
 }
