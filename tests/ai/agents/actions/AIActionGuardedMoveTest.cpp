@@ -36,14 +36,14 @@ public:
     int mUpdates = 0;
 };
 
+// The stand-in the last guarded move made.
+StandInMove* gMadeMove = nullptr;
+
 template <class Move>
 class Guarded : public Move
 {
-public:
-    StandInMove* Inner() const { return static_cast<StandInMove*>(this->mMove.Get()); }
-
 protected:
-    AIAction* CreateMove() override { return new StandInMove(); }
+    AIAction* CreateMove() override { return gMadeMove = new StandInMove(); }
 };
 
 // An individual with a move target on the second of three waypoints of a level.
@@ -109,14 +109,14 @@ TEST(AIActionGuardedMoves, ReturnRestartWhenTheDestinationNoLongerServes)
         SCOPED_TRACE(c.name);
         GuardRig rig;
         c.beforeInit(rig);
+        gMadeMove = nullptr;
         Counted<AIAction> step(c.make());
         ASSERT_EQ(step->Init(*rig.individual, 0.0f), AIAction::kRunning);
         c.afterInit(rig);
         EXPECT_EQ(step->Update(*rig.individual, AITimeSlice{0.2f, 0.2f}), c.status);
-        auto* guarded = static_cast<Guarded<AIActionMoveToSafePosition>*>(step.Get());
-        ASSERT_NE(guarded->Inner(), nullptr);
-        EXPECT_EQ(guarded->Inner()->mInits, 1);
-        EXPECT_EQ(guarded->Inner()->mUpdates, c.status == AIAction::kRunning ? 1 : 0);
+        ASSERT_NE(gMadeMove, nullptr);
+        EXPECT_EQ(gMadeMove->mInits, 1);
+        EXPECT_EQ(gMadeMove->mUpdates, c.status == AIAction::kRunning ? 1 : 0);
     }
 }
 
