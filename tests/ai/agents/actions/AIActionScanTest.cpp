@@ -2,6 +2,7 @@
 
 #include "ai/agents/AICommand.h"
 #include "ai/squads/navigation/AITerrainManager.h"
+#include "core/object/CheckpointStream.h"
 #include "entity/services/AIMarker.h"
 #include "tests/ai/agents/actions/StepTestRig.h"
 #include "tests/ai/squads/navigation/NavigationTestLevel.h"
@@ -233,4 +234,17 @@ TEST(AIActionScan, ANotANumberPositionStillNamesASector)
     float heading = 0.0f;
     (void)AIActionScan::ThreatScanHeading(*rig.individual, threat, heading);
     EXPECT_EQ(AIThreatKnowledge::GetHeadingSector(heading), 0);
+}
+
+// The watch order's place in its round is part of the individual's checkpoint.
+TEST(AIActionScan, TheWatchIndexSurvivesACheckpoint)
+{
+    StepRig saved;
+    saved.individual->SetWatchIndex(2);
+    CheckpointStream stream;
+    saved.individual->SaveCommands(stream);
+    stream.StartReading();
+    StepRig loaded;
+    ASSERT_TRUE(loaded.individual->LoadCommands(stream));
+    EXPECT_EQ(loaded.individual->GetWatchIndex(), 2);
 }
