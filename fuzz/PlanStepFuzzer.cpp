@@ -1,9 +1,10 @@
-// An individual's weapon, target and attack steps from outside: the input sets up the body's weapons (kinds, ranges,
-// clips, rounds, last shots, blocked lines, all of awkward numbers when it likes), the weapon preferences with their
-// condition programs and aim times as a level's files may hold them, and one threat with its aim points, then picks a
-// step by class name and drives it through a stream of operations: updates with awkward periods, the aim coming on
-// and off target, bursts, clips, body updates, fresh starts, aborts and finishes.
-// Nothing may crash, hang or leak; every answer is running, done or failed; ending a step leaves slots 3 to 6 empty.
+// An individual's plan steps from outside: the input sets up the body's weapons (kinds, ranges, clips, rounds, last
+// shots, blocked lines, all of awkward numbers when it likes), the weapon preferences with their condition programs and
+// aim times as a level's files may hold them, the body goals beyond the attack's, an order, the alert level and one
+// threat with its aim points, then picks a built step of the class list by name and drives it through a stream of
+// operations: updates with awkward periods, the aim coming on and off target, bursts, clips, body updates, fresh
+// starts, aborts and finishes. Nothing may crash, hang or leak; every answer is a step status; ending a step leaves
+// slots 3 to 6 empty.
 
 #include "ai/agents/AICommand.h"
 #include "ai/agents/actions/AIActionClassList.h"
@@ -54,7 +55,8 @@ AIConditional ReadCondition(Bytes& in)
 
 bool IsAnswer(int32_t result)
 {
-    return result == AIAction::kRunning || result == AIAction::kDone || result == AIAction::kFailed;
+    return result == AIAction::kRunning || result == AIAction::kDone || result == AIAction::kFailed ||
+           result == AIAction::kRestart;
 }
 
 void Check(bool holds, const char* what)
@@ -116,6 +118,27 @@ int RunInput(const uint8_t* data, size_t size)
         }
     }
     rig.Ready();
+    // The look, idle, animation and posture goals of the steps that look around, wait and hold cover, when the
+    // input gives the body them.
+    if (in.Bit())
+    {
+        AIBodyGoalContainer& goals = rig.individual->GetBody();
+        goals.AddGoal(new AIBodyGoalLookAt());
+        goals.AddGoal(new AIBodyGoalIdle());
+        goals.AddGoal(new AIBodyGoalPlayAnimation());
+        goals.AddGoal(new AIBodyGoalPosture());
+        goals.SetBody(rig.body.Get());
+    }
+    if (in.Bit())
+    {
+        AICommand order;
+        order.mType = static_cast<int32_t>(in.Byte() % (AICommand::kNone + 1));
+        order.mText = String(in.Bit() ? "prone" : "crouch");
+        order.mHeading = in.Float();
+        order.mValue2 = in.Float();
+        rig.individual->QueueCommand(order);
+    }
+    rig.individual->GetThreats().SetAlertLevel(1 + in.Byte() % 6);
 
     action_test::Thing target;
     target.mPosition = in.Vector();
@@ -132,6 +155,8 @@ int RunInput(const uint8_t* data, size_t size)
         threat->mSightLevel = in.Float();
         threat->mHeading = in.Float();
         threat->mSpeed = in.Float();
+        threat->mTimeOutOfSight = in.Float();
+        threat->mLastSeenPosition = in.Vector();
         if (in.Bit())
         {
             threat->mFlags |= AIThreat::kInSight;

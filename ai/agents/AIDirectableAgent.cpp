@@ -303,8 +303,7 @@ void AIDirectableAgent::SaveCommands(CheckpointStream& stream) const
     }
     WriteNoRegion(stream);
     WriteInt(stream, mStealth);
-    // The watch index of the watch orders.
-    WriteInt(stream, -1);
+    WriteInt(stream, mWatchIndex);
     // No wander markers, no current one.
     WriteInt(stream, 0);
     WriteInt(stream, -1);
@@ -362,6 +361,7 @@ bool AIDirectableAgent::LoadCommands(CheckpointStream& stream)
     mQueue = std::move(queue);
     mQueueChanged = !mQueue.IsEmpty();
     mStealth = stealth;
+    mWatchIndex = watchIndex;
     mRallyWaypoint = rally;
     return true;
 }

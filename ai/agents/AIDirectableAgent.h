@@ -72,6 +72,9 @@ public:
     int32_t GetOrderBand() const { return mOrderBand; }
     int32_t GetStealth() const { return mStealth; }
     uint16_t GetRallyWaypoint() const { return mRallyWaypoint; }
+    // The index of the next object of the current watch or patrol order; -1 before the first.
+    int32_t GetWatchIndex() const { return mWatchIndex; }
+    void SetWatchIndex(int32_t index) { mWatchIndex = index; }
 
     // The script methods.
     void StartCommandSequence();
@@ -103,4 +106,5 @@ private:
     float mCommandStartTime = 0.0f;
     int32_t mStealth = 0;
     uint16_t mRallyWaypoint = 65535;
+    int32_t mWatchIndex = -1;
 };

@@ -1,13 +1,20 @@
 #include "ai/agents/actions/AIActionClassList.h"
 
 #include "ai/agents/actions/AIActionAttackTarget.h"
-#include "ai/agents/actions/AIActionMoveToPosition.h"
 #include "ai/agents/actions/AIActionCollectObject.h"
+#include "ai/agents/actions/AIActionGuardedMove.h"
+#include "ai/agents/actions/AIActionIdle.h"
 #include "ai/agents/actions/AIActionMountSpecialObject.h"
+#include "ai/agents/actions/AIActionMoveToPosition.h"
 #include "ai/agents/actions/AIActionPickCollectableObject.h"
 #include "ai/agents/actions/AIActionPickOrderedObject.h"
+#include "ai/agents/actions/AIActionPlayAnimation.h"
+#include "ai/agents/actions/AIActionReload.h"
+#include "ai/agents/actions/AIActionScan.h"
 #include "ai/agents/actions/AIActionSelectTarget.h"
 #include "ai/agents/actions/AIActionSelectWeapon.h"
+#include "ai/agents/actions/AIActionStayInCover.h"
+#include "ai/agents/actions/AIActionSuppressThreats.h"
 #include "ai/agents/actions/AIActionUseOrderedObject.h"
 #include "core/object/ClassRegistry.h"
 
@@ -19,7 +26,7 @@ constexpr const char* kBase = "AIIndividualAction";
 const AIActionClassEntry kActionClasses[] = {
     {"AIActionAttackTarget", kBase, &AIActionAttackTarget::StaticClassDescriptor},
     {"AIActionCloseCombatAttack", "AIActionAttackTarget", &AIActionCloseCombatAttack::StaticClassDescriptor},
-    {"AIActionIdle", kBase, nullptr},
+    {"AIActionIdle", kBase, &AIActionIdle::StaticClassDescriptor},
     {"AIActionMoveToContact", "AIActionMoveToPosition", &AIActionMoveToContact::StaticClassDescriptor},
     {"AIActionMoveToPosition", kBase, &AIActionMoveToPosition::StaticClassDescriptor},
     {"AIActionPickAttackPosition", "AIActionPickPosition", nullptr},
@@ -36,9 +43,9 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionPickPosition", kBase, nullptr},
     {"AIActionPickPursuitPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickWanderPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPlayAnimation", kBase, nullptr},
-    {"AIActionReload", kBase, nullptr},
-    {"AIActionScan", kBase, nullptr},
+    {"AIActionPlayAnimation", kBase, &AIActionPlayAnimation::StaticClassDescriptor},
+    {"AIActionReload", kBase, &AIActionReload::StaticClassDescriptor},
+    {"AIActionScan", kBase, &AIActionScan::StaticClassDescriptor},
     {"AIActionSelectBestWeapon", kBase, &AIActionSelectBestWeapon::StaticClassDescriptor},
     {"AIActionSelectReloadWeapon", kBase, &AIActionSelectReloadWeapon::StaticClassDescriptor},
     {"AIActionSelectSuppressiveWeapon", "AIActionSelectBestWeapon",
@@ -64,11 +71,11 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionPickOrderedObject", kBase, &AIActionPickOrderedObject::StaticClassDescriptor},
     {"AIActionUseOrderedObject", kBase, &AIActionUseOrderedObject::StaticClassDescriptor},
     {"AIActionUseIdleObject", kBase, &AIActionUseIdleObject::StaticClassDescriptor},
-    {"AIActionStayInCover", "AIActionScan", nullptr},
-    {"AIActionSuppressThreats", kBase, nullptr},
-    {"AIActionMoveToAttack", "AIActionMoveToSafePosition", nullptr},
-    {"AIActionMoveToCover", "AIActionMoveToSafePosition", nullptr},
-    {"AIActionMoveToSafePosition", "AIActionMoveToPosition", nullptr},
+    {"AIActionStayInCover", "AIActionScan", &AIActionStayInCover::StaticClassDescriptor},
+    {"AIActionSuppressThreats", kBase, &AIActionSuppressThreats::StaticClassDescriptor},
+    {"AIActionMoveToAttack", "AIActionMoveToSafePosition", &AIActionMoveToAttack::StaticClassDescriptor},
+    {"AIActionMoveToCover", "AIActionMoveToSafePosition", &AIActionMoveToCover::StaticClassDescriptor},
+    {"AIActionMoveToSafePosition", "AIActionMoveToPosition", &AIActionMoveToSafePosition::StaticClassDescriptor},
     {"AIActionMoveToSpecialObject", "AIActionMoveToSafePosition", nullptr},
     {"AIActionMountSpecialObject", kBase, &AIActionMountSpecialObject::StaticClassDescriptor},
     {"AIActionUnmountSpecialObject", kBase, &AIActionUnmountSpecialObject::StaticClassDescriptor},

@@ -873,9 +873,10 @@ void AIThreatKnowledge::WatchSectors(const AIBodyInterface* body, float dt)
 int32_t AIThreatKnowledge::GetHeadingSector(float heading)
 {
     const float wrapped = AIAngles::WrapHeading(heading + AIAngles::kPi / 16.0f);
-    const int32_t sector = static_cast<int32_t>(std::floor(wrapped * 8.0f / AIAngles::kPi));
-    // A heading a rounding short of 2 pi, or no number at all, still names a sector.
-    return sector >= 0 && sector < kSectorCount ? sector : 0;
+    const float sector = std::floor(wrapped * 8.0f / AIAngles::kPi);
+    // A heading a rounding short of 2 pi, or no number at all, still names a sector; the test comes before the
+    // conversion, which is undefined for a value no integer holds.
+    return sector >= 0.0f && sector < static_cast<float>(kSectorCount) ? static_cast<int32_t>(sector) : 0;
 }
 
 float AIThreatKnowledge::SectorHeading(int32_t sector)
