@@ -5,7 +5,8 @@
 //     The target is under 2 ms.
 //   ListBox/ScrollFrame/1000: one frame of that list scrolling after its selection: the list's update and its
 //     drawing (every row, clipped to the box) into the display list. The target is under 0.2 ms. The rows at rest
-//     are not updated; ".../EveryRow" updates every row, as the list did before, for the comparison.
+//     are not updated; ".../EveryRow" updates every row, as the list did before, for the comparison; ".../Floor" is
+//     the same frame of an empty page.
 //   Keyboard/Frame: one frame of the open on-screen keyboard with the stick pushed: its input, its step and its
 //     drawing. The target is under 0.2 ms.
 //   DialogBox/Frame/30: one frame of an open dialog box over a page of 30 text widgets: the page's update and
@@ -147,6 +148,27 @@ void ListScrollFrame(benchmark::State& state, bool skipRestingRows)
     state.counters["rows"] = double(list->GetNumItems());
     menu->End();
 }
+
+// The floor of the scrolling frame: the same frame with the page empty, what any frame of the menu costs.
+void EmptyPageFrame(benchmark::State& state)
+{
+    WidgetFrames listener;
+    Counted<ZORMenu> menu = BeginBench(state, listener);
+    if (menu.Get() == nullptr)
+    {
+        return;
+    }
+    menu->GetShownWidgets().Clear(true);
+    for (auto _ : state)
+    {
+        menu->UpdateFrame();
+        menu->DrawFrame();
+        PresentUntimed(state, *menu);
+    }
+    menu->End();
+}
+BENCHMARK(EmptyPageFrame)->Name("ListBox/ScrollFrame/Floor")->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(ListScrollFrame, Resting, true)->Name("ListBox/ScrollFrame/1000")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ListScrollFrame, EveryRow, false)
     ->Name("ListBox/ScrollFrame/1000/EveryRow")

@@ -449,6 +449,13 @@ bool HwRenderer::PreparePrimitive(int32_t type, uint32_t vertexFormat, const HwL
             return false;
         }
     }
+    else
+    {
+        // A program composed elsewhere (a material's passes) may light from the ambient cube and the light slots: its
+        // batches carry the whole lit constant set, never the size the last composed array program left behind.
+        batch.mLights = mLightCount != 0 ? 1 : 0;
+        batch.mLargerConstants = 1;
+    }
     // A program too large for micro memory is never drawn (its building reported
     // it).
     if (program->mRefused)

@@ -296,6 +296,41 @@ TEST_F(BatchTest, LightingModesTakeTheLargerConstantBlock)
     ExpectCleanRun();
 }
 
+// A program composed elsewhere (a material's passes, which light from the cube) takes the lit constant block even
+// right after an unlit array draw, whose composition would otherwise leave its smaller size to the next batches.
+TEST_F(BatchTest, AGivenProgramTakesTheLitConstantsAfterAnUnlitDraw)
+{
+    StartRenderer();
+    ModuleList list;
+    list.Add(ModuleRef::Make(VuModuleId::Init));
+    list.Add(ModuleRef::Make(VuModuleId::InitLegacyTriangleStrip));
+    list.Add(ModuleRef::Make(VuModuleId::Draw));
+    ComposedProgram* program = MicroprogramCache::FindOrBuild(list, 0, 4, 0);
+    ASSERT_NE(program, nullptr);
+    std::unique_ptr<VertexArray> array(MakeVertexArray(0xa0, NumberedVertices(3)));
+    HwRenderer* renderer = HwRenderer::Get();
+    renderer->SetLight(0, HwLightRecord{{1, 1, 1, 1}, Vector3(0, 0, 0), 10.0f});
+    const uint32_t ambient[6] = {};
+    const uint8_t lights[] = {0, 255};
+    for (const bool withLights : {false, true})
+    {
+        SCOPED_TRACE(withLights ? "with lights" : "without lights");
+        renderer->BeginFrame();
+        renderer->ResetRenderState();
+        renderer->ApplyBlendMode(PlainLayer(0));
+        renderer->DrawArray(kPrimitiveTriangleStrip, array.get(), 0, 0);
+        ASSERT_EQ(GetPrimitiveBatchState().mConstantQwords, 11u);
+        HwRenderer::SetObjectLights(ambient, Box(Vector3(0, 0, 0), Vector3(1, 1, 1)), lights, withLights, true);
+        HwLayer layer = PlainLayer();
+        ASSERT_TRUE(renderer->PreparePrimitive(kPrimitiveTriangleStrip, 0xa0, &layer, 0, program, nullptr, 0, 0.0f));
+        renderer->EmitPrimitiveBatches(kPrimitiveTriangleStrip, array.get(), nullptr, 0, 3);
+        EXPECT_EQ(GetPrimitiveBatchState().mConstantQwords, withLights ? 28u : 20u);
+        renderer->EndFrame();
+        SettleFrames();
+    }
+    ExpectCleanRun();
+}
+
 // A draw stops where the list keeps 51,200 bytes or fewer: with too little room for the first batch nothing is
 // written; with room for one batch the rest is dropped. The frame ends normally either way.
 TEST_F(BatchTest, DrawsStopWhereTheListRunsShort)

@@ -475,6 +475,30 @@ TEST_F(TestMenuCharacters, TheViewOrbitsAboutTheHeadsUpperBack)
     }
 }
 
+// The view draws the head alone after the menu's own drawing composed its unlit programs: the head's lit pass still
+// gets its lights, so the head stands out of the black the view was cleared to (it drew all black when its batches
+// carried only the unlit constants, without the ambient cube).
+TEST_F(TestMenuCharacters, TheShownHeadDrawsLit)
+{
+    mSelect->Show();
+    mSelect->Appear(0.0f);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        (void)mMenu->RunFrame();
+    }
+    HwRenderer::Get()->WaitForFrameShown();
+    GsPicture picture;
+    ASSERT_TRUE(GraphicsPath::Get().GetOutput().Compose(picture));
+    // Right of the list, where only the head is drawn.
+    size_t lit = 0;
+    for (size_t i = 0; i < picture.mRgba.size(); i += 4)
+    {
+        const bool right = int(i / 4) % picture.mWidth >= 220;
+        lit += right && picture.mRgba[i] + picture.mRgba[i + 1] + picture.mRgba[i + 2] > 60 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 5000u);
+}
+
 } // namespace
 
 namespace
