@@ -1,6 +1,9 @@
 #include "ai/agents/actions/AIActionClassList.h"
 
 #include "ai/agents/actions/AIActionAttackTarget.h"
+#include "ai/agents/actions/AIActionPickAttackPosition.h"
+#include "ai/agents/actions/AIActionPickCoverPosition.h"
+#include "ai/agents/actions/AIActionPickPosition.h"
 #include "ai/agents/actions/AIActionSelectTarget.h"
 #include "ai/agents/actions/AIActionSelectWeapon.h"
 #include "core/object/ClassRegistry.h"
@@ -16,20 +19,21 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionIdle", kBase, nullptr},
     {"AIActionMoveToContact", "AIActionMoveToPosition", nullptr},
     {"AIActionMoveToPosition", kBase, nullptr},
-    {"AIActionPickAttackPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickCloseCombatPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickBasePosition", "AIActionPickCoverPosition", nullptr},
-    {"AIActionPickCoverPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickFallbackPosition", "AIActionPickCoverPosition", nullptr},
-    {"AIActionPickFleePosition", "AIActionPickCoverPosition", nullptr},
-    {"AIActionPickReloadPosition", "AIActionPickCoverPosition", nullptr},
+    {"AIActionPickAttackPosition", "AIActionPickPosition", &AIActionPickAttackPosition::StaticClassDescriptor},
+    {"AIActionPickCloseCombatPosition", "AIActionPickPosition",
+     &AIActionPickCloseCombatPosition::StaticClassDescriptor},
+    {"AIActionPickBasePosition", "AIActionPickCoverPosition", &AIActionPickBasePosition::StaticClassDescriptor},
+    {"AIActionPickCoverPosition", "AIActionPickPosition", &AIActionPickCoverPosition::StaticClassDescriptor},
+    {"AIActionPickFallbackPosition", "AIActionPickCoverPosition", &AIActionPickFallbackPosition::StaticClassDescriptor},
+    {"AIActionPickFleePosition", "AIActionPickCoverPosition", &AIActionPickFleePosition::StaticClassDescriptor},
+    {"AIActionPickReloadPosition", "AIActionPickCoverPosition", &AIActionPickReloadPosition::StaticClassDescriptor},
     {"AIActionPickEmplacedWeapon", kBase, nullptr},
     {"AIActionPickIdleObject", kBase, nullptr},
-    {"AIActionPickNamedPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickPatrolPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickPosition", kBase, nullptr},
-    {"AIActionPickPursuitPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickWanderPosition", "AIActionPickPosition", nullptr},
+    {"AIActionPickNamedPosition", "AIActionPickPosition", &AIActionPickNamedPosition::StaticClassDescriptor},
+    {"AIActionPickPatrolPosition", "AIActionPickPosition", &AIActionPickPatrolPosition::StaticClassDescriptor},
+    {"AIActionPickPosition", kBase, &AIActionPickPosition::StaticClassDescriptor},
+    {"AIActionPickPursuitPosition", "AIActionPickPosition", &AIActionPickPursuitPosition::StaticClassDescriptor},
+    {"AIActionPickWanderPosition", "AIActionPickPosition", &AIActionPickWanderPosition::StaticClassDescriptor},
     {"AIActionPlayAnimation", kBase, nullptr},
     {"AIActionReload", kBase, nullptr},
     {"AIActionScan", kBase, nullptr},
