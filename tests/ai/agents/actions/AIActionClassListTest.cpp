@@ -31,20 +31,8 @@ const std::set<std::string> kNotYetBuilt = {
     "AIActionIdle",
     "AIActionMoveToContact",
     "AIActionMoveToPosition",
-    "AIActionPickAttackPosition",
-    "AIActionPickCloseCombatPosition",
-    "AIActionPickBasePosition",
-    "AIActionPickCoverPosition",
-    "AIActionPickFallbackPosition",
-    "AIActionPickFleePosition",
-    "AIActionPickReloadPosition",
     "AIActionPickEmplacedWeapon",
     "AIActionPickIdleObject",
-    "AIActionPickNamedPosition",
-    "AIActionPickPatrolPosition",
-    "AIActionPickPosition",
-    "AIActionPickPursuitPosition",
-    "AIActionPickWanderPosition",
     "AIActionPlayAnimation",
     "AIActionReload",
     "AIActionScan",
@@ -120,7 +108,7 @@ TEST(AIActionClassList, AStepStillToComeLeavesThePlanShorter)
     RegisterAI();
     Counted<AIBehaviourResource> behaviour(new AIBehaviourResource());
     behaviour->mGoalName = String("Custom");
-    for (const char* step : {"SelectTarget", "PickAttackPosition", "SelectBestWeapon", "AttackTarget"})
+    for (const char* step : {"SelectTarget", "FireEmplacedWeapon", "SelectBestWeapon", "AttackTarget"})
     {
         behaviour->mPlanNames.Add(String(step));
     }
