@@ -237,11 +237,10 @@ int GradeFrom(uint16_t threatWaypoint, uint16_t waypoint, bool strict)
     return visibility->IsVisible(*grid, threatWaypoint, waypoint, strict);
 }
 
-uint16_t FindCoverCandidate(AIIndividual& individual, const AIWaypointRef& region, bool baseSearch)
+void MakeCoverQuery(AIIndividual& individual, const AIWaypointRef& region, bool baseSearch, AIPositionQuery& query,
+                    AIPositionWeights& weights)
 {
-    W weights;
     SetClaimOrigin(individual, weights);
-    Q query;
     SetKeepWaypoint(individual, query);
     query.mRegion = region;
     SetQueryTargets(individual, query);
@@ -270,7 +269,13 @@ uint16_t FindCoverCandidate(AIIndividual& individual, const AIWaypointRef& regio
     AddKnownDangerAreas(individual, query);
     weights.SetDangerWeights(9000, 1000);
     AddSquadCapsule(individual, query, weights, 1);
+}
 
+uint16_t FindCoverCandidate(AIIndividual& individual, const AIWaypointRef& region, bool baseSearch)
+{
+    W weights;
+    Q query;
+    MakeCoverQuery(individual, region, baseSearch, query, weights);
     AIWaypointBuffer buffer;
     const int count = AIPositionEvaluator::Evaluate(query, weights, buffer.GetScores());
     const int chosen = SelectUsablePosition(buffer.GetScores(), count, individual);

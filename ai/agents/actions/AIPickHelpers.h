@@ -48,6 +48,9 @@ const AIPosture* DistancePosture(AIIndividual& individual, uint16_t waypoint);
 // The visibility grade (0 seen lying down to 3 not seen) of the waypoint from the threat waypoint; -1 when either is
 // unknown or there is no navigation.
 int GradeFrom(uint16_t threatWaypoint, uint16_t waypoint, bool strict);
+// The cover question for the region, as FindCoverCandidate asks it.
+void MakeCoverQuery(AIIndividual& individual, const AIWaypointRef& region, bool baseSearch, AIPositionQuery& query,
+                    AIPositionWeights& weights);
 // The best usable cover waypoint of the region; the base search of a move-up order ranks by closeness to the centre
 // rather than to the own waypoint and always measures the band to the target. 65535 for none.
 uint16_t FindCoverCandidate(AIIndividual& individual, const AIWaypointRef& region, bool baseSearch);
