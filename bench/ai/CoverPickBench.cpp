@@ -48,7 +48,7 @@ public:
         mResource->ApplyTo(*mIndividual);
         mIndividual->Attach(mBody.Get(), individual_test::Ref(self), true);
         AIWaypointRef area = mIndividual->GetAreaOfOperation();
-        area.SetRange(300);
+        area.SetRange(600);
         mIndividual->SetAreaOfOperation(area);
         for (const uint16_t at : {uint16_t(17), uint16_t(60)})
         {
