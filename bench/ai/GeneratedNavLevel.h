@@ -25,16 +25,11 @@ Counted<T> MakeCounted()
     return Counted<T>(new T());
 }
 
-inline Counted<AITerrainManager> MakeGeneratedTerrain()
+// The terrain of the navigation data (its areas left out), started as a level's start does, which makes it current;
+// without navigation when the data fails the start's checks.
+inline Counted<AITerrainManager> MakeTerrain(const navbuild::NavData& data)
 {
     Counted<AITerrainManager> terrain;
-    const navbuild::NavMap map = navbuild::GenerateNavMap(2000, 7);
-    navbuild::NavData data;
-    std::string error;
-    if (!navbuild::BuildNavData(map, data, error))
-    {
-        std::abort();
-    }
     const int n = static_cast<int>(data.mWaypoints.size());
     terrain = MakeCounted<AITerrainManager>();
     terrain->mGrid = MakeCounted<AIWaypointGrid>();
@@ -105,6 +100,19 @@ inline Counted<AITerrainManager> MakeGeneratedTerrain()
         area = AIAreaGraph::kNoArea;
     }
     terrain->Start();
+    return terrain;
+}
+
+inline Counted<AITerrainManager> MakeGeneratedTerrain()
+{
+    const navbuild::NavMap map = navbuild::GenerateNavMap(2000, 7);
+    navbuild::NavData data;
+    std::string error;
+    if (!navbuild::BuildNavData(map, data, error))
+    {
+        std::abort();
+    }
+    Counted<AITerrainManager> terrain = MakeTerrain(data);
     if (!terrain->HasNavigation())
     {
         std::abort();
