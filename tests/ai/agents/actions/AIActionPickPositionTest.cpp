@@ -1,6 +1,7 @@
 #include "ai/agents/actions/AIActionPickPosition.h"
 #include "ai/agents/AICommand.h"
 #include "ai/agents/actions/AIActionPickCoverPosition.h"
+#include "ai/agents/actions/AIPickHelpers.h"
 #include "entity/services/AIDangerArea.h"
 #include "entity/services/AIMarker.h"
 #include "tests/ai/agents/actions/PickTestWorld.h"
@@ -119,6 +120,82 @@ TEST(AIActionPickCoverPosition, AnOrderToTakeCoverLowStaysAndABodyWithoutPosture
         EXPECT_EQ(step.Init(*world.rig.individual, 0.0f), AIAction::kDone);
         EXPECT_EQ(world.rig.individual->GetMoveTargetWaypoint(), world.o);
         EXPECT_EQ(world.rig.individual->GetMoveTargetPosture().mId, c.posture);
+    }
+}
+
+TEST(AIActionPickPosition, APostureTheSpotOrTheBodyRefusesIsLoweredStepByStepToNone)
+{
+    struct Case
+    {
+        const char* name;
+        uint8_t flags;
+        std::vector<int32_t> refused;
+        int32_t wanted;
+        int32_t posture;
+    };
+    const Case cases[] = {
+        {"taken as wished", 0, {}, AIPosture::kProne, AIPosture::kProne},
+        {"prone refused: crouched", 0, {AIPosture::kProne}, AIPosture::kProne, AIPosture::kCrouched},
+        {"both low ones refused",
+         0,
+         {AIPosture::kProne, AIPosture::kCrouched},
+         AIPosture::kProne,
+         AIPosture::kStanding},
+        {"nothing taken", 0, {1, 2, 3}, AIPosture::kCrouched, AIPosture::kAny},
+        {"flag 0x08 stands", 0x08, {}, AIPosture::kProne, AIPosture::kStanding},
+        {"flag 0x08 and standing refused", 0x08, {AIPosture::kStanding}, AIPosture::kCrouched, AIPosture::kAny},
+        {"no wish stays none", 0, {}, AIPosture::kAny, AIPosture::kAny},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Map map;
+        const uint16_t spot = map.Add(0.0f, 0.0f, 64, c.flags);
+        NavigationTestLevel level;
+        map.Load(level);
+        PickRig rig;
+        rig.body->mRefused = c.refused;
+        EXPECT_EQ(PostureForWaypoint(*rig.individual, spot, P(c.wanted)).mId, c.posture);
+    }
+}
+
+TEST(AIActionPickPosition, BaseAndReloadPicksWithoutASquadTakeANearSpot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t alert;
+        int32_t basePosture;
+        int32_t reloadPosture;
+        bool calm;
+    };
+    const Case cases[] = {
+        // Calm: no wish for the base, the body's own posture to reload.
+        {"no threats", AIThreatKnowledge::kLevelNoThreats, AIPosture::kAny, AIPosture::kStanding, true},
+        // Suspecting: the base crouches; reloading seeks cover, which no threat makes crouched below "confirmed".
+        {"suspected", AIThreatKnowledge::kLevelSuspected, AIPosture::kCrouched, AIPosture::kAny, false},
+        {"confirmed", AIThreatKnowledge::kLevelConfirmed, AIPosture::kCrouched, AIPosture::kCrouched, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoverWorld world;
+        world.map.Load(world.level);
+        world.rig.StandOn(world.map, world.o);
+        AIThreatKnowledge& threats = world.rig.individual->GetThreats();
+        threats.SetAlertLevel(c.alert);
+        threats.Update(nullptr, nullptr, 0.0f, 1.0f, 1.0f);
+        ASSERT_EQ(threats.GetAlertLevel(), c.alert);
+        AIActionPickBasePosition base;
+        EXPECT_EQ(base.Init(*world.rig.individual, 0.0f), AIAction::kDone);
+        EXPECT_EQ(world.rig.individual->GetMoveTargetWaypoint(), world.o);
+        EXPECT_EQ(world.rig.individual->GetMoveTargetPosture().mId, c.basePosture);
+        AIActionPickReloadPosition reload;
+        EXPECT_EQ(reload.Init(*world.rig.individual, 0.0f), AIAction::kDone);
+        // Cover without a threat hides from home, which is the own waypoint: the three spots out of its view tie and
+        // the highest id wins.
+        EXPECT_EQ(world.rig.individual->GetMoveTargetWaypoint(), c.calm ? world.o : world.e);
+        EXPECT_EQ(world.rig.individual->GetMoveTargetPosture().mId, c.reloadPosture);
     }
 }
 

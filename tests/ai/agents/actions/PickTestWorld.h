@@ -108,6 +108,10 @@ public:
     const AIBodyLookFacet* GetLookFacet() const override { return this; }
 
     const AIPosture& GetPosture() const override { return AIPosture::Get(AIPosture::kStanding); }
+    bool AllowsPosture(const AIPosture& posture) const override
+    {
+        return std::find(mRefused.begin(), mRefused.end(), posture.mId) == mRefused.end();
+    }
     Vector3 GetEyePosition() const override { return mPosition; }
     Vector3 GetLookDirection() const override { return Vector3(0.0f, 1.0f, 0.0f); }
     float GetLookHeading() const override { return 0.0f; }
@@ -121,6 +125,7 @@ public:
     }
 
     bool mHasPostures = true;
+    std::vector<int32_t> mRefused;
     std::vector<float> mBlockedHeights;
     mutable std::vector<float> mLineHeights;
 };
