@@ -225,14 +225,18 @@ int RunInput(const uint8_t* data, size_t size)
     MakeOnly made;
     for (int pick = 0; pick < kMostPicks && !in.AtEnd(); ++pick)
     {
-        Counted<CoreObject> object(ClassRegistry::CreateObjectByName(String(kPicks[in.Byte() % kPicks.size()]), made));
+        const char* name = kPicks[in.Byte() % kPicks.size()];
+        Counted<CoreObject> object(ClassRegistry::CreateObjectByName(String(name), made));
         auto* step = RttiCast<AIIndividualAction>(object.Get());
         Check(step != nullptr, "a listed pick class made nothing");
         const int32_t result = step->Init(*rig.individual, 0.0f);
         Check(result == AIAction::kDone || result == AIAction::kFailed, "a pick answered neither done nor failed");
         const Vector3& target = rig.individual->GetMoveTargetPosition();
-        Check(std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z),
-              "a pick made a move target that is not finite");
+        if (!(std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z)))
+        {
+            std::fprintf(stderr, "pick fuzzer: %s made a move target that is not finite\n", name);
+            std::abort();
+        }
         step->OnFinish(*rig.individual, 0.0f);
         for (int32_t slot = 3; slot <= 6; ++slot)
         {

@@ -376,14 +376,10 @@ int32_t AIActionPickCloseCombatPosition::Init(AIAgent& agent, float time)
         return kDone;
     }
     const Vector3 at = target.Answers().GetPosition(target.mObject);
-    Vector3 towards = at - individual->GetPosition();
-    const float length = towards.Length();
-    // Standing on the target already: there is no side to stop short on, so the target's own spot is taken.
-    if (length > 0.0f)
-    {
-        towards = towards * (kShortOfTarget / length);
-    }
-    individual->SetMovePosition(at - towards, kNoWaypoint, AIPosture::Get(AIPosture::kStanding));
+    // Standing on the target already there is no side to stop short on, so the target's own spot is taken.
+    float distance = 0.0f;
+    const Vector3 towards = UnitTowards(individual->GetPosition(), at, distance);
+    individual->SetMovePosition(at - towards * kShortOfTarget, kNoWaypoint, AIPosture::Get(AIPosture::kStanding));
     individual->Say(String("msg_close_combat_start"), AIObjectRef(), AIObjectRef());
     return kDone;
 }

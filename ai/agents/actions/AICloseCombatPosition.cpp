@@ -1,5 +1,6 @@
 #include "ai/agents/actions/AICloseCombatPosition.h"
 
+#include "ai/agents/actions/AIPickHelpers.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIWeaponInterface.h"
 #include "ai/squads/navigation/AITerrainManager.h"
@@ -58,11 +59,12 @@ bool FindCloseCombatPosition(AIIndividual& individual, const AIObjectRef& target
             bestValue = value;
         }
     }
-    Vector3 v = at - bestPoint;
-    const float length = v.Length();
-    if (length >= kNoLength)
+    // A target on the best point gives no direction, and the spot is the point itself.
+    float length = 0.0f;
+    Vector3 v = UnitTowards(bestPoint, at, length);
+    if (length < kNoLength)
     {
-        v = v * (1.0f / length);
+        v = Vector3(0.0f, 0.0f, 0.0f);
     }
     const AIObjectRef& own = individual.GetObjectRef();
     const float step = std::clamp(bestRadius - own.Answers().GetRadius(own.mObject), 0.0f, length);

@@ -406,3 +406,17 @@ int32_t PickRandomIndex(const char* site, int32_t count)
     }
     return static_cast<int32_t>(manager->GetRandom().Raw(site) % static_cast<uint32_t>(count));
 }
+
+Vector3 UnitTowards(const Vector3& from, const Vector3& to, float& distance)
+{
+    const double dx = double(to.x) - double(from.x);
+    const double dy = double(to.y) - double(from.y);
+    const double dz = double(to.z) - double(from.z);
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    distance = static_cast<float>(length);
+    if (!(length > 0.0))
+    {
+        return Vector3(0.0f, 0.0f, 0.0f);
+    }
+    return Vector3(static_cast<float>(dx / length), static_cast<float>(dy / length), static_cast<float>(dz / length));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/squads/navigation/AIWaypointRef.h"
+#include "base/math/Vector.h"
 
 #include <cstdint>
 
@@ -71,3 +72,6 @@ bool IsWithinReach(uint16_t from, uint16_t to);
 float PickRandom(const char* site);
 // One of count chosen by the generator's state modulo the count; 0 without a manager or a count.
 int32_t PickRandomIndex(const char* site, int32_t count);
+// The unit direction from one point to another, worked out in double precision so that points far apart still give
+// one, and the distance (which may be too large for a float); the zero vector when the points meet.
+Vector3 UnitTowards(const Vector3& from, const Vector3& to, float& distance);

@@ -250,6 +250,13 @@ TEST(AIActionPickCloseCombatPosition, StopsOneMetreShortOfTheTargetStanding)
     enemy.mPosition = rig.self.mPosition;
     EXPECT_EQ(step.Init(*rig.individual, 0.0f), AIAction::kDone);
     EXPECT_EQ(rig.individual->GetMoveTargetPosition().x, 0.0f) << "on the target: its own spot";
+
+    // So far apart that the distance passes the largest float: still a metre short, on the way.
+    rig.self.mPosition = Vector3(-3.0e38f, 0.0f, 0.0f);
+    enemy.mPosition = Vector3(3.0e38f, 0.0f, 0.0f);
+    EXPECT_EQ(step.Init(*rig.individual, 0.0f), AIAction::kDone);
+    EXPECT_EQ(rig.individual->GetMoveTargetPosition().x, 3.0e38f - 1.0f);
+    EXPECT_EQ(rig.individual->GetMoveTargetPosition().y, 0.0f);
 }
 
 TEST(FindCloseCombatPosition, TheSpotOfTheNetworkNearestTheTargetLessTheOwnRadius)
@@ -270,6 +277,8 @@ TEST(FindCloseCombatPosition, TheSpotOfTheNetworkNearestTheTargetLessTheOwnRadiu
         // by the interpolated radius less the own radius.
         {"the corridor", Vector3(5.0f, 4.0f, 0.0f), true, true, true, Vector3(5.0f, 1.0f, 0.0f)},
         {"on the best point", Vector3(0.0f, 0.0f, 0.0f), false, true, true, Vector3(0.0f, 0.0f, 0.0f)},
+        // Farther than a float's distance can say: still towards it.
+        {"far beyond", Vector3(0.0f, 3.0e38f, 0.0f), false, true, true, Vector3(0.0f, 1.5f, 0.0f)},
         {"out of the area", Vector3(0.0f, 6.0f, 0.0f), false, false, false, Vector3()},
     };
     for (const Case& c : cases)
