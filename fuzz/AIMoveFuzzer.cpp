@@ -98,7 +98,7 @@ int RunOne(const uint8_t* data, size_t size)
         return 0;
     }
     Counted<AITerrainManager> terrain = generated_level::MakeTerrain(navigation);
-    if (terrain == nullptr)
+    if (!terrain->HasNavigation())
     {
         return 0;
     }

@@ -2,11 +2,13 @@
 
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AICommand.h"
+#include "ai/squads/navigation/AIWaypointRef.h"
 #include "base/containers/Array.h"
 #include "core/object/ClassRegistration.h"
 
 #include <cstdint>
 
+class AIMarker;
 class CheckpointStream;
 
 // The agent that takes orders: its command queue, whose first command is the current one, and its standing orders.
@@ -72,9 +74,23 @@ public:
     int32_t GetOrderBand() const { return mOrderBand; }
     int32_t GetStealth() const { return mStealth; }
     uint16_t GetRallyWaypoint() const { return mRallyWaypoint; }
-    // The index of the next object of the current watch or patrol order; -1 before the first.
+
+    // The standing orders the position picks read: the region to operate in (an empty area list is everywhere), the
+    // index into the current order's objects the patrol and watch steps advance, and the wander markers with the one
+    // in use (-1 for none).
+    const AIWaypointRef& GetAreaOfOperation() const { return mAreaOfOperation; }
+    void SetAreaOfOperation(const AIWaypointRef& region) { mAreaOfOperation = region; }
     int32_t GetWatchIndex() const { return mWatchIndex; }
     void SetWatchIndex(int32_t index) { mWatchIndex = index; }
+    const Array<AIMarker*>& GetWanderMarkers() const { return mWanderMarkers; }
+    void ClearWanderMarkers()
+    {
+        mWanderMarkers.Clear(false);
+        mWanderIndex = -1;
+    }
+    void AddWanderMarker(AIMarker* marker) { mWanderMarkers.Add(marker); }
+    int32_t GetWanderIndex() const { return mWanderIndex; }
+    void SetWanderIndex(int32_t index) { mWanderIndex = index; }
 
     // The script methods.
     void StartCommandSequence();
@@ -106,5 +122,8 @@ private:
     float mCommandStartTime = 0.0f;
     int32_t mStealth = 0;
     uint16_t mRallyWaypoint = 65535;
+    AIWaypointRef mAreaOfOperation;
     int32_t mWatchIndex = -1;
+    Array<AIMarker*> mWanderMarkers;
+    int32_t mWanderIndex = -1;
 };

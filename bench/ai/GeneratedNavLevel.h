@@ -14,9 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-// The navigation of built data, and that of the generated 2,000-waypoint level (tools/navbuild --generate 2000 --seed
-// 7, built in memory), started as a level's start does, which makes it the current terrain. Header only, for the
-// benchmarks beside it and the AI's fuzzers.
+// The navigation of the generated 2,000-waypoint level (tools/navbuild --generate 2000 --seed 7, built in memory),
+// started as a level's start does, which makes it the current terrain. Header only, for the benchmarks beside it.
 namespace generated_level
 {
 
@@ -26,7 +25,8 @@ Counted<T> MakeCounted()
     return Counted<T>(new T());
 }
 
-// The terrain of built navigation data, started; null when its data does not pass the start's checks.
+// The terrain of the navigation data (its areas left out), started as a level's start does, which makes it current;
+// without navigation when the data fails the start's checks.
 inline Counted<AITerrainManager> MakeTerrain(const navbuild::NavData& data)
 {
     Counted<AITerrainManager> terrain;
@@ -100,10 +100,6 @@ inline Counted<AITerrainManager> MakeTerrain(const navbuild::NavData& data)
         area = AIAreaGraph::kNoArea;
     }
     terrain->Start();
-    if (!terrain->HasNavigation())
-    {
-        terrain.Reset(nullptr);
-    }
     return terrain;
 }
 
@@ -117,7 +113,7 @@ inline Counted<AITerrainManager> MakeGeneratedTerrain()
         std::abort();
     }
     Counted<AITerrainManager> terrain = MakeTerrain(data);
-    if (terrain == nullptr)
+    if (!terrain->HasNavigation())
     {
         std::abort();
     }

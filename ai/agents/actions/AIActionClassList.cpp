@@ -6,8 +6,11 @@
 #include "ai/agents/actions/AIActionIdle.h"
 #include "ai/agents/actions/AIActionMountSpecialObject.h"
 #include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/AIActionPickAttackPosition.h"
 #include "ai/agents/actions/AIActionPickCollectableObject.h"
+#include "ai/agents/actions/AIActionPickCoverPosition.h"
 #include "ai/agents/actions/AIActionPickOrderedObject.h"
+#include "ai/agents/actions/AIActionPickPosition.h"
 #include "ai/agents/actions/AIActionPlayAnimation.h"
 #include "ai/agents/actions/AIActionReload.h"
 #include "ai/agents/actions/AIActionScan.h"
@@ -29,20 +32,21 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionIdle", kBase, &AIActionIdle::StaticClassDescriptor},
     {"AIActionMoveToContact", "AIActionMoveToPosition", &AIActionMoveToContact::StaticClassDescriptor},
     {"AIActionMoveToPosition", kBase, &AIActionMoveToPosition::StaticClassDescriptor},
-    {"AIActionPickAttackPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickCloseCombatPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickBasePosition", "AIActionPickCoverPosition", nullptr},
-    {"AIActionPickCoverPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickFallbackPosition", "AIActionPickCoverPosition", nullptr},
-    {"AIActionPickFleePosition", "AIActionPickCoverPosition", nullptr},
-    {"AIActionPickReloadPosition", "AIActionPickCoverPosition", nullptr},
+    {"AIActionPickAttackPosition", "AIActionPickPosition", &AIActionPickAttackPosition::StaticClassDescriptor},
+    {"AIActionPickCloseCombatPosition", "AIActionPickPosition",
+     &AIActionPickCloseCombatPosition::StaticClassDescriptor},
+    {"AIActionPickBasePosition", "AIActionPickCoverPosition", &AIActionPickBasePosition::StaticClassDescriptor},
+    {"AIActionPickCoverPosition", "AIActionPickPosition", &AIActionPickCoverPosition::StaticClassDescriptor},
+    {"AIActionPickFallbackPosition", "AIActionPickCoverPosition", &AIActionPickFallbackPosition::StaticClassDescriptor},
+    {"AIActionPickFleePosition", "AIActionPickCoverPosition", &AIActionPickFleePosition::StaticClassDescriptor},
+    {"AIActionPickReloadPosition", "AIActionPickCoverPosition", &AIActionPickReloadPosition::StaticClassDescriptor},
     {"AIActionPickEmplacedWeapon", kBase, nullptr},
     {"AIActionPickIdleObject", kBase, nullptr},
-    {"AIActionPickNamedPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickPatrolPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickPosition", kBase, nullptr},
-    {"AIActionPickPursuitPosition", "AIActionPickPosition", nullptr},
-    {"AIActionPickWanderPosition", "AIActionPickPosition", nullptr},
+    {"AIActionPickNamedPosition", "AIActionPickPosition", &AIActionPickNamedPosition::StaticClassDescriptor},
+    {"AIActionPickPatrolPosition", "AIActionPickPosition", &AIActionPickPatrolPosition::StaticClassDescriptor},
+    {"AIActionPickPosition", kBase, &AIActionPickPosition::StaticClassDescriptor},
+    {"AIActionPickPursuitPosition", "AIActionPickPosition", &AIActionPickPursuitPosition::StaticClassDescriptor},
+    {"AIActionPickWanderPosition", "AIActionPickPosition", &AIActionPickWanderPosition::StaticClassDescriptor},
     {"AIActionPlayAnimation", kBase, &AIActionPlayAnimation::StaticClassDescriptor},
     {"AIActionReload", kBase, &AIActionReload::StaticClassDescriptor},
     {"AIActionScan", kBase, &AIActionScan::StaticClassDescriptor},

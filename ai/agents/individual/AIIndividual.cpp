@@ -81,6 +81,9 @@ void AIIndividual::Attach(AIBodyInterface* body, const AIObjectRef& object, bool
     SelectConfigurationForHealth();
     if (fresh)
     {
+        AIWaypointRef area = GetAreaOfOperation();
+        area.SetRange(kAreaOfOperationRange);
+        SetAreaOfOperation(area);
         ResetAreaOfOperation();
         const uint16_t own = GetOwnWaypoint();
         if (GetRallyWaypoint() == kNoWaypoint && own != kNoWaypoint)
@@ -487,9 +490,15 @@ void AIIndividual::ResetAreaOfOperation()
     if (mResource == nullptr || !mResource->mIsWaypointBased)
     {
         mHomePosition = GetPosition();
+        return;
     }
-    // A waypoint-based individual's area of operation is a region around its own waypoint; the directable agent keeps
-    // no region yet, so there is nothing to centre.
+    const uint16_t own = GetOwnWaypoint();
+    if (own != kNoWaypoint)
+    {
+        AIWaypointRef area = GetAreaOfOperation();
+        area.SetId(own);
+        SetAreaOfOperation(area);
+    }
 }
 
 void AIIndividual::SetIndividualResource(const String& name)

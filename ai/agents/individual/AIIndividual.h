@@ -44,6 +44,8 @@ class AIIndividual : public AIDirectableAgent
 public:
     static constexpr uint16_t kNoWaypoint = 65535;
     static constexpr float kDefaultCombatRadius = 15.0f;
+    // The range (cost units) a fresh individual's area of operation reaches around its own waypoint.
+    static constexpr int32_t kAreaOfOperationRange = 30;
     // The speech machine.
     static constexpr int32_t kSpeechFacing = 0;
     static constexpr int32_t kSpeechSpeaking = 1;

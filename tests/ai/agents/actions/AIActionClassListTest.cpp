@@ -28,20 +28,8 @@ public:
 // The classes whose steps come with the movement, position, object-use, squad and talk steps; until then a plan that
 // names one is made without it.
 const std::set<std::string> kNotYetBuilt = {
-    "AIActionPickAttackPosition",
-    "AIActionPickCloseCombatPosition",
-    "AIActionPickBasePosition",
-    "AIActionPickCoverPosition",
-    "AIActionPickFallbackPosition",
-    "AIActionPickFleePosition",
-    "AIActionPickReloadPosition",
     "AIActionPickEmplacedWeapon",
     "AIActionPickIdleObject",
-    "AIActionPickNamedPosition",
-    "AIActionPickPatrolPosition",
-    "AIActionPickPosition",
-    "AIActionPickPursuitPosition",
-    "AIActionPickWanderPosition",
     "AIActionFireEmplacedWeapon",
     "AIActionFloatToPosition",
     "AIActionJoinSquad",
@@ -106,7 +94,7 @@ TEST(AIActionClassList, AStepStillToComeLeavesThePlanShorter)
     RegisterAI();
     Counted<AIBehaviourResource> behaviour(new AIBehaviourResource());
     behaviour->mGoalName = String("Custom");
-    for (const char* step : {"SelectTarget", "PickAttackPosition", "SelectBestWeapon", "AttackTarget"})
+    for (const char* step : {"SelectTarget", "FireEmplacedWeapon", "SelectBestWeapon", "AttackTarget"})
     {
         behaviour->mPlanNames.Add(String(step));
     }

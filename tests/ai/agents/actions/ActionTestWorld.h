@@ -157,6 +157,10 @@ struct Thing
     // The aim points of every weapon kind.
     std::vector<Vector3> mAimPoints;
     float mTolerance = 0.5f;
+    // What the navigation asks of it: the nearest waypoint, the height and the radius.
+    uint16_t mWaypoint = 65535;
+    float mHeight = 0.0f;
+    float mRadius = 0.0f;
 };
 
 class Things : public AIObjectInterface
@@ -184,6 +188,9 @@ public:
     float GetOffensiveCapability(CoreObject* object) const override { return Of(object).mDanger; }
     float GetDefensiveCapability(CoreObject* object) const override { return Of(object).mProtection; }
     Vector3 GetPosition(CoreObject* object) const override { return Of(object).mPosition; }
+    uint16_t GetWaypoint(CoreObject* object) const override { return Of(object).mWaypoint; }
+    float GetHeight(CoreObject* object) const override { return Of(object).mHeight; }
+    float GetRadius(CoreObject* object) const override { return Of(object).mRadius; }
 
 private:
     static Thing& Of(CoreObject* object) { return *reinterpret_cast<Thing*>(object); }

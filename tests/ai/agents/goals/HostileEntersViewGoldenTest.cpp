@@ -100,7 +100,8 @@ public:
             (void)mManager->Random("extra");
         }
         (void)ClassRegistry::RegisterClass(&AIActionTestPatrolWalk::StaticClassDescriptor);
-        AddBehaviour("Patrol", {"PickPatrolPosition", "MoveToPosition", "TestPatrolWalk"});
+        // The scripted walk stands in for picking the patrol marker and walking there: the scene has no navigation.
+        AddBehaviour("Patrol", {"TestPatrolWalk"});
         AddBehaviour("EliminateThreats",
                      {"SelectTarget", "SelectBestWeapon", "PickAttackPosition", "MoveToAttack", "AttackTarget"});
         AddBehaviour("Idle", {});
