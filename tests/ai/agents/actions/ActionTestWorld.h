@@ -157,6 +157,9 @@ struct Thing
     // The aim points of every weapon kind.
     std::vector<Vector3> mAimPoints;
     float mTolerance = 0.5f;
+    // Whether it knows of, has confirmed and keeps perceiving whoever asks: a hostile that does so exposes the
+    // individual to it at the threat knowledge's next update.
+    bool mWatching = false;
 };
 
 class Things : public AIObjectInterface
@@ -184,6 +187,9 @@ public:
     float GetOffensiveCapability(CoreObject* object) const override { return Of(object).mDanger; }
     float GetDefensiveCapability(CoreObject* object) const override { return Of(object).mProtection; }
     Vector3 GetPosition(CoreObject* object) const override { return Of(object).mPosition; }
+    bool KnowsOf(CoreObject* object, const AIObjectRef&) const override { return Of(object).mWatching; }
+    bool HasConfirmed(CoreObject* object, const AIObjectRef&) const override { return Of(object).mWatching; }
+    bool IsPerceiving(CoreObject* object, const AIObjectRef&) const override { return Of(object).mWatching; }
 
 private:
     static Thing& Of(CoreObject* object) { return *reinterpret_cast<Thing*>(object); }
