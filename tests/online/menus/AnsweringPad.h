@@ -13,7 +13,7 @@
 // The first pad of the online menu tests: it answers the lobby panel with each of its answers in turn (the panel's
 // key codes: confirm, cancel or the square button), pressing only once the panel has shown the answer's control for a
 // few frames, so that no answer is spent on a wait the player could not answer. It notes the text of each panel it
-// answered. Cross confirms, triangle cancels (region 1).
+// answered, and the texts of its controls. Cross confirms, triangle cancels (region 1).
 class AnsweringPad : public ControllerDevice
 {
 public:
@@ -41,6 +41,12 @@ public:
                                                            : PadKeys::kTriangle;
         *out = ScriptedPad::Make(0, 0, 0, 0, {key});
         mAnswered.push_back(mDialog->mBody.GetText().GetText());
+        std::vector<std::string> controls;
+        for (int i = 0; i < mDialog->GetControlCount(); ++i)
+        {
+            controls.push_back(mDialog->GetControl(i).mControlText.GetText().GetText());
+        }
+        mAnsweredControls.push_back(std::move(controls));
         mAnswers.erase(mAnswers.begin());
         mShownFrames = 0;
         return true;
@@ -55,6 +61,8 @@ public:
 
     DialogBox* mDialog = nullptr;
     std::vector<int32_t> mAnswers;
+    // Per answered panel, the texts of its controls as shown.
+    std::vector<std::vector<std::string>> mAnsweredControls;
 
 private:
     bool HasControl(int32_t key) const

@@ -8,6 +8,7 @@
 #include "entity/control/PadKeys.h"
 #include "game/description/GamePlayInfo.h"
 #include "game/system/GameSystem.h"
+#include "game/text/QJLocalizer.h"
 #include "host/talvex/TalvexLobbyClient.h"
 #include "online/OnlineLibrary.h"
 #include "online/lobby/NetworkStateMachine.h"
@@ -364,6 +365,19 @@ TEST_F(OnlineMenuSetTest, LogsInCreatingTheAccountListsAndCreatesAGame)
     EXPECT_EQ(ZORMenu::Current, nullptr);
     EXPECT_EQ(mPad.mStep, mPad.mSteps.size());
     EXPECT_EQ(mPad.TakeAnswered().size(), 1u) << "only the account's creation was asked";
+    // The creation's yes/no panel shows its answers in the disc's texts, not their references.
+    ASSERT_EQ(mPad.mAnsweredControls.size(), 1u);
+    const std::vector<std::string>& controls = mPad.mAnsweredControls[0];
+    ASSERT_EQ(controls.size(), 2u);
+    for (const std::string& control : controls)
+    {
+        SCOPED_TRACE(control);
+        EXPECT_EQ(control.find("Conditions"), std::string::npos);
+        EXPECT_EQ(control.find(QJLocalizer::kTopicNotFound), std::string::npos);
+        EXPECT_EQ(control.find('$'), std::string::npos);
+    }
+    EXPECT_TRUE(controls[0].ends_with("  Yes")) << controls[0];
+    EXPECT_TRUE(controls[1].ends_with("  No")) << controls[1];
     EXPECT_EQ(LobbyProgress, LobbyCode::kJoined);
     ASSERT_NE(mInterface->GetCurrentGame(), nullptr);
     EXPECT_EQ(mApplication->GetGamePlayInfo()->GetNumberOfBots(), 2);

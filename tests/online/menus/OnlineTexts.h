@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 // The "Online" texts in the application's localizer, so that each panel's text tells its key apart from the others:
 // from "appdir:" as it is mounted (the sample disc's archive), or, without it, from an in-memory "appdir:" where each
-// of the topic's keys reads as itself ("$Online.FailedToConnect" shows "FailedToConnect").
+// of the topic's keys reads as itself ("$Online.FailedToConnect" shows "FailedToConnect"), beside the disc's own
+// "Conditions" topic (the panels' answers) as the data build made it.
 inline void LoadOnlineTexts(GameSystem& application, MemoryFileDevice*& ownDevice)
 {
     if (FileSystem::FindDevice(String("appdir:")) == nullptr)
@@ -65,12 +69,20 @@ inline void LoadOnlineTexts(GameSystem& application, MemoryFileDevice*& ownDevic
         entries.push_back({"TalvexLanguageId", "1"});
         entries.push_back({"TalvexEncodingId", "1"});
         ownDevice->SetFile("Localized/English/Online/SimpleText.dat", simpletext::Encode(entries));
+        const std::filesystem::path conditions =
+            std::filesystem::path(DROVMARK_SAMPLE_CACHE) / "../Localized/English/Conditions/SimpleText.dat";
+        std::ifstream in(conditions, std::ios::binary);
+        ASSERT_TRUE(in.good()) << conditions;
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        ownDevice->SetFile("Localized/English/Conditions/SimpleText.dat", bytes.str());
     }
     application.CreateLocalizer();
     QJLocalizer* localizer = application.GetLocalizer();
     ASSERT_NE(localizer, nullptr);
     localizer->SetLanguageName(String("English"));
     ASSERT_TRUE(localizer->LoadStrings(String("Online")));
+    ASSERT_TRUE(localizer->LoadStrings(String("Conditions")));
     ASSERT_NE(ExpandLocalizedText(String("$Online.FailedToConnect")),
               ExpandLocalizedText(String("$Online.LoginFailed")));
 }

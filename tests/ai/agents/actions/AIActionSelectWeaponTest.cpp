@@ -1,4 +1,6 @@
 #include "ai/agents/actions/AIActionSelectWeapon.h"
+#include "ai/agents/config/AIIndividualConfig.h"
+#include "ai/agents/config/AIIndividualResource.h"
 
 #include "ai/bodies/AIFrameTime.h"
 #include "core/object/ClassRegistry.h"
@@ -97,6 +99,55 @@ TEST(AIActionSelectWeapon, InitSwitchesOrAnswersWithoutWeapon)
             EXPECT_EQ(rig.Slot(3), nullptr);
         }
         EXPECT_EQ(rig.body->mCurrent, 0);
+    }
+}
+
+// With "Stow Weapon" in the configuration the individual chose, the null step puts the weapon in hand away (the switch
+// posted towards no weapon) and, with nothing in hand, is done at once; without it nothing moves.
+TEST(AIActionSelectWeapon, TheNullStepStowsOnlyWhenTheConfigurationSaysSo)
+{
+    struct Case
+    {
+        const char* mName;
+        bool mStow;
+        int32_t mInHand;
+        int32_t mExpected;
+        bool mPosts;
+    };
+    const Case cases[] = {
+        {"stow, rifle in hand", true, 0, AIAction::kRunning, true},
+        {"stow, nothing in hand", true, -1, AIAction::kDone, false},
+        {"keep, rifle in hand", false, 0, AIAction::kDone, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        TwoWeapons rig;
+        rig.body->mCurrent = c.mInHand;
+        auto* config = new AIIndividualConfig();
+        config->mStowWeapon = c.mStow;
+        AddCounted(rig.resource->mConfigurations, config);
+        rig.resource->mConfigurationCondition = AssembleConditional("result 0");
+        rig.Ready();
+        // The individual takes its configuration from the resource at its think, as in the game.
+        rig.individual->Update(AITimeSlice());
+        ASSERT_EQ(rig.individual->GetConfiguration(), config);
+        Counted<AIAction> step = MakeStep("AIActionSelectNullWeapon");
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->Init(*rig.individual, 0.0f), c.mExpected);
+        auto* select = rig.individual->GetBody().FindGoal<AIBodyGoalSelectWeapon>();
+        ASSERT_NE(select, nullptr);
+        if (c.mPosts)
+        {
+            ASSERT_EQ(rig.Slot(3), select);
+            EXPECT_EQ(select->mWeapon, nullptr);
+            EXPECT_TRUE(select->IsActive());
+        }
+        else
+        {
+            EXPECT_EQ(rig.Slot(3), nullptr);
+        }
+        EXPECT_EQ(rig.body->mCurrent, c.mInHand);
     }
 }
 

@@ -161,6 +161,9 @@ struct Thing
     uint16_t mWaypoint = 65535;
     float mHeight = 0.0f;
     float mRadius = 0.0f;
+    // Whether it knows of, has confirmed and keeps perceiving whoever asks: a hostile that does so exposes the
+    // individual to it at the threat knowledge's next update.
+    bool mWatching = false;
 };
 
 class Things : public AIObjectInterface
@@ -191,6 +194,9 @@ public:
     uint16_t GetWaypoint(CoreObject* object) const override { return Of(object).mWaypoint; }
     float GetHeight(CoreObject* object) const override { return Of(object).mHeight; }
     float GetRadius(CoreObject* object) const override { return Of(object).mRadius; }
+    bool KnowsOf(CoreObject* object, const AIObjectRef&) const override { return Of(object).mWatching; }
+    bool HasConfirmed(CoreObject* object, const AIObjectRef&) const override { return Of(object).mWatching; }
+    bool IsPerceiving(CoreObject* object, const AIObjectRef&) const override { return Of(object).mWatching; }
 
 private:
     static Thing& Of(CoreObject* object) { return *reinterpret_cast<Thing*>(object); }

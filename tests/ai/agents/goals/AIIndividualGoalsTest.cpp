@@ -214,6 +214,14 @@ struct GoalRig : ConfiguredRig
         *threat = kept;
         ASSERT_EQ(individual->GetThreats().GetAlertLevel(), level);
     }
+    // The hostile watches the individual from where the case put it: the threat knowledge's next update finds the
+    // individual exposed at the level.
+    void Expose(int32_t level)
+    {
+        hostile.mWatching = true;
+        Alert(level);
+        ASSERT_TRUE(individual->GetThreats().IsExposed());
+    }
     void Order(int32_t type, float value2 = 0.0f)
     {
         AICommand command;
@@ -279,6 +287,22 @@ TEST(AIIndividualGoals, PriorityBySituation)
          0.6225f},
         {"reload: a quarter clip, not exposed", "KeepWeaponReady",
          [](GoalRig& rig, AIGoal&) { rig.pistol->mClip = 0.25f; }, 0.43575f},
+        {"reload: a quarter clip, exposed to a near threat", "KeepWeaponReady",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.Expose(3);
+             rig.pistol->mClip = 0.25f;
+         },
+         0.1245f},
+        {"reload: a quarter clip, exposed to a far threat", "KeepWeaponReady",
+         [](GoalRig& rig, AIGoal&)
+         {
+             rig.hostile.mPosition = Vector3(0.0f, 30.0f, 0.0f);
+             rig.threat->mLastSeenPosition = rig.hostile.mPosition;
+             rig.Expose(3);
+             rig.pistol->mClip = 0.25f;
+         },
+         0.31125f},
         {"reload: on target only the weapon in hand counts", "KeepWeaponReady",
          [](GoalRig& rig, AIGoal& goal)
          {
