@@ -1,6 +1,9 @@
 -- The "InGameNetworkError" menu set: the lost connection is told, and cross goes on.
 
 function OnInit()
+    -- The lobby's messages and the panels' answers: no level has loaded them when the menus start the game online.
+    gLocalizer:LoadStrings("Online")
+    gLocalizer:LoadStrings("Conditions")
     menu = ceFindObject("ZORMenu")
     typeface = menu:FindTypeface("Online")
     menu:SwitchToMenu("NetworkError", false)

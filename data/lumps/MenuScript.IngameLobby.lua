@@ -2,6 +2,9 @@
 -- back to the game.
 
 function OnInit()
+    -- The lobby's messages and the panels' answers: no level has loaded them when the menus start the game online.
+    gLocalizer:LoadStrings("Online")
+    gLocalizer:LoadStrings("Conditions")
     menu = ceFindObject("ZORMenu")
     typeface = menu:FindTypeface("Online")
     menu:SwitchToMenu("Lobby", false)

@@ -10,6 +10,9 @@
 -- The password stays in its field until the login has been asked for, and is cleared then.
 
 function OnInit()
+    -- The lobby's messages and the panels' answers: no level has loaded them when the menus start the game online.
+    gLocalizer:LoadStrings("Online")
+    gLocalizer:LoadStrings("Conditions")
     menu = ceFindObject("ZORMenu")
     typeface = menu:FindTypeface("Online")
     local first = gGlobals:GetString("FIRST_MENU")

@@ -16,7 +16,8 @@
 // The "Online" texts in the application's localizer, so that each panel's text tells its key apart from the others:
 // from "appdir:" as it is mounted (the sample disc's archive), or, without it, from an in-memory "appdir:" where each
 // of the topic's keys reads as itself ("$Online.FailedToConnect" shows "FailedToConnect"), beside the disc's own
-// "Conditions" topic (the panels' answers) as the data build made it.
+// "Conditions" topic (the panels' answers) as the data build made it. "Conditions" is left for the online menu sets'
+// scripts to load, as they do in the game, so that a set which forgets it shows its keys.
 inline void LoadOnlineTexts(GameSystem& application, MemoryFileDevice*& ownDevice)
 {
     if (FileSystem::FindDevice(String("appdir:")) == nullptr)
@@ -82,7 +83,6 @@ inline void LoadOnlineTexts(GameSystem& application, MemoryFileDevice*& ownDevic
     ASSERT_NE(localizer, nullptr);
     localizer->SetLanguageName(String("English"));
     ASSERT_TRUE(localizer->LoadStrings(String("Online")));
-    ASSERT_TRUE(localizer->LoadStrings(String("Conditions")));
     ASSERT_NE(ExpandLocalizedText(String("$Online.FailedToConnect")),
               ExpandLocalizedText(String("$Online.LoginFailed")));
 }
