@@ -11,6 +11,7 @@
 #include "ai/bodies/skills/AISkillLoadWeapon.h"
 #include "ai/bodies/skills/AISkillLookAt.h"
 #include "ai/bodies/skills/AISkillLookTalk.h"
+#include "ai/bodies/skills/AISkillMove.h"
 #include "ai/bodies/skills/AISkillSwitchWeapon.h"
 #include "ai/bodies/skills/AISkillTalk.h"
 #include "ai/bodies/skills/AISkillTurnOnSpot.h"
@@ -51,6 +52,7 @@ ClassDescriptor* const kBodyClasses[] = {
     // The engine's skills that the game's derive from; of them only the idle skill is made by name.
     &AISkillIdle::StaticClassDescriptor,
     &AISkillLookTalk::StaticClassDescriptor,
+    &AISkillMove::StaticClassDescriptor,
     &AISkillSwitchWeapon::StaticClassDescriptor,
     &AISkillTalk::StaticClassDescriptor,
     &AISkillUseGun::StaticClassDescriptor,

@@ -14,8 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-// The navigation of the generated 2,000-waypoint level (tools/navbuild --generate 2000 --seed 7, built in memory),
-// started as a level's start does, which makes it the current terrain. Header only, for the benchmarks beside it.
+// The navigation of built data, and that of the generated 2,000-waypoint level (tools/navbuild --generate 2000 --seed
+// 7, built in memory), started as a level's start does, which makes it the current terrain. Header only, for the
+// benchmarks beside it and the AI's fuzzers.
 namespace generated_level
 {
 
@@ -25,16 +26,10 @@ Counted<T> MakeCounted()
     return Counted<T>(new T());
 }
 
-inline Counted<AITerrainManager> MakeGeneratedTerrain()
+// The terrain of built navigation data, started; null when its data does not pass the start's checks.
+inline Counted<AITerrainManager> MakeTerrain(const navbuild::NavData& data)
 {
     Counted<AITerrainManager> terrain;
-    const navbuild::NavMap map = navbuild::GenerateNavMap(2000, 7);
-    navbuild::NavData data;
-    std::string error;
-    if (!navbuild::BuildNavData(map, data, error))
-    {
-        std::abort();
-    }
     const int n = static_cast<int>(data.mWaypoints.size());
     terrain = MakeCounted<AITerrainManager>();
     terrain->mGrid = MakeCounted<AIWaypointGrid>();
@@ -106,6 +101,23 @@ inline Counted<AITerrainManager> MakeGeneratedTerrain()
     }
     terrain->Start();
     if (!terrain->HasNavigation())
+    {
+        terrain.Reset(nullptr);
+    }
+    return terrain;
+}
+
+inline Counted<AITerrainManager> MakeGeneratedTerrain()
+{
+    const navbuild::NavMap map = navbuild::GenerateNavMap(2000, 7);
+    navbuild::NavData data;
+    std::string error;
+    if (!navbuild::BuildNavData(map, data, error))
+    {
+        std::abort();
+    }
+    Counted<AITerrainManager> terrain = MakeTerrain(data);
+    if (terrain == nullptr)
     {
         std::abort();
     }

@@ -170,6 +170,7 @@ public:
     uint32_t GetMovementBits() const { return mMovementBits; }
     void SetMovementBits(uint32_t bits) { mMovementBits = bits; }
     float GetMoveSpeedMult() const { return mMoveSpeedMult; }
+    float GetMaxMoveSpeedChange() const { return mMaxMoveSpeedChange; }
     FirstPerson* GetBuddyOf() const { return mBuddyOf; }
     void SetBuddyOf(FirstPerson* view) { mBuddyOf = view; }
     int GetLinkedObjectCount() const { return mLinkedObjects.GetCount(); }

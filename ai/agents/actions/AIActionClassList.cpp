@@ -3,6 +3,7 @@
 #include "ai/agents/actions/AIActionAttackTarget.h"
 #include "ai/agents/actions/AIActionCollectObject.h"
 #include "ai/agents/actions/AIActionMountSpecialObject.h"
+#include "ai/agents/actions/AIActionMoveToPosition.h"
 #include "ai/agents/actions/AIActionPickCollectableObject.h"
 #include "ai/agents/actions/AIActionPickOrderedObject.h"
 #include "ai/agents/actions/AIActionSelectTarget.h"
@@ -19,8 +20,8 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionAttackTarget", kBase, &AIActionAttackTarget::StaticClassDescriptor},
     {"AIActionCloseCombatAttack", "AIActionAttackTarget", &AIActionCloseCombatAttack::StaticClassDescriptor},
     {"AIActionIdle", kBase, nullptr},
-    {"AIActionMoveToContact", "AIActionMoveToPosition", nullptr},
-    {"AIActionMoveToPosition", kBase, nullptr},
+    {"AIActionMoveToContact", "AIActionMoveToPosition", &AIActionMoveToContact::StaticClassDescriptor},
+    {"AIActionMoveToPosition", kBase, &AIActionMoveToPosition::StaticClassDescriptor},
     {"AIActionPickAttackPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickCloseCombatPosition", "AIActionPickPosition", nullptr},
     {"AIActionPickBasePosition", "AIActionPickCoverPosition", nullptr},

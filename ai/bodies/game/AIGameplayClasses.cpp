@@ -17,6 +17,8 @@
 #include "ai/bodies/skills/AISkillPostureChangeZor.h"
 #include "ai/bodies/skills/AISkillSwitchWeaponZor.h"
 #include "ai/bodies/skills/AISkillUseGunZor.h"
+#include "ai/bodies/skills/AISkillWalkStepZor.h"
+#include "ai/bodies/skills/AISkillWalkZor.h"
 #include "ai/bodies/weapons/AIWeaponGrenade.h"
 #include "ai/bodies/weapons/AIWeaponGun.h"
 #include "ai/bodies/weapons/AIWeaponRocket.h"
@@ -47,6 +49,15 @@ ClassDescriptor* const kGameplayClasses[] = {
     &AISkillSwitchWeaponZor::StaticClassDescriptor,
     &AISkillUseGunZor::StaticClassDescriptor,
     &AISkillUseGunOnSpotZor::StaticClassDescriptor,
+    // The ways of moving, bases before the gaits.
+    &AISkillWalkZor::StaticClassDescriptor,
+    &AISkillWalkForwardZor::StaticClassDescriptor,
+    &AISkillSprintZor::StaticClassDescriptor,
+    &AISkillWalkStepZor::StaticClassDescriptor,
+    &AISkillWalkBackwardZor::StaticClassDescriptor,
+    &AISkillWalkLeftZor::StaticClassDescriptor,
+    &AISkillWalkRightZor::StaticClassDescriptor,
+    &AISkillDriveZor::StaticClassDescriptor,
     // The weapon interfaces, made by class name when an actor receives a weapon.
     &AIWeaponInterfaceZor::StaticClassDescriptor,
     &AIWeaponGrenade::StaticClassDescriptor,

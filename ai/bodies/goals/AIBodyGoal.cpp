@@ -76,7 +76,7 @@ bool AIBodyGoalMove::IsDone() const
         return true;
     }
     // An empty path has no last point to reach: nothing is left to walk.
-    return mPath.GetCount() == 0 || move->IsAtPosition(mPath[mPath.GetCount() - 1]);
+    return mPath.GetCount() == 0 || move->IsAtPosition(mPath.GetLastPoint().mPosition);
 }
 
 void AIBodyGoalPosture::SetBody(AIBodyInterface* body)

@@ -2,6 +2,7 @@
 
 #include "ai/agents/AISignal.h"
 #include "ai/bodies/AIPosture.h"
+#include "ai/squads/navigation/AIPath.h"
 #include "base/containers/Array.h"
 #include "base/containers/String.h"
 #include "base/math/Vector.h"
@@ -95,11 +96,14 @@ public:
     bool IsDone() const override;
 
     AIBodyInterface* mBody = nullptr;
-    Array<Vector3> mPath;
+    // The corridor to walk; the skills follow it towards its last point.
+    AIPath mPath;
+    // The steering direction the step chose (not normalised), the speed cap (-1 the body's own) and its factor.
     Vector3 mMoveVector;
     float mSpeedCap = -1.0f;
     float mSpeedFactor = 1.0f;
-    int32_t mUnused = 0;
+    // How far the steering point lies ahead.
+    float mSteeringDistance = 0.0f;
 };
 
 // No skill takes it: the actions hold a slot with it while they run and poll its done flag.

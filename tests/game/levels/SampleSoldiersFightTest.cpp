@@ -72,12 +72,13 @@ protected:
         rifle->mAimTime = 0.4f;
         AddCounted(resource->mPreferences, rifle);
         auto* skills = Make<AISkillResource>("FightingSoldierSkills");
-        for (const char* goal : {"SelectWeapon", "AimAt", "Attack", "WeaponLoad", "Idle"})
+        for (const char* goal : {"SelectWeapon", "AimAt", "Attack", "WeaponLoad", "Idle", "Move", "Posture"})
         {
             skills->mBodyGoals.Add(String(goal));
         }
-        for (const char* skill : {"UseGunZor", "AimAtZor", "AimOnSpotZor", "SwitchWeaponZor", "LoadWeaponZor",
-                                  "PostureChangeZor", "IdleZor"})
+        for (const char* skill :
+             {"UseGunZor", "AimAtZor", "AimOnSpotZor", "SwitchWeaponZor", "LoadWeaponZor", "PostureChangeZor",
+              "IdleZor", "WalkForwardZor", "SprintZor", "WalkBackwardZor", "WalkLeftZor", "WalkRightZor"})
         {
             skills->mSkills.Add(String(skill));
         }

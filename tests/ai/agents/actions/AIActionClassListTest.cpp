@@ -29,8 +29,6 @@ public:
 // names one is made without it.
 const std::set<std::string> kNotYetBuilt = {
     "AIActionIdle",
-    "AIActionMoveToContact",
-    "AIActionMoveToPosition",
     "AIActionPickAttackPosition",
     "AIActionPickCloseCombatPosition",
     "AIActionPickBasePosition",
