@@ -47,7 +47,6 @@ const std::set<std::string> kNotYetBuilt = {
     "AIActionReload",
     "AIActionScan",
     "AIActionFireEmplacedWeapon",
-    "AIActionFloatToPosition",
     "AIActionJoinSquad",
     "AIActionLeaveSquad",
     "AIActionPickFleeDangerAreaPosition",
