@@ -17,17 +17,15 @@
 #include "ai/squads/navigation/AITerrainManager.h"
 #include "ai/squads/navigation/AIWaypointGrid.h"
 #include "base/containers/Counted.h"
-#include "bench/ai/GeneratedNavLevel.h"
 #include "fuzz/FuzzAIWorld.h"
 #include "fuzz/FuzzBytes.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "fuzz/FuzzNavMap.h"
 #include "tests/ai/AIKinematicBody.h"
-#include "tools/navbuild/NavBuilder.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace
@@ -35,7 +33,6 @@ namespace
 
 constexpr size_t kLargestInput = 512;
 constexpr int kThinks = 200;
-constexpr float kCell = 2.0f;
 
 bool IsFinite(const Vector3& v)
 {
@@ -48,16 +45,6 @@ void Check(bool holds)
     {
         std::abort();
     }
-}
-
-// A point in a cell of the map, up to most of a cell off its centre.
-Vector3 PointIn(FuzzBytes& bytes, int width, int height)
-{
-    const int column = 1 + bytes.Byte() % (width - 2);
-    const int row = 1 + bytes.Byte() % (height - 2);
-    const float dx = (static_cast<float>(bytes.Byte()) / 255.0f - 0.5f) * 1.6f;
-    const float dy = (static_cast<float>(bytes.Byte()) / 255.0f - 0.5f) * 1.6f;
-    return Vector3(static_cast<float>(column) * kCell + dx, static_cast<float>(row) * kCell + dy, 0.0f);
 }
 
 void CheckGoals(AIBodyGoalContainer& goals)
@@ -76,36 +63,16 @@ void CheckGoals(AIBodyGoalContainer& goals)
 int RunOne(const uint8_t* data, size_t size)
 {
     FuzzBytes bytes(data, size);
-    const int width = 3 + bytes.Byte() % 7;
-    const int height = 3 + bytes.Byte() % 7;
-    std::string source = "name Fuzz\nmap\n";
-    for (int row = height - 1; row >= 0; --row)
-    {
-        for (int column = 0; column < width; ++column)
-        {
-            const bool border = row == 0 || column == 0 || row == height - 1 || column == width - 1;
-            source += !border && (bytes.Byte() & 3) != 0 ? '.' : '#';
-        }
-        source += '\n';
-    }
-    source += "end\n";
-    navbuild::NavMap map;
-    navbuild::NavData navigation;
-    std::string error;
-    if (!navbuild::ParseNavMap(source, map, error) || !navbuild::BuildNavData(map, navigation, error) ||
-        navigation.mWaypoints.empty())
+    const fuzz_nav::Map level = fuzz_nav::DrawMap(bytes);
+    if (level.mTerrain == nullptr)
     {
         return 0;
     }
-    Counted<AITerrainManager> terrain = generated_level::MakeTerrain(navigation);
-    if (!terrain->HasNavigation())
-    {
-        return 0;
-    }
+    const Counted<AITerrainManager>& terrain = level.mTerrain;
     const AIWaypointGrid& grid = *terrain->GetGrid();
 
     Counted<AIKinematicBody> body(new AIKinematicBody());
-    body->mPosition = PointIn(bytes, width, height);
+    body->mPosition = fuzz_nav::PointIn(bytes, level);
     body->mHasPostures = bytes.Bit();
     Counted<AIIndividual> individual(new AIIndividual());
     body->Bind(&individual->GetBody());
@@ -126,7 +93,7 @@ int RunOne(const uint8_t* data, size_t size)
     for (int i = 0; i < threatCount; ++i)
     {
         enemies.emplace_back(new AIKinematicBody());
-        enemies.back()->mPosition = PointIn(bytes, width, height);
+        enemies.back()->mPosition = fuzz_nav::PointIn(bytes, level);
         AIThreat* threat = individual->GetThreats().AddThreat(enemies.back()->GetObjectRef());
         if (threat == nullptr)
         {
@@ -143,7 +110,7 @@ int RunOne(const uint8_t* data, size_t size)
         }
     }
 
-    const Vector3 target = PointIn(bytes, width, height);
+    const Vector3 target = fuzz_nav::PointIn(bytes, level);
     const uint8_t waypointChoice = bytes.Byte();
     uint16_t waypoint = AIIndividual::kNoWaypoint;
     if (waypointChoice < 200)

@@ -2,6 +2,7 @@
 
 #include "ai/agents/actions/AIActionAttackTarget.h"
 #include "ai/agents/actions/AIActionCollectObject.h"
+#include "ai/agents/actions/AIActionFloatToPosition.h"
 #include "ai/agents/actions/AIActionGuardedMove.h"
 #include "ai/agents/actions/AIActionIdle.h"
 #include "ai/agents/actions/AIActionMountSpecialObject.h"
@@ -65,7 +66,7 @@ const AIActionClassEntry kActionClasses[] = {
     {"AIActionAttackMarker", kBase, &AIActionAttackMarker::StaticClassDescriptor},
     {"AIActionCollectObject", kBase, &AIActionCollectObject::StaticClassDescriptor},
     {"AIActionFireEmplacedWeapon", kBase, nullptr},
-    {"AIActionFloatToPosition", "AIActionMoveToPosition", nullptr},
+    {"AIActionFloatToPosition", "AIActionMoveToPosition", &AIActionFloatToPosition::StaticClassDescriptor},
     {"AIActionJoinSquad", "AIActionPickPosition", nullptr},
     {"AIActionLeaveSquad", "AIActionPickPosition", nullptr},
     {"AIActionPickCollectableObject", kBase, &AIActionPickCollectableObject::StaticClassDescriptor},

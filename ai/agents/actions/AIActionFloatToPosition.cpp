@@ -1,5 +1,9 @@
 #include "ai/agents/actions/AIActionFloatToPosition.h"
 
+#include "ai/agents/individual/AIIndividual.h"
+#include "ai/bodies/AIBodyGoalContainer.h"
+#include "ai/bodies/AIBodyInterface.h"
+#include "ai/bodies/goals/AIBodyGoal.h"
 #include "base/math/Box.h"
 #include "base/math/Random.h"
 #include "collision/world/CollisionWorld.h"
@@ -22,6 +26,8 @@ bool IsNegligible(float value)
 }
 
 } // namespace
+
+DROVMARK_DEFINE_CLASS(AIActionFloatToPosition, AIActionMoveToPosition) {}
 
 uint32_t& GetFloatProbeSeed()
 {
@@ -76,4 +82,64 @@ Vector3 ComputeFloatVelocity(const AIFloatSteeringInput& input, uint32_t& seed, 
         return steering;
     }
     return IsNegligible(w) ? Vector3() : offset * -1.0f;
+}
+
+int32_t AIActionFloatToPosition::Init(AIAgent& agent, float time)
+{
+    (void)time;
+    AIIndividual* individual = RttiCast<AIIndividual>(&agent);
+    auto* move = individual != nullptr ? individual->GetBody().FindGoal<AIBodyGoalMove>() : nullptr;
+    if (move == nullptr)
+    {
+        return kFailed;
+    }
+    mWaypoints.Clear(true);
+    move->mPath.Free();
+    move->mPath.AddPoint(individual->GetPosition(), kHalfWidth);
+    move->mPath.AddPoint(individual->GetMoveTargetPosition(), kHalfWidth);
+    individual->GetBody().SetGoal<AIBodyGoalMove>(kMainSlot);
+    return kRunning;
+}
+
+int32_t AIActionFloatToPosition::Update(AIAgent& agent, const AITimeSlice& slice)
+{
+    AIIndividual* individual = RttiCast<AIIndividual>(&agent);
+    auto* move = individual != nullptr ? individual->GetBody().FindGoal<AIBodyGoalMove>() : nullptr;
+    if (move == nullptr || move->mPath.GetCount() == 0)
+    {
+        return kFailed;
+    }
+    const AIBodyInterface* bodyInterface = individual->GetBodyInterface();
+    const AIBodyMoveFacet* body = bodyInterface != nullptr ? bodyInterface->GetMoveFacet() : nullptr;
+    const AIObjectRef& self = individual->GetObjectRef();
+    AIFloatSteeringInput input;
+    input.mPosition = individual->GetPosition();
+    input.mVelocity = body != nullptr ? body->GetVelocity() : Vector3();
+    input.mTarget = move->mPath.GetLastPoint().mPosition;
+    input.mFloatSpeed = body != nullptr ? body->GetMaxSpeed() : 0.0f;
+    input.mRadius = self.IsValid() ? self.Answers().GetRadius(self.mObject) : 0.0f;
+    const Vector3 velocity = ComputeFloatVelocity(input, GetFloatProbeSeed(), &ProbeFloatCollision);
+    const bool active = move->IsActive();
+    const int32_t result = AIActionMoveToPosition::Update(agent, slice);
+    // The walking step steers along the corridor; a floating body takes the float steering instead.
+    move->mMoveVector = velocity;
+    if (result == kFailed || result == kRestart)
+    {
+        return result;
+    }
+    if (!active)
+    {
+        return kDone;
+    }
+    if (!move->IsDone())
+    {
+        return kRunning;
+    }
+    const Vector3 current = body != nullptr ? body->GetVelocity() : Vector3();
+    return Vector3::Dot(current, current) < 1e-12f ? kDone : kRunning;
+}
+
+void AIActionFloatToPosition::OnAbort(AIAgent& agent, float time)
+{
+    AIIndividualAction::OnAbort(agent, time);
 }

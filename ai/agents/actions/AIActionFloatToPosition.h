@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/agents/actions/AIActionMoveToPosition.h"
 #include "base/math/Vector.h"
 
 #include <cstdint>
@@ -7,8 +8,7 @@
 
 // The steering of the float move: a pull towards the last point of the float path that eases off within 10 m, and a
 // probe in a random direction around the raised body that pushes away from what it meets. The probe draws from a seed
-// of its own, set at every level start, so that floating repeats run for run and never moves the AI generator. (The
-// move step that runs it every think comes with the movement steps it extends.)
+// of its own, set at every level start, so that floating repeats run for run and never moves the AI generator.
 
 struct AIFloatSteeringInput
 {
@@ -30,3 +30,18 @@ uint32_t& GetFloatProbeSeed();
 void ResetFloatProbeSeed();
 // The segment test against the current collision world; no world, no hit.
 bool ProbeFloatCollision(const Vector3& start, const Vector3& end, Vector3& hit);
+
+// The move step of floating bodies: a straight two-point path from where the individual is to its move target, with
+// the float steering as the move goal's direction every think on top of the walking step's posture and aiming. It
+// plans no waypoint path, so the walking step's replanning never takes over. Aborting only clears the body slots.
+class AIActionFloatToPosition : public AIActionMoveToPosition
+{
+    DROVMARK_DECLARE_CLASS(AIActionFloatToPosition)
+
+public:
+    static constexpr float kHalfWidth = 1.0f;
+
+    int32_t Init(AIAgent& agent, float time) override;
+    int32_t Update(AIAgent& agent, const AITimeSlice& slice) override;
+    void OnAbort(AIAgent& agent, float time) override;
+};

@@ -31,7 +31,6 @@ const std::set<std::string> kNotYetBuilt = {
     "AIActionPickEmplacedWeapon",
     "AIActionPickIdleObject",
     "AIActionFireEmplacedWeapon",
-    "AIActionFloatToPosition",
     "AIActionJoinSquad",
     "AIActionLeaveSquad",
     "AIActionPickFleeDangerAreaPosition",

@@ -450,14 +450,15 @@ TEST(AIIndividualResource, ApplyToRebuildsTheBodyControllersGoalsAndSkills)
     // Posted and served, then applied again: everything is new and nothing is left posted.
     individual->mBody.SetGoal<AIBodyGoalIdle>(0);
     individual->mBody.Update(AIFrameTime());
-    const AIBodyGoal* oldGoal = container.GetGoals()[0].Get();
-    const AISkillBase* oldSkill = container.GetSkills()[0].Get();
+    // Held so the allocator cannot hand the same address to the new ones.
+    const auto oldGoal = container.GetGoals()[0];
+    const auto oldSkill = container.GetSkills()[0];
     ASSERT_TRUE(oldSkill->IsBusy());
     resource->ApplyTo(*individual);
     ASSERT_EQ(container.GetGoals().GetCount(), 3);
     ASSERT_EQ(container.GetSkills().GetCount(), 1);
-    EXPECT_NE(container.GetGoals()[0].Get(), oldGoal);
-    EXPECT_NE(container.GetSkills()[0].Get(), oldSkill);
+    EXPECT_NE(container.GetGoals()[0].Get(), oldGoal.Get());
+    EXPECT_NE(container.GetSkills()[0].Get(), oldSkill.Get());
     EXPECT_EQ(container.GetSlot(0), nullptr);
     EXPECT_EQ(container.GetBody(), body.Get());
 }
