@@ -8,7 +8,7 @@
 
 #include "ai/agents/AICommand.h"
 #include "ai/agents/AITimeSlice.h"
-#include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/moves/AIActionMoveToPosition.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyGoalContainer.h"
 #include "ai/bodies/AIPosture.h"

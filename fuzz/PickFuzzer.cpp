@@ -7,8 +7,8 @@
 
 #include "ai/agents/AICommand.h"
 #include "ai/agents/actions/AIActionClassList.h"
-#include "ai/agents/actions/AICloseCombatPosition.h"
 #include "ai/agents/actions/AIIndividualAction.h"
+#include "ai/agents/actions/picks/AICloseCombatPosition.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "bench/ai/GeneratedNavLevel.h"
 #include "core/object/ClassRegistry.h"

@@ -3,7 +3,7 @@
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AIGoal.h"
 #include "ai/agents/AISignalManager.h"
-#include "ai/agents/actions/AIActionFloatToPosition.h"
+#include "ai/agents/actions/moves/AIActionFloatToPosition.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/squads/perception/AIFaction.h"
 #include "ai/squads/perception/AIMarkerInterface.h"

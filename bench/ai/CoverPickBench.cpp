@@ -4,8 +4,8 @@
 // the same run: the evaluator's scoring of the same question alone, without the question being asked, the candidate
 // chosen, the posture found or the move target stored. The counter "candidates" is the evaluator's answer count.
 
-#include "ai/agents/actions/AIActionPickCoverPosition.h"
-#include "ai/agents/actions/AIPickHelpers.h"
+#include "ai/agents/actions/picks/AIActionPickCoverPosition.h"
+#include "ai/agents/actions/picks/AIPickHelpers.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/individual/AIIndividual.h"

@@ -9,7 +9,7 @@
 #include "ai/AILibrary.h"
 #include "ai/agents/AIContextResource.h"
 #include "ai/agents/AITimeSlice.h"
-#include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/moves/AIActionMoveToPosition.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/individual/AIIndividual.h"

@@ -1,7 +1,7 @@
 #include "ai/agents/goals/objects/AIGoalCollectObject.h"
 
 #include "ai/agents/AICommand.h"
-#include "ai/agents/actions/AIActionPickCollectableObject.h"
+#include "ai/agents/actions/objects/AIActionPickCollectableObject.h"
 
 DROVMARK_DEFINE_CLASS(AIGoalCollectObject, AIGoalCommandActivated) {}
 

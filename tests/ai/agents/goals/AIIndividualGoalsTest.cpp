@@ -1,5 +1,5 @@
 #include "ai/agents/AICommand.h"
-#include "ai/agents/actions/AIActionPickCollectableObject.h"
+#include "ai/agents/actions/objects/AIActionPickCollectableObject.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/goals/AIGoalAttackMarker.h"
 #include "ai/agents/goals/AIGoalClassList.h"

@@ -1,6 +1,6 @@
 #include "ai/agents/AICommand.h"
 #include "ai/agents/AIManager.h"
-#include "ai/agents/actions/AIActionPickCollectableObject.h"
+#include "ai/agents/actions/objects/AIActionPickCollectableObject.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/goals/objects/AIGoalUseEmplacedWeapon.h"
 #include "ai/agents/goals/objects/AIGoalUseIdleObject.h"

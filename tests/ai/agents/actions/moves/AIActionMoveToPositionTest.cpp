@@ -2,14 +2,14 @@
 // contact, on the L-shaped corridor (cells 2 m apart from (2, 2) north to (2, 8), then east to (10, 8)) and on a
 // line of 1 m cells.
 
-#include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/moves/AIActionMoveToPosition.h"
 #include "ai/agents/AICommand.h"
 #include "ai/agents/goals/AIGoalMoveToPosition.h"
 #include "ai/bodies/AIPosture.h"
 #include "ai/squads/navigation/AIPath.h"
 #include "ai/squads/navigation/AIWaypointClaims.h"
 #include "tests/ai/agents/actions/ActionTestWorld.h"
-#include "tests/ai/agents/actions/MoveTestWorld.h"
+#include "tests/ai/agents/actions/moves/MoveTestWorld.h"
 
 #include <gtest/gtest.h>
 

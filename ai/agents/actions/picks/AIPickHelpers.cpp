@@ -1,4 +1,4 @@
-#include "ai/agents/actions/AIPickHelpers.h"
+#include "ai/agents/actions/picks/AIPickHelpers.h"
 
 #include "ai/agents/AIManager.h"
 #include "ai/agents/config/AIIndividualConfig.h"

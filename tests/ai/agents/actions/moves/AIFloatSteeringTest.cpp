@@ -1,6 +1,6 @@
 #include "ai/AILibrary.h"
 #include "ai/agents/AIManager.h"
-#include "ai/agents/actions/AIActionFloatToPosition.h"
+#include "ai/agents/actions/moves/AIActionFloatToPosition.h"
 #include "base/math/Random.h"
 #include "core/object/MsgBase.h"
 #include "tests/ai/AITestAgents.h"

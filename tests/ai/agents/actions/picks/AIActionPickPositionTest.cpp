@@ -1,10 +1,10 @@
-#include "ai/agents/actions/AIActionPickPosition.h"
+#include "ai/agents/actions/picks/AIActionPickPosition.h"
 #include "ai/agents/AICommand.h"
-#include "ai/agents/actions/AIActionPickCoverPosition.h"
-#include "ai/agents/actions/AIPickHelpers.h"
+#include "ai/agents/actions/picks/AIActionPickCoverPosition.h"
+#include "ai/agents/actions/picks/AIPickHelpers.h"
 #include "entity/services/AIDangerArea.h"
 #include "entity/services/AIMarker.h"
-#include "tests/ai/agents/actions/PickTestWorld.h"
+#include "tests/ai/agents/actions/picks/PickTestWorld.h"
 
 #include <gtest/gtest.h>
 

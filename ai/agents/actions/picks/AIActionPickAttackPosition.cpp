@@ -1,8 +1,8 @@
-#include "ai/agents/actions/AIActionPickAttackPosition.h"
+#include "ai/agents/actions/picks/AIActionPickAttackPosition.h"
 
 #include "ai/agents/AIManager.h"
 #include "ai/agents/actions/AIIndividualFacts.h"
-#include "ai/agents/actions/AIPickHelpers.h"
+#include "ai/agents/actions/picks/AIPickHelpers.h"
 #include "ai/agents/config/AIIndividualConfig.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyInterface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/moves/AIActionMoveToPosition.h"
 #include "base/math/Vector.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "ai/agents/actions/AIActionPickOrderedObject.h"
+#include "ai/agents/actions/objects/AIActionPickOrderedObject.h"
 
 #include "ai/agents/AICommand.h"
 #include "ai/agents/actions/AIIndividualFacts.h"
-#include "ai/agents/actions/AISpecialObjectSteps.h"
+#include "ai/agents/actions/objects/AISpecialObjectSteps.h"
 #include "ai/agents/goals/objects/AISpecialObjectAccess.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIPosture.h"

@@ -1,4 +1,4 @@
-#include "ai/agents/actions/AIActionPickCollectableObject.h"
+#include "ai/agents/actions/objects/AIActionPickCollectableObject.h"
 
 #include "ai/agents/AICommand.h"
 #include "ai/agents/actions/AIIndividualFacts.h"

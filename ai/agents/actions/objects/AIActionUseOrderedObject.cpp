@@ -1,4 +1,4 @@
-#include "ai/agents/actions/AIActionUseOrderedObject.h"
+#include "ai/agents/actions/objects/AIActionUseOrderedObject.h"
 
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/goals/AIBodyGoal.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/agents/actions/AIActionPickPosition.h"
+#include "ai/agents/actions/picks/AIActionPickPosition.h"
 #include "base/math/Vector.h"
 #include "core/object/ClassRegistration.h"
 

@@ -2,10 +2,10 @@
 // last metre: every think's position, heading, steering, speed cap and result, pinned in
 // tests/data/ai/kinematic_walk.trace (AI_UPDATE_GOLDEN=1 writes it anew; read the diff before keeping it).
 
-#include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/moves/AIActionMoveToPosition.h"
 #include "ai/bodies/AIPosture.h"
 #include "tests/ai/AIHarness.h"
-#include "tests/ai/agents/actions/MoveTestWorld.h"
+#include "tests/ai/agents/actions/moves/MoveTestWorld.h"
 
 #include <gtest/gtest.h>
 

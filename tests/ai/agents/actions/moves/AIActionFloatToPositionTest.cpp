@@ -1,10 +1,10 @@
 // The float move on the kinematic body along the L-shaped corridor: the straight two-point path, the float steering
 // as the move direction and the step's ends.
 
-#include "ai/agents/actions/AIActionFloatToPosition.h"
+#include "ai/agents/actions/moves/AIActionFloatToPosition.h"
 #include "ai/bodies/AIPosture.h"
 #include "ai/squads/navigation/AIPath.h"
-#include "tests/ai/agents/actions/MoveTestWorld.h"
+#include "tests/ai/agents/actions/moves/MoveTestWorld.h"
 
 #include <gtest/gtest.h>
 

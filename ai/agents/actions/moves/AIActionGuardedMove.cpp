@@ -1,4 +1,4 @@
-#include "ai/agents/actions/AIActionGuardedMove.h"
+#include "ai/agents/actions/moves/AIActionGuardedMove.h"
 
 #include "ai/agents/AIAgent.h"
 #include "ai/agents/AICommand.h"

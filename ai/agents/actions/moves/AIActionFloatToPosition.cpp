@@ -1,4 +1,4 @@
-#include "ai/agents/actions/AIActionFloatToPosition.h"
+#include "ai/agents/actions/moves/AIActionFloatToPosition.h"
 
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyGoalContainer.h"

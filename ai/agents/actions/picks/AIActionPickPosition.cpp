@@ -1,7 +1,7 @@
-#include "ai/agents/actions/AIActionPickPosition.h"
+#include "ai/agents/actions/picks/AIActionPickPosition.h"
 
 #include "ai/agents/AICommand.h"
-#include "ai/agents/actions/AIPickHelpers.h"
+#include "ai/agents/actions/picks/AIPickHelpers.h"
 #include "ai/agents/config/AIIndividualResource.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIPosture.h"

@@ -1,6 +1,6 @@
-#include "ai/agents/actions/AICloseCombatPosition.h"
+#include "ai/agents/actions/picks/AICloseCombatPosition.h"
 
-#include "ai/agents/actions/AIPickHelpers.h"
+#include "ai/agents/actions/picks/AIPickHelpers.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIWeaponInterface.h"
 #include "ai/squads/navigation/AITerrainManager.h"

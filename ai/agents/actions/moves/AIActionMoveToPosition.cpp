@@ -1,4 +1,4 @@
-#include "ai/agents/actions/AIActionMoveToPosition.h"
+#include "ai/agents/actions/moves/AIActionMoveToPosition.h"
 
 #include "ai/agents/AICommand.h"
 #include "ai/agents/AIContextResource.h"

@@ -1,6 +1,6 @@
-#include "ai/agents/actions/AIActionPickAttackPosition.h"
-#include "ai/agents/actions/AICloseCombatPosition.h"
-#include "tests/ai/agents/actions/PickTestWorld.h"
+#include "ai/agents/actions/picks/AIActionPickAttackPosition.h"
+#include "ai/agents/actions/picks/AICloseCombatPosition.h"
+#include "tests/ai/agents/actions/picks/PickTestWorld.h"
 
 #include <gtest/gtest.h>
 

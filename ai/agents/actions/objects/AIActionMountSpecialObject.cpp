@@ -1,6 +1,6 @@
-#include "ai/agents/actions/AIActionMountSpecialObject.h"
+#include "ai/agents/actions/objects/AIActionMountSpecialObject.h"
 
-#include "ai/agents/actions/AISpecialObjectSteps.h"
+#include "ai/agents/actions/objects/AISpecialObjectSteps.h"
 #include "ai/agents/goals/objects/AISpecialObjectAccess.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/goals/AIBodyGoal.h"

@@ -1,7 +1,7 @@
-#include "ai/agents/actions/AIActionPickCoverPosition.h"
+#include "ai/agents/actions/picks/AIActionPickCoverPosition.h"
 
 #include "ai/agents/AICommand.h"
-#include "ai/agents/actions/AIPickHelpers.h"
+#include "ai/agents/actions/picks/AIPickHelpers.h"
 #include "ai/agents/individual/AIIndividual.h"
 #include "ai/bodies/AIBodyInterface.h"
 #include "ai/bodies/AIPosture.h"
