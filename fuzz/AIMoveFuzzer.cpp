@@ -20,6 +20,7 @@
 #include "fuzz/FuzzAIWorld.h"
 #include "fuzz/FuzzBytes.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "fuzz/FuzzIndividual.h"
 #include "fuzz/FuzzNavMap.h"
 #include "tests/ai/AIKinematicBody.h"
 
@@ -78,33 +79,15 @@ int RunOne(const uint8_t* data, size_t size)
     body->Bind(&individual->GetBody());
     individual->Attach(body.Get(), body->GetObjectRef(), true);
     individual->GetThreats().Init(nullptr, body->GetObjectRef(), nullptr);
+    fuzz_individual::AddBodyGoals(*individual, *body, false);
     AIBodyGoalContainer& goals = individual->GetBody();
-    goals.AddGoal(new AIBodyGoalMove());
-    goals.AddGoal(new AIBodyGoalPosture());
-    goals.AddGoal(new AIBodyGoalAimAt());
-    goals.AddGoal(new AIBodyGoalAttack());
-    goals.AddGoal(new AIBodyGoalLookAt());
-    goals.AddGoal(new AIBodyGoalWeaponLoad());
-    goals.SetBody(body.Get());
 
     // The threats stand on cells of their own; one without a waypoint answers none.
     std::vector<Counted<AIKinematicBody>> enemies;
     const int threatCount = bytes.Byte() % 4;
     for (int i = 0; i < threatCount; ++i)
     {
-        enemies.emplace_back(new AIKinematicBody());
-        enemies.back()->mPosition = fuzz_nav::PointIn(bytes, level);
-        AIThreat* threat = individual->GetThreats().AddThreat(enemies.back()->GetObjectRef());
-        if (threat == nullptr)
-        {
-            continue;
-        }
-        threat->mConfirmation = bytes.Bit() ? 1.0f : 0.5f;
-        threat->mSightLevel = bytes.Bit() ? 1.0f : 0.0f;
-        threat->mEstimatedPosition = enemies.back()->mPosition;
-        threat->mLastSeenPosition = enemies.back()->mPosition;
-        threat->mTimeOutOfSight = static_cast<float>(bytes.Byte()) * 0.1f;
-        if (i == 0)
+        if (fuzz_individual::AddThreat(bytes, level, *individual, enemies) != nullptr && i == 0)
         {
             individual->SetCurrentTarget(enemies.back()->GetObjectRef());
         }

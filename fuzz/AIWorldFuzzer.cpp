@@ -24,6 +24,7 @@
 #include "fuzz/FuzzAIWorld.h"
 #include "fuzz/FuzzBytes.h"
 #include "fuzz/FuzzHeapLeaks.h"
+#include "fuzz/FuzzIndividual.h"
 #include "fuzz/FuzzNavMap.h"
 #include "tests/ai/AIKinematicBody.h"
 
@@ -156,32 +157,14 @@ void Think(ObjectDatabase* database, FuzzBytes& bytes, const fuzz_nav::Map& leve
     individual->Attach(body.Get(), body->GetObjectRef(), true);
     resource->ApplyTo(*individual);
     individual->Attach(body.Get(), body->GetObjectRef(), false);
+    fuzz_individual::AddBodyGoals(*individual, *body, true);
     AIBodyGoalContainer& goals = individual->GetBody();
-    goals.AddGoal(new AIBodyGoalMove());
-    goals.AddGoal(new AIBodyGoalPosture());
-    goals.AddGoal(new AIBodyGoalSelectWeapon());
-    goals.AddGoal(new AIBodyGoalAimAt());
-    goals.AddGoal(new AIBodyGoalAttack());
-    goals.AddGoal(new AIBodyGoalLookAt());
-    goals.AddGoal(new AIBodyGoalWeaponLoad());
-    goals.SetBody(body.Get());
 
     std::vector<Counted<AIKinematicBody>> enemies;
     const int threatCount = bytes.Byte() % 4;
     for (int i = 0; i < threatCount; ++i)
     {
-        enemies.emplace_back(new AIKinematicBody());
-        enemies.back()->mPosition = fuzz_nav::PointIn(bytes, level);
-        AIThreat* threat = individual->GetThreats().AddThreat(enemies.back()->GetObjectRef());
-        if (threat == nullptr)
-        {
-            continue;
-        }
-        threat->mConfirmation = bytes.Bit() ? 1.0f : 0.5f;
-        threat->mSightLevel = bytes.Bit() ? 1.0f : 0.0f;
-        threat->mEstimatedPosition = enemies.back()->mPosition;
-        threat->mLastSeenPosition = enemies.back()->mPosition;
-        threat->mTimeOutOfSight = static_cast<float>(bytes.Byte()) * 0.1f;
+        (void)fuzz_individual::AddThreat(bytes, level, *individual, enemies);
     }
     const Vector3 target = fuzz_nav::PointIn(bytes, level);
     individual->SetMovePosition(target, AIIndividual::kNoWaypoint, AIPosture::Get(bytes.Byte() % 4));
