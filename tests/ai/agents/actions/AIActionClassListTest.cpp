@@ -28,18 +28,12 @@ public:
 // The classes whose steps come with the movement, position, object-use, squad and talk steps; until then a plan that
 // names one is made without it.
 const std::set<std::string> kNotYetBuilt = {
-    "AIActionPickEmplacedWeapon",
-    "AIActionPickIdleObject",
-    "AIActionFireEmplacedWeapon",
-    "AIActionJoinSquad",
-    "AIActionLeaveSquad",
-    "AIActionPickFleeDangerAreaPosition",
-    "AIActionPickRallyPosition",
-    "AIActionPickSquadJoinPosition",
-    "AIActionMoveToSpecialObject",
-    "AIActionPickSearchPosition",
-    "AIActionPlayCowerAnimation",
-    "AIActionTalk",
+    "AIActionPickEmplacedWeapon",  "AIActionPickIdleObject",
+    "AIActionFireEmplacedWeapon",  "AIActionJoinSquad",
+    "AIActionLeaveSquad",          "AIActionPickFleeDangerAreaPosition",
+    "AIActionPickRallyPosition",   "AIActionPickSquadJoinPosition",
+    "AIActionMoveToSpecialObject", "AIActionPickSearchPosition",
+    "AIActionPlayCowerAnimation",  "AIActionTalk",
 };
 
 // The safe move runs the plain move it is listed under, made by name, rather than deriving from it.
