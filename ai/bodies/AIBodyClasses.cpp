@@ -11,11 +11,11 @@
 #include "ai/bodies/skills/AISkillLoadWeapon.h"
 #include "ai/bodies/skills/AISkillLookAt.h"
 #include "ai/bodies/skills/AISkillLookTalk.h"
-#include "ai/bodies/skills/AISkillMove.h"
 #include "ai/bodies/skills/AISkillSwitchWeapon.h"
 #include "ai/bodies/skills/AISkillTalk.h"
 #include "ai/bodies/skills/AISkillTurnOnSpot.h"
 #include "ai/bodies/skills/AISkillUseGun.h"
+#include "ai/bodies/skills/moves/AISkillMove.h"
 #include "core/object/ClassRegistry.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/bodies/skills/AISkillMove.h"
+#include "ai/bodies/skills/moves/AISkillMove.h"
 
 class AIBodyZor;
 class ThirdPersonHumanoidActor;

@@ -1,4 +1,4 @@
-#include "ai/bodies/skills/AISkillMove.h"
+#include "ai/bodies/skills/moves/AISkillMove.h"
 
 #include "ai/agents/AIManager.h"
 #include "ai/bodies/AIAngles.h"

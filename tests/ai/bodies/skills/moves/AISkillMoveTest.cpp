@@ -1,7 +1,7 @@
 // The move skill and the game's gaits: scores, speeds, turns and the control state they write, and the gait the goal
 // container keeps for a goal.
 
-#include "ai/bodies/skills/AISkillMove.h"
+#include "ai/bodies/skills/moves/AISkillMove.h"
 #include "ai/AILibrary.h"
 #include "ai/agents/AIContextResource.h"
 #include "ai/bodies/AIAngles.h"
@@ -9,8 +9,8 @@
 #include "ai/bodies/AIPosture.h"
 #include "ai/bodies/goals/AIBodyGoal.h"
 #include "ai/bodies/goals/AIBodyGoalTarget.h"
-#include "ai/bodies/skills/AISkillWalkStepZor.h"
-#include "ai/bodies/skills/AISkillWalkZor.h"
+#include "ai/bodies/skills/moves/AISkillWalkStepZor.h"
+#include "ai/bodies/skills/moves/AISkillWalkZor.h"
 #include "base/containers/Counted.h"
 #include "core/object/ClassDescriptor.h"
 #include "tests/ai/AITestAgents.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/bodies/skills/AISkillWalkZor.h"
+#include "ai/bodies/skills/moves/AISkillWalkZor.h"
 
 // Stepping backward or sideways while facing on: only while standing, at the sideways (or backward) speeds, keeping
 // the target within 90 degrees either side. The step button is held and the sideways axis tells the direction.

@@ -1,4 +1,4 @@
-#include "ai/bodies/skills/AISkillWalkStepZor.h"
+#include "ai/bodies/skills/moves/AISkillWalkStepZor.h"
 
 #include "ai/agents/AIContextResource.h"
 #include "ai/bodies/AIAngles.h"

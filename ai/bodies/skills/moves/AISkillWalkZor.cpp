@@ -1,4 +1,4 @@
-#include "ai/bodies/skills/AISkillWalkZor.h"
+#include "ai/bodies/skills/moves/AISkillWalkZor.h"
 
 #include "ai/agents/AIContextResource.h"
 #include "ai/bodies/AIAngles.h"
